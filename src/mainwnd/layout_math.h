@@ -1,0 +1,33 @@
+// Arithmetic of the main window's layout, kept apart from the window code so
+// it can be checked without a window.
+#pragma once
+
+#include "app/settings_record.h"
+
+namespace veyra {
+
+inline constexpr int kCompactRowHeight = 28;
+
+// Where the views begin under the tab strip, in client pixels.
+int ViewTop(bool summaryView, int firstTabItemHeight, bool visualStyles);
+
+// The tab control overlaps the client area by 5 pixels right and below so its
+// own border never shows there.
+Rect32 TabControlRect(int clientWidth, int clientHeight);
+
+// Every view fills the client area below the tab strip.
+Rect32 ViewRect(int clientWidth, int clientHeight, int viewTop);
+
+// The compact list covers the client area (its border pushed just outside) and
+// leaves 50 pixels at the bottom for the toggle button.
+Rect32 CompactListRect(int clientWidth, int clientHeight);
+
+// Column 0 of the compact list takes the whole width, less the vertical
+// scroll bar when the rows do not fit.
+int CompactNameColumnWidth(int listWidth, int listHeight, int itemCount, int scrollBarWidth);
+
+// The rectangle of a mode switch: the current top-left corner with the size
+// remembered for the other mode.
+Rect32 KeepTopLeft(const Rect32& current, const Rect32& sizeFrom);
+
+}  // namespace veyra
