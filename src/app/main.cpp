@@ -1,0 +1,6 @@
+#include "app/veyra_app.h"
+
+// The one application object of the process.
+static CVeyraApp g_app;
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { return g_app.Run(instance); }

@@ -1,0 +1,84 @@
+// The application object of Veyra: everything the windows share (settings,
+// icons, image lists, fonts, colours, theme handles) and the start-up and
+// exit sequence around the main dialog.
+#pragma once
+
+#include "app/settings_record.h"
+#include "app/system_load.h"
+#include "framework/app.h"
+#include "framework/com.h"
+#include "framework/handles.h"
+#include "framework/theme.h"
+#include "mainwnd/uptime_clock.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CVeyraDlg;
+
+using GetProcessDepPolicyFn = BOOL(WINAPI*)(HANDLE, LPDWORD, PBOOL);
+
+class CVeyraApp : public fw::Application {
+public:
+    CVeyraApp();
+    ~CVeyraApp() override;
+
+    // The persistent record; the views keep pointers into its column arrays
+    // for the whole run, so it lives inline here and never moves.
+    veyra::SettingsRecord settings{};
+    std::wstring settingsPath;
+    HWND mainWindow = nullptr;
+
+    HICON largeProgramIcon = nullptr;
+    HIMAGELIST systemImageList = nullptr;  // the shell's, shared: never destroyed
+    int serviceHostIconIndex = -1;         // icon 148, appended to systemImageList
+    fw::UniqueImageList fallbackIconList;
+    HBRUSH windowBrush = nullptr;
+    fw::UniqueFont uiFont;
+    fw::Theme listViewTheme;
+    int themeActive = 0;
+    COLORREF windowColor = 0, windowTextColor = 0, linkColor = 0, groupHeaderTextColor = 0,
+             grayTextColor = 0, windowFrameColor = 0;
+    GetProcessDepPolicyFn getProcessDepPolicy = nullptr;
+    uint32_t ownProcessId = 0;
+    veyra::SystemLoadSummary systemLoad;
+    veyra::UptimeClock uptime;
+
+    // Shared state of the main window, read by views and workers.
+    int windowState = 0;  // 0 normal, 1 maximised, 2 minimised
+    HWND currentView = nullptr;
+    int viewTop = 0;
+    HWND toggleButton = nullptr;
+    HWND tabControl = nullptr;
+    int summaryView = 0;
+    int performanceReady = 0;
+    // Every top-level window now reported as not responding, with its process.
+    std::map<HWND, DWORD> hungWindows;
+
+    void LoadSystemColors();
+    bool IsAnotherInstanceRunning();
+    // The full load of the settings file, followed by the memory totals.
+    void LoadSettings();
+    // The colour-only reload asked for by the preferences program.
+    bool ReloadColors();
+    void SaveSettings();
+    // A start-up text (strings 200-250), loaded once.
+    const std::wstring& Text(UINT id);
+
+protected:
+    bool InitInstance() override;
+    int ExitInstance() override;
+
+private:
+    void ComputeMemoryTotals();
+    void PrepareSystemImageList();
+
+    std::unique_ptr<fw::ComApartment> com_;
+    std::unique_ptr<fw::GdiplusSession> gdiplus_;
+    fw::UniqueHandle instanceSemaphore_;
+    fw::UniqueBrush ownWindowBrush_;
+    std::map<UINT, std::wstring> texts_;
+};
+
+CVeyraApp& theApp();

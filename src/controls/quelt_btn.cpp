@@ -1,0 +1,126 @@
+#include "controls/quelt_btn.h"
+
+#include "app/veyra_app.h"
+#include "framework/theme.h"
+#include "mainwnd/messages.h"
+
+namespace {
+
+constexpr int kToggleTextLeft = 26;
+constexpr int kIconTextLeft = 36;
+
+bool FullMode() { return theApp().settings.moreDetails != 0; }
+
+}  // namespace
+
+bool CQueltBtn::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_PAINT:
+            OnPaint();
+            result = 0;
+            return true;
+        case WM_ERASEBKGND:
+            result = 1;  // the paint covers everything
+            return true;
+        case WM_MOUSEMOVE:
+            if (!hovering) {
+                TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE | TME_HOVER, hwnd_, 10};
+                ::TrackMouseEvent(&tme);
+                hovering = 1;
+            }
+            return false;
+        case WM_MOUSEHOVER: {
+            COLORREF hot = ::GetSysColor(COLOR_HOTLIGHT);
+            if (theApp().themeActive) {
+                COLORREF themed;
+                if (fw::ReadThemeColor(L"BUTTON", BP_COMMANDLINK, CMDLS_HOT, TMT_TEXTCOLOR, themed))
+                    hot = themed;
+            }
+            textColor = hot;
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            result = 0;
+            return true;
+        }
+        case WM_MOUSELEAVE:
+            textColor = ::GetSysColor(COLOR_BTNTEXT);
+            ::InvalidateRect(hwnd_, nullptr, TRUE);
+            hovering = 0;
+            result = 0;
+            return true;
+        case WM_LBUTTONDOWN:
+            // The mode switches on the press; the button still clicks on release.
+            if (isToggle && theApp().mainWindow)
+                ::PostMessageW(theApp().mainWindow, veyra::kMsgSwitchMode, 0, 0);
+            return false;
+        default:
+            (void)wp;
+            (void)lp;
+            return false;
+    }
+}
+
+void CQueltBtn::OnPaint() {
+    fw::PaintDc paint(hwnd_);
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    fw::BufferedDc buffer(paint.get(), client.right, client.bottom);
+    HDC dc = buffer.get();
+
+    CVeyraApp& app = theApp();
+    ::SetBkColor(dc, app.windowColor);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
+    const std::wstring text = fw::WindowText(hwnd_);
+    fw::SelectGuard font(dc, reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+
+    int textLeft;
+    if (isToggle) {
+        DrawToggleGlyph(dc, client);
+        textLeft = kToggleTextLeft;
+    } else {
+        DrawIconPart(dc, client);
+        textLeft = kIconTextLeft;
+    }
+    RECT textRect{textLeft, 0, client.right, client.bottom};
+    ::SetBkColor(dc, app.windowColor);
+    ::SetTextColor(dc, textColor);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                DT_SINGLELINE | DT_VCENTER);
+    buffer.Blit();
+}
+
+void CQueltBtn::DrawToggleGlyph(HDC dc, const RECT& client) {
+    const bool full = FullMode();
+    const int height = client.bottom;
+    fw::Theme theme;
+    if (::IsThemeActive()) theme.Open(hwnd_, L"TASKDIALOG");
+    SIZE glyph{16, 16};
+    if (!theme.PartSize(dc, TDLG_EXPANDOBUTTON, 1, glyph)) glyph = {16, 16};
+    const RECT glyphRect{0, (height - glyph.cy) / 2, glyph.cx, (height - glyph.cy) / 2 + glyph.cy};
+    const int state = full ? (hovering ? 5 : 4) : (hovering ? 2 : 1);
+    if (theme.DrawBackground(dc, TDLG_EXPANDOBUTTON, state, glyphRect)) return;
+
+    // Without styles: a light disc with a chevron, up in full mode, down in compact.
+    Gdiplus::Graphics g(dc);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    const float t = (height - 18) / 2.0f;
+    Gdiplus::SolidBrush fill(Gdiplus::Color(0xFFF5F5F5));
+    Gdiplus::Pen outline(Gdiplus::Color(0xFF000000), 1.0f);
+    g.FillEllipse(&fill, 0.0f, t, 18.0f, 18.0f);
+    g.DrawEllipse(&outline, 0.0f, t, 18.0f, 18.0f);
+    Gdiplus::Pen chevron(Gdiplus::Color(0xFF636363), 2.0f);
+    Gdiplus::PointF points[3];
+    if (full) {
+        points[0] = {4, t + 11}, points[1] = {9, t + 6}, points[2] = {14, t + 11};
+    } else {
+        points[0] = {4, t + 6}, points[1] = {9, t + 11}, points[2] = {14, t + 6};
+    }
+    g.DrawLines(&chevron, points, 3);
+}
+
+void CQueltBtn::DrawIconPart(HDC dc, const RECT& client) {
+    const int height = client.bottom;
+    if (icon) ::DrawIconEx(dc, 10, (height - 16) / 2, icon, 16, 16, 0, nullptr, DI_NORMAL);
+    RECT line{0, (height - 15) / 2, 1, (height - 15) / 2 + 15};
+    ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOWFRAME));
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
+}

@@ -1,0 +1,80 @@
+// The base of every window object of the program: binding to an HWND, the
+// message dispatch with reflection of child notifications, the pre-translate
+// hook and menu update handlers.
+#pragma once
+
+#include "framework/win.h"
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+namespace fw {
+
+// State of one menu item handed to an update handler on WM_INITMENUPOPUP.
+class CmdUi {
+public:
+    CmdUi(HMENU menu, UINT id) : menu_(menu), id_(id) {}
+    UINT id() const { return id_; }
+    HMENU menu() const { return menu_; }
+    void Enable(bool on);
+    void SetCheck(bool on);
+    // A radio mark on this item, cleared on the others of [first, last].
+    void SetRadio(UINT first, UINT last);
+
+private:
+    HMENU menu_;
+    UINT id_;
+};
+
+using UpdateHandler = std::function<void(CmdUi&)>;
+
+class Window {
+public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
+
+    HWND hwnd() const { return hwnd_; }
+    // The object bound to a window of this program, or null.
+    static Window* FromHandle(HWND hwnd);
+
+    // Seen by every queued message addressed to this window or to a window
+    // inside it, before it is dispatched; true consumes it.
+    virtual bool PreTranslateMessage(MSG&) { return false; }
+
+    // Runs the update handlers for every item of a popup that is about to open.
+    // Items without a handler stay enabled.
+    void UpdateMenu(HMENU popup) const;
+    void OnUpdateCommand(UINT id, UpdateHandler handler) { updateHandlers_[id] = std::move(handler); }
+
+protected:
+    // One thin dispatch per class: return true when handled, with `result`.
+    virtual bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    // A notification, draw request, command or colour request of this control,
+    // offered by its parent before the parent's own handling.
+    virtual bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    // Called once the window is gone; the object may delete itself here.
+    virtual void OnFinalDestroy() {}
+
+    void Bind(HWND hwnd);
+    void Unbind();
+    // Reflection, then OnMessage; exceptions stop here.
+    bool Dispatch(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+
+    HWND hwnd_ = nullptr;
+
+private:
+    std::unordered_map<UINT, UpdateHandler> updateHandlers_;
+};
+
+// What happens when an exception reaches a window procedure: the program's
+// fatal handler (the application shows its box and ends the process).
+void SetFatalHandler(void (*handler)());
+[[noreturn]] void Fatal();
+
+// The window owning a child object of this program, found from a message.
+Window* ReflectionTarget(HWND parent, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace fw

@@ -1,0 +1,689 @@
+#include "mainwnd/veyra_dlg.h"
+
+#include "app/veyra_app.h"
+#include "framework/resources.h"
+#include "framework/worker.h"
+#include "mainwnd/layout_math.h"
+#include "mainwnd/messages.h"
+#include "mainwnd/toggle_placement.h"
+#include "mainwnd/update_speed.h"
+#include "resource.h"
+#include "views/details/details_view.h"
+#include "views/performance/performance_view.h"
+#include "views/processes/processes_view.h"
+#include "views/services/services_view.h"
+#include "views/startup/startup_view.h"
+#include "views/users/users_view.h"
+
+#include <dbt.h>
+#include <wtsapi32.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace veyra;
+
+constexpr UINT_PTR kTimerThemeRefresh = 1;
+constexpr UINT kThemeRefreshDelayMs = 6000;
+constexpr UINT kTrayIconId = 1;
+const wchar_t kTrayTitle[] = L"Quelt Task Manager";
+const wchar_t kNotResponding[] = L"Not Responding";
+
+constexpr UINT kSpanLabelControls[] = {1011, 1015};  // on the performance page
+
+RECT ToRect(const Rect32& r) { return {r.left, r.top, r.right, r.bottom}; }
+Rect32 ToRect32(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+Rect32 WindowRect32(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return ToRect32(r);
+}
+
+void MoveWindowTo(HWND hwnd, const Rect32& r) {
+    ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.Width(), r.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A stored rectangle that lies on no monitor any more (a screen was removed
+// or its resolution lowered) is moved to the primary work area, keeping its
+// size, so the window never opens out of reach.
+Rect32 OnSomeMonitor(const Rect32& stored) {
+    RECT r = ToRect(stored);
+    if (::MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) return stored;
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return {work.left, work.top, work.left + stored.Width(), work.top + stored.Height()};
+}
+
+}  // namespace
+
+CVeyraDlg::CVeyraDlg() : fw::Dialog(IDD_MAIN) {}
+CVeyraDlg::~CVeyraDlg() = default;
+
+bool CVeyraDlg::FullModeShown() const { return ::IsWindowVisible(tab_.hwnd()) != FALSE; }
+
+bool CVeyraDlg::OnInitDialog() {
+    CVeyraApp& app = theApp();
+    app.mainWindow = hwnd_;
+    ::SetPropW(hwnd_, kMainWindowProperty, reinterpret_cast<HANDLE>(1));
+
+    tab_.AttachDlgItem(hwnd_, IDC_TAB);
+    toggle_.AttachDlgItem(hwnd_, IDC_TOGGLE);
+    taskList_.AttachDlgItem(hwnd_, IDC_TASKLIST);
+    // The views lie on top of the tab control; it must not paint over them.
+    ::SetWindowLongPtrW(tab_.hwnd(), GWL_STYLE,
+                        ::GetWindowLongPtrW(tab_.hwnd(), GWL_STYLE) | WS_CLIPSIBLINGS);
+    CreateViews();
+
+    // 1. System menu entry, icons, caption.
+    if (HMENU sys = ::GetSystemMenu(hwnd_, FALSE)) {
+        ::AppendMenuW(sys, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(sys, MF_STRING, kAboutSysCommand, fw::LoadStr(IDS_ABOUT_MENU).c_str());
+    }
+    wchar_t exePath[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exePath, MAX_PATH);
+    HICON small = nullptr;
+    if (::ExtractIconExW(exePath, 0, nullptr, &small, 1) > 0 && small) smallIcon_.reset(small);
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    ::SetWindowTextW(hwnd_, fw::LoadStr(IDS_TITLE).c_str());
+
+    // 2-3. Uptime clock, large icon, notification icon.
+    ResyncUptime();
+    if (app.largeProgramIcon)
+        ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.largeProgramIcon));
+    UpdateTrayIcon(NIM_ADD);
+
+    // 4-5.
+    ApplyTopmost();
+    toggle_.isToggle = 1;
+    app.toggleButton = toggle_.hwnd();
+    ::SetWindowTextW(toggle_.hwnd(), fw::LoadStr(IDS_FEWER_DETAILS).c_str());
+
+    // 6. Session changes reach the Users view through this window.
+    ::WTSRegisterSessionNotification(hwnd_, NOTIFY_FOR_ALL_SESSIONS);
+
+    // 7. Fallback row icon. Where imageres.dll is missing the call may fail
+    // and leave junk behind, so only a counted, non-null icon is used.
+    HICON fallback = nullptr;
+    if (::ExtractIconExW(L"imageres.dll", 207, nullptr, &fallback, 1) > 0 && fallback) {
+        app.fallbackIconList.reset(::ImageList_Create(16, 16, ILC_COLOR32, 1, 1));
+        if (app.fallbackIconList) ::ImageList_AddIcon(app.fallbackIconList.get(), fallback);
+        ::DestroyIcon(fallback);
+    }
+
+    // 8. Tabs and the menu.
+    const UINT tabTexts[kTabCount] = {IDS_TAB_PROCESSES, IDS_TAB_PERFORMANCE, IDS_TAB_USERS,
+                                      IDS_TAB_DETAILS,   IDS_TAB_SERVICES,    IDS_TAB_STARTUP};
+    for (int i = 0; i < kTabCount; ++i) tab_.InsertItem(i, fw::LoadStr(tabTexts[i]));
+    app.tabControl = tab_.hwnd();
+    mainMenu_ = ::GetMenu(hwnd_);
+    RegisterUpdateHandlers();
+
+    // 9. Views, in the order their data depends on each other.
+    for (CTabView* view : {static_cast<CTabView*>(details_.get()),
+                           static_cast<CTabView*>(processes_.get()),
+                           static_cast<CTabView*>(performance_.get()),
+                           static_cast<CTabView*>(services_.get()),
+                           static_cast<CTabView*>(users_.get()),
+                           static_cast<CTabView*>(startup_.get())})
+        view->Initialize();
+
+    // 10. Compact list.
+    taskList_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
+    taskList_.InsertColumn(0, L"TaskName", 100);
+    taskList_.InsertColumn(1, L"Status", 0);
+    taskList_.InsertColumn(2, L"Win", 0);
+
+    // 11-12.
+    for (CTabView* view : tabs_)
+        ::ShowWindow(view->hwnd(), view == tabs_[kTabProcesses] ? SW_SHOW : SW_HIDE);
+    app.currentView = processes_->hwnd();
+    Layout();
+    tab_.SetCurSel(app.settings.selectedTab);
+    OnTabChange();
+
+    // 13. The total memory, refreshed off the window thread.
+    fw::StartWorker([] {
+        MEMORYSTATUSEX status{sizeof status};
+        if (::GlobalMemoryStatusEx(&status)) theApp().systemLoad.totalPhysicalBytes = status.ullTotalPhys;
+    });
+
+    // 15-17.
+    initialized_ = true;
+    MoveToModeRect();
+    if (auto period = TimerPeriodMs(app.settings.updateInterval))
+        ::SetTimer(hwnd_, kTimerRefresh, *period, nullptr);
+    SetSpanLabels();
+    if (app.settings.moreDetails == 1)
+        EnterFullMode(false);
+    else
+        EnterCompactMode(false);
+    return true;
+}
+
+void CVeyraDlg::CreateViews() {
+    processes_ = std::make_unique<CProcessesView>();
+    performance_ = std::make_unique<CPerformanceView>();
+    details_ = std::make_unique<CDetailsView>();
+    services_ = std::make_unique<CServicesView>();
+    startup_ = std::make_unique<CStartupView>();
+    users_ = std::make_unique<CUsersView>();
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS;
+    for (CTabView* view : {static_cast<CTabView*>(processes_.get()),
+                           static_cast<CTabView*>(performance_.get()),
+                           static_cast<CTabView*>(details_.get()),
+                           static_cast<CTabView*>(services_.get()),
+                           static_cast<CTabView*>(startup_.get()),
+                           static_cast<CTabView*>(users_.get())}) {
+        view->Create(hwnd_, style);
+        ::SetWindowPos(view->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    HWND users = users_->hwnd();
+    ::SetWindowLongPtrW(users, GWL_EXSTYLE,
+                        ::GetWindowLongPtrW(users, GWL_EXSTYLE) & ~(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE));
+    tabs_ = {processes_.get(), performance_.get(), users_.get(),
+             details_.get(),   services_.get(),    startup_.get()};
+}
+
+void CVeyraDlg::RegisterUpdateHandlers() {
+    CVeyraApp& app = theApp();
+    for (UINT id = kSpeedCommandFirst; id <= kSpeedCommandLast; ++id) {
+        OnUpdateCommand(id, [&app](fw::CmdUi& ui) {
+            if (CommandForInterval(app.settings.updateInterval) == static_cast<int>(ui.id()))
+                ui.SetRadio(kSpeedCommandFirst, kSpeedCommandLast);
+        });
+    }
+    OnUpdateCommand(ID_OPTIONS_TOPMOST, [&app](fw::CmdUi& ui) { ui.SetCheck(app.settings.alwaysOnTop); });
+    OnUpdateCommand(ID_OPTIONS_MINIMIZE_ON_USE,
+                    [&app](fw::CmdUi& ui) { ui.SetCheck(app.settings.minimizeOnUse); });
+    OnUpdateCommand(ID_OPTIONS_HIDE_WHEN_MINIMIZED,
+                    [&app](fw::CmdUi& ui) { ui.SetCheck(app.settings.hideWhenMinimized); });
+    OnUpdateCommand(ID_VIEW_GROUP, [&app](fw::CmdUi& ui) {
+        ui.Enable(app.settings.selectedTab == kTabProcesses);
+        ui.SetCheck(app.settings.groupByType != 0);
+    });
+    auto groupsTab = [&app](fw::CmdUi& ui) {
+        ui.Enable(app.settings.selectedTab == kTabProcesses || app.settings.selectedTab == kTabUsers);
+    };
+    OnUpdateCommand(ID_VIEW_EXPAND_ALL, groupsTab);
+    OnUpdateCommand(ID_VIEW_COLLAPSE_ALL, groupsTab);
+}
+
+bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5) {
+        OnRefreshNow();
+        return true;
+    }
+    if (msg.message == kMsgSamplingDone && processes_) {
+        HWND view = processes_->hwnd();
+        if (msg.hwnd != view && !::IsChild(view, msg.hwnd)) ::PostMessageW(view, kMsgSamplingDone, 0, 0);
+    }
+    return false;
+}
+
+bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_COMMAND:
+            if (lp == 0 || HIWORD(wp) == BN_CLICKED) {
+                const UINT id = LOWORD(wp);
+                if (id != IDOK && id != IDCANCEL) {
+                    OnCommand(id);
+                    result = 0;
+                    return true;
+                }
+            }
+            return fw::Dialog::OnMessage(msg, wp, lp, result);
+        case WM_SYSCOMMAND:
+            if ((wp & 0xFFF0) == kAboutSysCommand) {
+                OnCommand(ID_HELP_ABOUT);
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_SIZE:
+            OnSize(static_cast<UINT>(wp));
+            result = 0;
+            return true;
+        case WM_TIMER:
+            OnTimer(wp);
+            result = 0;
+            return true;
+        case WM_PAINT:
+            if (::IsIconic(hwnd_)) {
+                OnPaint();
+                result = 0;
+                return true;
+            }
+            if (firstPaint_) {
+                firstPaint_ = false;
+                if (!theApp().settings.moreDetails) {
+                    // Nudging the height once makes the compact layout settle.
+                    RECT r;
+                    ::GetWindowRect(hwnd_, &r);
+                    const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+                    ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top - 1, flags);
+                    ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags);
+                }
+            }
+            return false;
+        case WM_QUERYDRAGICON:
+            result = reinterpret_cast<LRESULT>(smallIcon_.get());
+            return true;
+        case WM_NOTIFY: {
+            auto* hdr = reinterpret_cast<NMHDR*>(lp);
+            if (hdr->hwndFrom == tab_.hwnd() && hdr->code == TCN_SELCHANGE) {
+                OnTabChange();
+                result = 0;
+                return true;
+            }
+            return false;
+        }
+        case WM_INITMENUPOPUP:
+            if (!HIWORD(lp)) UpdateMenu(reinterpret_cast<HMENU>(wp));
+            result = 0;
+            return true;
+        case WM_CLOSE:
+            OnClose();
+            result = 0;
+            return true;
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            if (theApp().settings.moreDetails) return false;
+            result = reinterpret_cast<LRESULT>(theApp().windowBrush);
+            return true;
+        case WM_MEASUREITEM: {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+            if (mis->CtlID != IDC_TASKLIST) return false;
+            mis->itemHeight = kCompactRowHeight;
+            result = TRUE;
+            return true;
+        }
+        case WM_EXITSIZEMOVE:
+            if (details_)
+                ::RedrawWindow(details_->hwnd(), nullptr, nullptr,
+                               RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+            return false;
+        case WM_THEMECHANGED:
+            // Wait for the new theme to settle without blocking the window.
+            ::SetTimer(hwnd_, kTimerThemeRefresh, kThemeRefreshDelayMs, nullptr);
+            return false;
+        case WM_WTSSESSION_CHANGE:
+            if (users_) ::PostMessageW(users_->hwnd(), msg, wp, lp);
+            return false;
+        case WM_DESTROY:
+            ::KillTimer(hwnd_, kTimerRefresh);
+            ::WTSUnRegisterSessionNotification(hwnd_);
+            ::RemovePropW(hwnd_, kMainWindowProperty);
+            if (mainMenu_ && ::GetMenu(hwnd_) != mainMenu_) ::DestroyMenu(mainMenu_);
+            return false;
+        case WM_NCDESTROY: {
+            ::Shell_NotifyIconW(NIM_DELETE, &tray_);
+            // Repaint the notification area so no stale icon image remains.
+            if (HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr))
+                if (HWND notify = ::FindWindowExW(tray, nullptr, L"TrayNotifyWnd", nullptr))
+                    ::InvalidateRect(notify, nullptr, TRUE);
+            theApp().mainWindow = nullptr;
+            return false;
+        }
+        case kMsgSwitchMode:
+            if (FullModeShown())
+                EnterCompactMode(true);
+            else
+                EnterFullMode(true);
+            result = 0;
+            return true;
+        case kMsgReloadColors:
+            OnReloadColors();
+            result = 0;
+            return true;
+        case kMsgTrayIcon:
+            OnTrayMessage(lp);
+            result = 0;
+            return true;
+        default:
+            return fw::Dialog::OnMessage(msg, wp, lp, result);
+    }
+}
+
+void CVeyraDlg::OnCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    if (SpeedForCommand(static_cast<int>(id))) {
+        OnSpeedCommand(id);
+        return;
+    }
+    switch (id) {
+        case ID_VIEW_REFRESH:
+            OnRefreshNow();
+            break;
+        case ID_FILE_EXIT:
+            EndDialog(IDOK);  // no close processing: live widths and a moved rectangle stay unsaved
+            break;
+        case ID_OPTIONS_TOPMOST:
+            app.settings.alwaysOnTop = !app.settings.alwaysOnTop;
+            ApplyTopmost();
+            break;
+        case ID_OPTIONS_MINIMIZE_ON_USE:
+            app.settings.minimizeOnUse = !app.settings.minimizeOnUse;
+            break;
+        case ID_OPTIONS_HIDE_WHEN_MINIMIZED:
+            app.settings.hideWhenMinimized = !app.settings.hideWhenMinimized;
+            break;
+        case ID_NOTIFY_RESTORE:
+            ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+            ::SetForegroundWindow(hwnd_);
+            break;
+        case ID_VIEW_GROUP:
+            if (app.settings.selectedTab == kTabProcesses)
+                app.settings.groupByType = !app.settings.groupByType;
+            break;
+        default:
+            break;
+    }
+}
+
+void CVeyraDlg::OnSpeedCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    const auto speed = SpeedForCommand(static_cast<int>(id));
+    ::KillTimer(hwnd_, kTimerRefresh);
+    app.settings.updateInterval = speed->interval;
+    if (speed->periodMs == 0) return;  // paused
+    ::SetTimer(hwnd_, kTimerRefresh, speed->periodMs, nullptr);
+    SetSpanLabels();
+    ResyncUptime();
+}
+
+void CVeyraDlg::OnRefreshNow() {
+    if (details_) ::PostMessageW(details_->hwnd(), kMsgFullRefresh, 0, 0);
+    if (processes_) processes_->OnTabSelected();
+}
+
+void CVeyraDlg::ResyncUptime() { theApp().uptime = UptimeFromMilliseconds(::GetTickCount64()); }
+
+void CVeyraDlg::SetSpanLabels() {
+    const auto label = SpanLabelForInterval(theApp().settings.updateInterval);
+    if (!label || !performance_) return;
+    const std::wstring text = fw::LoadStr(static_cast<UINT>(*label));
+    for (UINT id : kSpanLabelControls)
+        if (HWND c = ::GetDlgItem(performance_->hwnd(), static_cast<int>(id))) ::SetWindowTextW(c, text.c_str());
+}
+
+void CVeyraDlg::ApplyTopmost() {
+    ::SetWindowPos(hwnd_, theApp().settings.alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CVeyraDlg::MoveToModeRect() {
+    const veyra::SettingsRecord& s = theApp().settings;
+    MoveWindowTo(hwnd_, OnSomeMonitor(s.moreDetails == 1 ? s.detailsWindowRect : s.compactWindowRect));
+}
+
+void CVeyraDlg::StoreWindowRect() {
+    veyra::SettingsRecord& s = theApp().settings;
+    (s.moreDetails ? s.detailsWindowRect : s.compactWindowRect) = WindowRect32(hwnd_);
+}
+
+void CVeyraDlg::OnSize(UINT type) {
+    if (!initialized_) return;  // the template's size is no setting
+    Layout();
+    CVeyraApp& app = theApp();
+    switch (type) {
+        case SIZE_MAXIMIZED:
+            app.windowState = 1;
+            break;
+        case SIZE_MINIMIZED:
+            app.windowState = 2;
+            if (app.settings.hideWhenMinimized) ::ShowWindow(hwnd_, SW_HIDE);
+            break;
+        case SIZE_RESTORED:
+            app.windowState = 0;
+            StoreWindowRect();
+            break;
+        default:
+            break;
+    }
+}
+
+void CVeyraDlg::Layout() {
+    if (!tab_.hwnd() || !processes_) return;
+    CVeyraApp& app = theApp();
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    const int cw = client.right, ch = client.bottom;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+
+    const Rect32 tabRect = TabControlRect(cw, ch);
+    ::SetWindowPos(tab_.hwnd(), nullptr, tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height(), flags);
+    const RECT item = tab_.ItemRect(0);
+    app.viewTop = ViewTop(app.summaryView != 0, item.bottom - item.top, app.themeActive != 0);
+
+    const Rect32 viewRect = ViewRect(cw, ch, app.viewTop);
+    for (CTabView* view : tabs_)
+        ::SetWindowPos(view->hwnd(), nullptr, viewRect.left, viewRect.top, viewRect.Width(),
+                       viewRect.Height(), flags);
+    ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
+                   MAKELPARAM(viewRect.Width(), viewRect.Height()));
+
+    const Rect32 listRect = CompactListRect(cw, ch);
+    ::SetWindowPos(taskList_.hwnd(), nullptr, listRect.left, listRect.top, listRect.Width(),
+                   listRect.Height(), flags);
+    RECT listClient;
+    ::GetClientRect(taskList_.hwnd(), &listClient);
+    taskList_.SetColumnWidth(0, CompactNameColumnWidth(listRect.Width(), listClient.bottom,
+                                                       taskList_.ItemCount(),
+                                                       ::GetSystemMetrics(SM_CXVSCROLL)));
+    taskList_.SetColumnWidth(1, 0);
+    taskList_.SetColumnWidth(2, 0);
+
+    if (::GetParent(toggle_.hwnd()) == hwnd_) {
+        const RECT r = ToggleButtonRect(hwnd_, toggle_.hwnd(), ch);
+        ::SetWindowPos(toggle_.hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       SWP_NOACTIVATE);
+    }
+}
+
+void CVeyraDlg::OnTabChange() {
+    CVeyraApp& app = theApp();
+    int index = tab_.CurSel();
+    if (index < 0 || index >= kTabCount) index = kTabProcesses;
+    app.settings.selectedTab = static_cast<uint8_t>(index);
+    CTabView* selected = tabs_[static_cast<size_t>(index)];
+    for (CTabView* view : tabs_) ::ShowWindow(view->hwnd(), view == selected ? SW_SHOW : SW_HIDE);
+    ::SetParent(toggle_.hwnd(), selected->hwnd());
+    RECT client;
+    ::GetClientRect(selected->hwnd(), &client);
+    ::SendMessageW(selected->hwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    app.currentView = selected->hwnd();
+    selected->OnTabSelected();
+}
+
+void CVeyraDlg::EnterCompactMode(bool resize) {
+    CVeyraApp& app = theApp();
+    ::ShowWindow(tab_.hwnd(), SW_HIDE);
+    if (app.currentView) ::ShowWindow(app.currentView, SW_HIDE);
+    ::SetParent(toggle_.hwnd(), hwnd_);
+    ::SetMenu(hwnd_, nullptr);
+    app.settings.moreDetails = 0;
+    ::ShowWindow(taskList_.hwnd(), SW_SHOW);
+    ::SetWindowTextW(toggle_.hwnd(), fw::LoadStr(IDS_MORE_DETAILS).c_str());
+    if (resize) {
+        app.settings.detailsWindowRect = WindowRect32(hwnd_);
+        MoveWindowTo(hwnd_, KeepTopLeft(app.settings.detailsWindowRect, app.settings.compactWindowRect));
+    }
+    Layout();
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void CVeyraDlg::EnterFullMode(bool resize) {
+    CVeyraApp& app = theApp();
+    ::ShowWindow(tab_.hwnd(), SW_SHOW);
+    ::ShowWindow(taskList_.hwnd(), SW_HIDE);
+    if (app.currentView) ::SetParent(toggle_.hwnd(), app.currentView);
+    ::SetMenu(hwnd_, mainMenu_);
+    app.settings.moreDetails = 1;
+    ::SetWindowTextW(toggle_.hwnd(), fw::LoadStr(IDS_FEWER_DETAILS).c_str());
+    if (resize) {
+        app.settings.compactWindowRect = WindowRect32(hwnd_);
+        MoveWindowTo(hwnd_, KeepTopLeft(app.settings.compactWindowRect, app.settings.detailsWindowRect));
+    }
+    Layout();
+    if (app.currentView) {
+        RECT client;
+        ::GetClientRect(app.currentView, &client);
+        ::PostMessageW(app.currentView, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+        ::ShowWindow(app.currentView, SW_SHOW);
+    }
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void CVeyraDlg::OnTimer(UINT_PTR id) {
+    CVeyraApp& app = theApp();
+    if (id == kTimerThemeRefresh) {
+        ::KillTimer(hwnd_, kTimerThemeRefresh);
+        OnThemeRefresh();
+        return;
+    }
+    if (id != kTimerRefresh) return;
+    UpdateTrayIcon(NIM_MODIFY);
+    AdvanceUptime(app.uptime, app.settings.updateInterval);
+    if (IsHungCheckTick(app.uptime)) CheckHungWindows();
+    if (!app.settings.moreDetails) return;  // the compact list refreshes itself
+    switch (app.settings.selectedTab) {
+        case kTabProcesses:
+        case kTabUsers:
+        case kTabDetails:
+            tabs_[app.settings.selectedTab]->PeriodicUpdate();
+            break;
+        default:
+            break;
+    }
+}
+
+void CVeyraDlg::CheckHungWindows() {
+    CVeyraApp& app = theApp();
+    auto tell = [this](DWORD pid, bool hung) {
+        for (CTabView* view : {static_cast<CTabView*>(details_.get()),
+                               static_cast<CTabView*>(processes_.get())})
+            view->ShowHungStatus(pid, hung);
+    };
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) continue;
+        if (app.hungWindows.count(w) || !::IsHungAppWindow(w)) continue;
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        tell(pid, true);
+        app.hungWindows[w] = pid;
+    }
+    for (auto it = app.hungWindows.begin(); it != app.hungWindows.end();) {
+        if (!::IsWindow(it->first)) {
+            it = app.hungWindows.erase(it);
+        } else if (!::IsHungAppWindow(it->first)) {
+            tell(it->second, false);
+            it = app.hungWindows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CVeyraDlg::OnPaint() {
+    fw::PaintDc dc(hwnd_);
+    RECT r;
+    ::GetClientRect(hwnd_, &r);
+    const int cx = ::GetSystemMetrics(SM_CXSMICON), cy = ::GetSystemMetrics(SM_CYSMICON);
+    ::DrawIconEx(dc.get(), (r.right - cx + 1) / 2, (r.bottom - cy + 1) / 2, smallIcon_.get(), cx, cy,
+                 0, nullptr, DI_NORMAL);
+}
+
+void CVeyraDlg::OnClose() {
+    CVeyraApp& app = theApp();
+    for (CTabView* view : tabs_) view->StoreColumnWidths();
+    if (app.windowState == 0) StoreWindowRect();
+    app.SaveSettings();
+    EndDialog(IDCANCEL);
+}
+
+void CVeyraDlg::OnThemeRefresh() {
+    CVeyraApp& app = theApp();
+    app.listViewTheme.Open(nullptr, L"Explorer::ListView");
+    app.LoadSystemColors();
+    const UINT flags = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN;
+    ::RedrawWindow(hwnd_, nullptr, nullptr, flags);
+    ::RedrawWindow(processes_->hwnd(), nullptr, nullptr, flags);
+}
+
+void CVeyraDlg::OnReloadColors() {
+    theApp().ReloadColors();
+    // The graphs take their colours from the record when they paint.
+    if (performance_) ::InvalidateRect(performance_->hwnd(), nullptr, FALSE);
+    UpdateTrayIcon(NIM_MODIFY);
+}
+
+void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
+    CVeyraApp& app = theApp();
+    fw::WindowDc windowDc(hwnd_);
+    fw::UniqueMemoryDc dc(::CreateCompatibleDC(windowDc.get()));
+    fw::UniqueBitmap colour(::CreateCompatibleBitmap(windowDc.get(), 16, 16));
+    fw::UniqueBitmap mask(::CreateCompatibleBitmap(windowDc.get(), 16, 16));
+    {
+        fw::SelectGuard select(dc.get(), colour.get());
+        RECT all{0, 0, 16, 16};
+        ::SetBkColor(dc.get(), RGB(255, 255, 255));
+        ::ExtTextOutW(dc.get(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+        fw::UniqueBrush frame(::CreateSolidBrush(RGB(99, 99, 99)));
+        ::FrameRect(dc.get(), &all, frame.get());
+    }
+    if (operation == NIM_ADD) {
+        tray_ = NOTIFYICONDATAW{};
+        tray_.cbSize = sizeof tray_;
+        tray_.hWnd = hwnd_;
+        tray_.uID = kTrayIconId;
+        tray_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        tray_.uCallbackMessage = kMsgTrayIcon;
+        tray_.uVersion = 4;
+        lstrcpynW(tray_.szTip, kTrayTitle, ARRAYSIZE(tray_.szTip));
+    }
+    ICONINFO info{TRUE, 0, 0, mask.get(), colour.get()};
+    fw::UniqueIcon icon(::CreateIconIndirect(&info));
+    tray_.hIcon = icon.get();
+    ::Shell_NotifyIconW(operation, &tray_);
+    tray_.hIcon = nullptr;
+    (void)app;
+}
+
+void CVeyraDlg::OnTrayMessage(LPARAM mouseMessage) {
+    CVeyraApp& app = theApp();
+    switch (mouseMessage) {
+        case WM_MOUSEMOVE: {
+            wchar_t tip[128];
+            std::swprintf(tip, 128, L"Quelt Task Manager\nCPU Usage: %.2f%%  \nMemory Usage:%.2f%%",
+                          app.systemLoad.cpuLoadPercent.load(), app.systemLoad.memoryLoadPercent.load());
+            lstrcpynW(tray_.szTip, tip, ARRAYSIZE(tray_.szTip));
+            break;
+        }
+        case WM_LBUTTONDBLCLK:
+            ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+            ::SetForegroundWindow(hwnd_);
+            break;
+        case WM_RBUTTONUP: {
+            fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_NOTIFY)));
+            HMENU popup = menu ? ::GetSubMenu(menu.get(), 0) : nullptr;
+            if (!popup) break;
+            ::SetMenuDefaultItem(popup, ID_NOTIFY_RESTORE, FALSE);
+            POINT pt;
+            ::GetCursorPos(&pt);
+            ::SetForegroundWindow(hwnd_);
+            UpdateMenu(popup);
+            ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+            break;
+        }
+        default:
+            break;
+    }
+}

@@ -1,0 +1,85 @@
+// The main window of Veyra: tab strip, the six tab views, the compact list,
+// the fewer/more-details button, the refresh timer, the notification icon and
+// the main menu.
+#pragma once
+
+#include "controls/quelt_btn.h"
+#include "controls/tab_ctrl.h"
+#include "framework/dialog.h"
+#include "framework/handles.h"
+#include "mainwnd/task_list.h"
+
+#include <array>
+#include <memory>
+
+class CTabView;
+class CProcessesView;
+class CPerformanceView;
+class CDetailsView;
+class CServicesView;
+class CStartupView;
+class CUsersView;
+
+class CVeyraDlg : public fw::Dialog {
+public:
+    enum Tab { kTabProcesses, kTabPerformance, kTabUsers, kTabDetails, kTabServices, kTabStartup };
+    static constexpr int kTabCount = 6;
+    static constexpr UINT kAboutSysCommand = 16;
+
+    CVeyraDlg();
+    ~CVeyraDlg() override;
+
+    void EnterCompactMode(bool resize);
+    void EnterFullMode(bool resize);
+    CTabView* ViewOfTab(int tab) const { return tabs_[static_cast<size_t>(tab)]; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool PreTranslateMessage(MSG& msg) override;
+    // Enter and Esc do not end the task manager; Exit and closing do.
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    void CreateViews();
+    void RegisterUpdateHandlers();
+    void OnCommand(UINT id);
+    void OnSize(UINT type);
+    void OnTimer(UINT_PTR id);
+    void OnPaint();
+    void OnClose();
+    void OnTabChange();
+    void OnSpeedCommand(UINT id);
+    void OnRefreshNow();
+    void OnThemeRefresh();
+    void OnReloadColors();
+    void Layout();
+    void ResyncUptime();
+    void SetSpanLabels();
+    void CheckHungWindows();
+    void MoveToModeRect();
+    void ApplyTopmost();
+    void UpdateTrayIcon(DWORD operation);
+    void OnTrayMessage(LPARAM mouseMessage);
+    void StoreWindowRect();
+    bool FullModeShown() const;
+
+    CMyTabCtrl tab_;
+    CQueltBtn toggle_;
+    CTaskList taskList_;
+    std::unique_ptr<CProcessesView> processes_;
+    std::unique_ptr<CPerformanceView> performance_;
+    std::unique_ptr<CDetailsView> details_;
+    std::unique_ptr<CServicesView> services_;
+    std::unique_ptr<CStartupView> startup_;
+    std::unique_ptr<CUsersView> users_;
+    std::array<CTabView*, kTabCount> tabs_{};
+
+    HMENU mainMenu_ = nullptr;
+    fw::UniqueIcon smallIcon_;
+    NOTIFYICONDATAW tray_{};
+    bool firstPaint_ = true;
+    bool initialized_ = false;
+    int compactSortEnabled_ = 1;
+};

@@ -1,0 +1,10 @@
+// The Processes tab: running programs grouped as apps, background and Windows processes.
+#pragma once
+
+#include "resource.h"
+#include "views/tab_view.h"
+
+class CProcessesView : public CTabView {
+public:
+    CProcessesView() : CTabView(IDD_PROCESSES) {}
+};

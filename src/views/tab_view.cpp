@@ -1,0 +1,30 @@
+#include "views/tab_view.h"
+
+#include "app/veyra_app.h"
+#include "mainwnd/toggle_placement.h"
+
+bool CTabView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_SIZE:
+            PlaceToggleButton(LOWORD(lp), HIWORD(lp));
+            return false;
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            // The views sit on the window colour, as the lists in them do.
+            ::SetBkColor(reinterpret_cast<HDC>(wp), theApp().windowColor);
+            result = reinterpret_cast<LRESULT>(theApp().windowBrush);
+            return true;
+        default:
+            return fw::FormView::OnMessage(msg, wp, lp, result);
+    }
+}
+
+void CTabView::PlaceToggleButton(int width, int height) {
+    HWND toggle = theApp().toggleButton;
+    if (!toggle || ::GetParent(toggle) != hwnd_) return;
+    (void)width;
+    RECT r = veyra::ToggleButtonRect(hwnd_, toggle, height);
+    ::SetWindowPos(toggle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}

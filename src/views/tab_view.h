@@ -1,0 +1,31 @@
+// What the main dialog asks of every tab view. Each view fills in the hooks
+// its tab needs; the defaults do nothing.
+#pragma once
+
+#include "framework/dialog.h"
+
+#include <string>
+
+class CTabView : public fw::FormView {
+public:
+    using fw::FormView::FormView;
+
+    // Second half of start-up, once every view exists and is wired.
+    virtual void Initialize() {}
+    // The tab of this view was selected.
+    virtual void OnTabSelected() {}
+    // The refresh tick while this view is shown in full mode.
+    virtual void PeriodicUpdate() {}
+    // Copies the live column widths into the settings record before saving.
+    virtual void StoreColumnWidths() {}
+    // A top-level window of `pid` stopped (hung) or started again responding.
+    virtual void ShowHungStatus(unsigned long pid, bool hung) {
+        (void)pid;
+        (void)hung;
+    }
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    // Keeps the fewer-details button at the bottom left while it lives here.
+    void PlaceToggleButton(int width, int height);
+};
