@@ -25,6 +25,7 @@ namespace {
 using namespace veyra;
 
 constexpr UINT_PTR kTimerThemeRefresh = 1;
+constexpr DWORD kRecordGraceMs = 2000;
 constexpr UINT kThemeRefreshDelayMs = 6000;
 constexpr UINT kTrayIconId = 1;
 const wchar_t kTrayTitle[] = L"Quelt Task Manager";
@@ -122,7 +123,9 @@ bool CVeyraDlg::OnInitDialog() {
     mainMenu_ = ::GetMenu(hwnd_);
     RegisterUpdateHandlers();
 
-    // 9. Views, in the order their data depends on each other.
+    // 9. Views, in the order their data depends on each other. The Processes
+    // list does not exist yet; its view stands in as the receiver.
+    details_->SetReceivers(processes_->hwnd(), users_->hwnd(), hwnd_);
     for (CTabView* view : {static_cast<CTabView*>(details_.get()),
                            static_cast<CTabView*>(processes_.get()),
                            static_cast<CTabView*>(performance_.get()),
@@ -339,6 +342,15 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                 EnterFullMode(true);
             result = 0;
             return true;
+        case kMsgProcessEnded:
+            OnProcessEnded(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
+            result = 0;
+            return true;
+        case kMsgAppAdded:
+            // The compact list takes new apps on its own refresh.
+            RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp));
+            result = 0;
+            return true;
         case kMsgReloadColors:
             OnReloadColors();
             result = 0;
@@ -401,7 +413,26 @@ void CVeyraDlg::OnSpeedCommand(UINT id) {
 
 void CVeyraDlg::OnRefreshNow() {
     if (details_) ::PostMessageW(details_->hwnd(), kMsgFullRefresh, 0, 0);
-    if (processes_) processes_->OnTabSelected();
+    if (processes_) processes_->RefreshNow();
+}
+
+void CVeyraDlg::OnProcessEnded(RecordRef record) {
+    for (CTabView* view : {static_cast<CTabView*>(processes_.get()), static_cast<CTabView*>(users_.get())})
+        view->ForgetProcess(record.get());
+    const int count = taskList_.ItemCount();
+    for (int row = 0; row < count; ++row) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(taskList_.ItemData(row));
+        if (r && r->pid == record->pid) {
+            taskList_.DeleteItem(row);
+            break;
+        }
+    }
+    // Whoever still holds the record keeps it alive; the table's reference
+    // goes after two seconds, as late as anything may still look at it.
+    fw::StartWorker([held = std::move(record)]() mutable {
+        ::Sleep(kRecordGraceMs);
+        held = RecordRef();
+    });
 }
 
 void CVeyraDlg::ResyncUptime() { theApp().uptime = UptimeFromMilliseconds(::GetTickCount64()); }

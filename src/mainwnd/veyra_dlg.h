@@ -8,6 +8,7 @@
 #include "framework/dialog.h"
 #include "framework/handles.h"
 #include "mainwnd/task_list.h"
+#include "procinfo/process_record.h"
 
 #include <array>
 #include <memory>
@@ -54,6 +55,7 @@ private:
     void OnRefreshNow();
     void OnThemeRefresh();
     void OnReloadColors();
+    void OnProcessEnded(RecordRef record);
     void Layout();
     void ResyncUptime();
     void SetSpanLabels();

@@ -1,6 +1,7 @@
 #include "views/tab_view.h"
 
 #include "app/veyra_app.h"
+#include "mainwnd/messages.h"
 #include "mainwnd/toggle_placement.h"
 
 bool CTabView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -8,6 +9,11 @@ bool CTabView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_SIZE:
             PlaceToggleButton(LOWORD(lp), HIWORD(lp));
             return false;
+        case veyra::kMsgProcessAdded:
+            // The message carries a reference; it is ours now.
+            OnProcessAdded(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
+            result = 0;
+            return true;
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/dialog.h"
+#include "procinfo/process_record.h"
 
 #include <string>
 
@@ -23,6 +24,12 @@ public:
         (void)pid;
         (void)hung;
     }
+    // A process appeared (message 1124); the view may keep the reference.
+    virtual void OnProcessAdded(RecordRef record) { (void)record; }
+    // A process ended: drop every row and pointer of it (message 1125, via the main window).
+    virtual void ForgetProcess(CProcessRecord* record) { (void)record; }
+    // "Refresh now".
+    virtual void RefreshNow() {}
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

@@ -1,10 +1,85 @@
-// The Details tab: the flat table of every process; it owns the process table.
+// The Details tab: the flat table of every running process. The view owns the
+// program's process table and its sampling, and tells the other views about
+// every process that appears or ends.
 #pragma once
 
+#include "procinfo/process_sampler.h"
 #include "resource.h"
+#include "views/details/quelt_list_ctrl.h"
 #include "views/tab_view.h"
+
+#include <memory>
+#include <optional>
 
 class CDetailsView : public CTabView {
 public:
-    CDetailsView() : CTabView(IDD_DETAILS) {}
+    enum Column {
+        kColName = 0, kColType = 1, kColPid = 2, kColStatus = 3, kColUser = 4, kColSession = 5,
+        kColCpu = 6, kColCpuTime = 7, kColWorkingSet = 8, kColPeakWorkingSet = 9,
+        kColWorkingSetDelta = 10, kColPrivateWorkingSet = 11, kColCommit = 12, kColPagedPool = 13,
+        kColNonPagedPool = 14, kColPageFaults = 15, kColPageFaultDelta = 16, kColBasePriority = 17,
+        kColHandles = 18, kColThreads = 19, kColUserObjects = 20, kColGdiObjects = 21,
+        kColIoReads = 22, kColIoWrites = 23, kColIoOther = 24, kColIoReadBytes = 25,
+        kColIoWriteBytes = 26, kColIoOtherBytes = 27, kColImagePath = 28, kColCommandLine = 29,
+        kColUac = 30, kColDescription = 31, kColDep = 32,
+    };
+
+    CDetailsView();
+    ~CDetailsView() override;
+
+    // Where new and ended processes are announced.
+    void SetReceivers(HWND processesList, HWND usersView, HWND mainWindow);
+
+    void Initialize() override;
+    void OnTabSelected() override;
+    void PeriodicUpdate() override;
+    void StoreColumnWidths() override;
+    void ShowHungStatus(unsigned long pid, bool hung) override;
+    void RefreshNow() override;
+
+    ProcessTable& table() { return sampler_->table(); }
+    CQueltListCtrl& list() { return list_; }
+    bool initialRefreshDone() const { return initialRefreshDone_; }
+    // The record of the first selected row, or none.
+    RecordRef SelectedRecord() const;
+    // Re-sorts by the current column and direction.
+    void Sort();
+    void UpdateRow(int row);
+    // Fills a row's slowly changing facts now, on this thread.
+    void StaticFill(int row);
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void InitialFill();
+    void Layout(int width, int height);
+    void RecomputeInView();
+    int RowOfRecord(const CProcessRecord* record) const;
+    int RowOfPid(uint32_t pid) const;
+    void WriteStaticCells(int row, const StaticFacts& facts);
+    void SetCell(int row, int column, const std::wstring& text);
+    bool InView(int column) const;
+    void UpdateProcessCount();
+
+    void OnFactsAdded(std::unique_ptr<StaticFacts> facts);
+    void OnFactsFilled(std::unique_ptr<StaticFacts> facts);
+    void OnRecordRemoved(RecordRef record);
+    void OnPassDone(bool firstTime);
+    bool OnNotify(NMHDR& hdr, LRESULT& result);
+    void OnHeaderClick(int column);
+    void OnRightClick();
+    void OnCommand(UINT id);
+    void HideRememberedColumn();
+
+    CQueltListCtrl list_;
+    std::unique_ptr<ProcessSampler> sampler_;
+    fw::UniqueImageList rowHeightImages_;
+    bool initialRefreshDone_ = false;
+    int headerMenuColumn_ = -1;
+    HWND processesList_ = nullptr;
+    HWND usersView_ = nullptr;
+    HWND mainWindow_ = nullptr;
+    // Per-tick process times where GetProcessTimes cannot be trusted.
+    std::optional<veyra::ProcessTimesMap> timesSnapshot_;
 };

@@ -1,0 +1,420 @@
+#include "procinfo/process_info.h"
+
+#include "app/veyra_app.h"
+#include "framework/handles.h"
+#include "procinfo/command_line_reader.h"
+#include "procinfo/process_format.h"
+
+#include <pdh.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+#include <span>
+
+namespace veyra {
+
+namespace {
+
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007A);
+constexpr ULONG kProcessBasicInformation = 0;
+constexpr ULONG kMemoryWorkingSetInformation = 1;
+constexpr ULONG kSystemProcessInformation = 5;
+
+constexpr size_t kWorkingSetListFirstBytes = 0x8000;
+constexpr size_t kWorkingSetListMaxBytes = 0x1000000;
+
+// Account names and domains are read into buffers of this many characters.
+constexpr DWORD kAccountChars = 260;
+
+using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+std::atomic<NtQueryInformationProcessFn> g_queryInformationProcess{nullptr};
+std::atomic<NtQueryVirtualMemoryFn> g_queryVirtualMemory{nullptr};
+
+template <typename Fn>
+Fn NtdllEntry(const char* name) {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, name)))
+                 : nullptr;
+}
+
+void LookUpEntryPoints() {
+    g_queryInformationProcess.store(
+        NtdllEntry<NtQueryInformationProcessFn>("NtQueryInformationProcess"),
+        std::memory_order_relaxed);
+    g_queryVirtualMemory.store(NtdllEntry<NtQueryVirtualMemoryFn>("NtQueryVirtualMemory"),
+                               std::memory_order_relaxed);
+}
+
+// A PDH counter as a double; negative readings count as 0.
+bool ReadCounter(void* query, void* counter, double& value) {
+    value = 0;
+    if (!query || !counter) return false;
+    if (::PdhCollectQueryData(static_cast<PDH_HQUERY>(query)) != ERROR_SUCCESS) return false;
+    PDH_FMT_COUNTERVALUE reading{};
+    if (::PdhGetFormattedCounterValue(static_cast<PDH_HCOUNTER>(counter), PDH_FMT_DOUBLE, nullptr,
+                                      &reading) != ERROR_SUCCESS)
+        return false;
+    value = reading.doubleValue > 0 ? reading.doubleValue : 0;
+    return true;
+}
+
+void CloseQuery(void*& query, void*& counter) {
+    if (query) ::PdhCloseQuery(static_cast<PDH_HQUERY>(query));
+    query = nullptr;
+    counter = nullptr;
+}
+
+void OpenQuery(const std::wstring& path, void*& query, void*& counter) {
+    CloseQuery(query, counter);
+    PDH_HQUERY q = nullptr;
+    if (::PdhOpenQueryW(nullptr, 0, &q) != ERROR_SUCCESS) return;
+    PDH_HCOUNTER c = nullptr;
+    if (::PdhAddCounterW(q, path.c_str(), 0, &c) != ERROR_SUCCESS) {
+        ::PdhCloseQuery(q);
+        return;
+    }
+    query = q;
+    counter = c;
+}
+
+int64_t FileTimeValue(const FILETIME& ft) {
+    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+// Fields of one SystemProcessInformation entry in the 64-bit layout.
+constexpr size_t kSpiUserTime = 40;
+constexpr size_t kSpiKernelTime = 48;
+constexpr size_t kSpiProcessId = 80;
+constexpr size_t kSpiMinimumSize = 88;
+
+template <typename T>
+T LoadAt(const uint8_t* base, size_t offset) {
+    T value;
+    std::memcpy(&value, base + offset, sizeof value);
+    return value;
+}
+
+ProcessTimesMap ParseProcessSnapshot(std::span<const uint8_t> buffer) {
+    ProcessTimesMap times;
+    size_t offset = 0;
+    while (offset <= buffer.size() && buffer.size() - offset >= kSpiMinimumSize) {
+        const uint8_t* entry = buffer.data() + offset;
+        const auto pid = static_cast<uint32_t>(LoadAt<ULONG_PTR>(entry, kSpiProcessId));
+        times[pid] = {static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiKernelTime)),
+                      static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiUserTime))};
+        const ULONG next = LoadAt<ULONG>(entry, 0);
+        if (next == 0) break;
+        offset += next;
+    }
+    return times;
+}
+
+}  // namespace
+
+SystemLoadFigures ReadAppSystemLoad() {
+    auto* app = dynamic_cast<CVeyraApp*>(fw::Application::Current());
+    if (!app) return {};
+    return {app->systemLoad.cpuLoadPercent.load(), app->systemLoad.totalPhysicalBytes.load()};
+}
+
+NtQueryInformationProcessFn NtQueryInformationProcessEntry() {
+    return g_queryInformationProcess.load(std::memory_order_relaxed);
+}
+
+NtQueryVirtualMemoryFn NtQueryVirtualMemoryEntry() {
+    return g_queryVirtualMemory.load(std::memory_order_relaxed);
+}
+
+uint32_t QueryParentProcessId(HANDLE process) {
+    auto query = NtQueryInformationProcessEntry();
+    if (!query) query = NtdllEntry<NtQueryInformationProcessFn>("NtQueryInformationProcess");
+    if (!query || !process) return 0;
+    ProcessBasicInfo info{};
+    ULONG returned = 0;
+    if (query(process, kProcessBasicInformation, &info, sizeof info, &returned) < 0) return 0;
+    return static_cast<uint32_t>(info.inheritedFromUniqueProcessId);
+}
+
+ProcessTimes ReadProcessTimes(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!process || !::GetProcessTimes(process, &created, &exited, &kernel, &user)) return {};
+    return {static_cast<uint64_t>(FileTimeValue(kernel)), static_cast<uint64_t>(FileTimeValue(user))};
+}
+
+ProcessTimesMap ReadProcessTimesSnapshot() {
+    static const auto query = NtdllEntry<NtQuerySystemInformationFn>("NtQuerySystemInformation");
+    if (!query) return {};
+    // The list grows while it is read; ask again with what the system says it
+    // needs plus room for a few more processes.
+    ULONG size = 256 * 1024;
+    constexpr ULONG kLimit = 64 * 1024 * 1024;
+    for (;;) {
+        std::vector<ULONG_PTR> buffer(size / sizeof(ULONG_PTR));
+        ULONG needed = 0;
+        const LONG status = query(kSystemProcessInformation, buffer.data(), size, &needed);
+        if (status == kStatusInfoLengthMismatch) {
+            const ULONG next = std::max(size * 2, needed + 64 * 1024);
+            if (next > kLimit) return {};
+            size = next;
+            continue;
+        }
+        if (status < 0) return {};
+        const size_t used = needed && needed <= size ? needed : size;
+        return ParseProcessSnapshot(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(buffer.data()), used));
+    }
+}
+
+bool ProcessTimesNeedSnapshot() {
+    static const bool underWine = NtdllEntry<void*>("wine_get_version") != nullptr;
+    return underWine;
+}
+
+std::wstring GroupDigits(const std::wstring& plain) {
+    wchar_t buffer[96];
+    const int n = ::GetNumberFormatW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, plain.c_str(),
+                                     nullptr, buffer, static_cast<int>(std::size(buffer)));
+    if (n <= 0) return {};
+    std::wstring grouped(buffer);
+    // The locale's default format adds a separator and two decimals.
+    if (grouped.size() <= 3) return {};
+    grouped.resize(grouped.size() - 3);
+    return grouped;
+}
+
+std::wstring GroupedNumber(double value) { return GroupedNumberText(value, GroupDigits); }
+std::wstring KilobytesGrouped(double bytes) { return KilobytesText(bytes, GroupDigits); }
+std::wstring KilobytesGroupedNumber(double bytes) { return KilobytesNumberText(bytes, GroupDigits); }
+
+void OpenCounterQueries(CProcessRecord& record, const std::wstring& instanceName) {
+    OpenQuery(PrivateWorkingSetCounterPath(instanceName), record.privateWsQuery,
+              record.privateWsCounter);
+    OpenQuery(WorkingSetCounterPath(instanceName), record.workingSetQuery, record.workingSetCounter);
+}
+
+}  // namespace veyra
+
+using namespace veyra;
+
+CProcessInfo::CProcessInfo(SystemLoadSource load) : load_(load ? load : ReadAppSystemLoad) {
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    cpuCount = info.dwNumberOfProcessors ? static_cast<int32_t>(info.dwNumberOfProcessors) : 1;
+    LookUpEntryPoints();
+}
+
+std::wstring CProcessInfo::GetOwnerName(HANDLE handle, uint32_t pid,
+                                        std::wstring* domainOut) const {
+    if (pid == 0 || pid == 4) return L"SYSTEM";
+    if (!handle) return {};
+    fw::UniqueHandle token;
+    if (!::OpenProcessToken(handle, TOKEN_QUERY, token.put())) return {};
+
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size < sizeof(TOKEN_USER)) return {};
+    // Whole pointer-sized elements keep the structure aligned.
+    std::vector<ULONG_PTR> buffer((size + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR), 0);
+    if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+
+    DWORD nameChars = 0, domainChars = 0;
+    SID_NAME_USE use{};
+    ::LookupAccountSidW(nullptr, sid, nullptr, &nameChars, nullptr, &domainChars, &use);
+    if (nameChars < 1 || nameChars >= kAccountChars || domainChars < 1 ||
+        domainChars > kAccountChars)
+        return {};
+    wchar_t name[kAccountChars] = {};
+    wchar_t domain[kAccountChars] = {};
+    nameChars = kAccountChars;
+    domainChars = kAccountChars;
+    if (!::LookupAccountSidW(nullptr, sid, name, &nameChars, domain, &domainChars, &use)) return {};
+    if (domainOut) *domainOut = domain;
+    return name;
+}
+
+std::wstring CProcessInfo::GetImagePath(HANDLE handle) const {
+    if (!handle) return {};
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!::QueryFullProcessImageNameW(handle, 0, path, &size)) return {};
+    return std::wstring(path, size);
+}
+
+std::wstring CProcessInfo::GetFileName(const std::wstring& path) { return FileNameOfPath(path); }
+
+void CProcessInfo::UpdateMemoryCounters(CProcessRecord& record) const {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    static_assert(sizeof counters == 80);
+    counters.cb = sizeof counters;
+    if (record.handle &&
+        ::GetProcessMemoryInfo(record.handle,
+                               reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                               sizeof counters)) {
+        record.workingSet = static_cast<double>(counters.WorkingSetSize);
+        record.peakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize);
+        record.pagedPool = static_cast<double>(counters.QuotaPagedPoolUsage);
+        record.nonPagedPool = static_cast<double>(counters.QuotaNonPagedPoolUsage);
+        record.pageFaults = static_cast<double>(counters.PageFaultCount);
+        record.commitSize = static_cast<double>(counters.PrivateUsage);
+        return;
+    }
+    double workingSet = 0;
+    ReadCounter(record.workingSetQuery, record.workingSetCounter, workingSet);
+    // A counter that lost track of its instance can report another process's
+    // figure or garbage; nothing real exceeds the machine's memory.
+    if (workingSet > static_cast<double>(load_().totalPhysicalBytes)) workingSet = 0;
+    record.workingSet = workingSet;
+    record.peakWorkingSet = 0;
+    record.pagedPool = 0;
+    record.nonPagedPool = 0;
+    record.pageFaults = 0;
+    record.commitSize = 0;
+}
+
+std::wstring CProcessInfo::ReadCommandLine(uint32_t pid) const {
+    fw::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    if (!process) return {};
+    auto query = NtQueryInformationProcessEntry();
+    if (!query) return {};
+    ProcessBasicInfo info{};
+    ULONG returned = 0;
+    if (query(process.get(), kProcessBasicInformation, &info, sizeof info, &returned) < 0) return {};
+    HANDLE h = process.get();
+    return ReadCommandLineFromPeb(
+        reinterpret_cast<uintptr_t>(info.pebBaseAddress),
+        [h](uint64_t address, std::span<uint8_t> out) {
+            SIZE_T read = 0;
+            return ::ReadProcessMemory(h, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
+                                       out.data(), out.size(), &read) &&
+                   read == out.size();
+        });
+}
+
+std::wstring CProcessInfo::GetFileVersionString(const std::wstring& path,
+                                                const std::wstring& key) const {
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<ULONG_PTR> block((size + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR), 0);
+    if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return {};
+
+    void* translations = nullptr;
+    UINT translationBytes = 0;
+    if (!::VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &translations,
+                          &translationBytes) ||
+        !translations)
+        return {};
+
+    std::wstring result;
+    const auto* words = static_cast<const WORD*>(translations);
+    for (UINT i = 0; i + 4 <= translationBytes; i += 4) {
+        wchar_t subBlock[MAX_PATH];
+        const int n = std::swprintf(subBlock, MAX_PATH, L"\\StringFileInfo\\%04x%04x\\%ls",
+                                    words[i / 2], words[i / 2 + 1], key.c_str());
+        if (n < 0 || n >= MAX_PATH) continue;  // a key too long for the sub-block name
+        void* value = nullptr;
+        UINT valueChars = 0;
+        if (::VerQueryValueW(block.data(), subBlock, &value, &valueChars) && value && valueChars) {
+            const auto* text = static_cast<const wchar_t*>(value);
+            result.append(text, ::wcsnlen(text, valueChars));
+        }
+    }
+    return result;
+}
+
+double CProcessInfo::UpdateCpuUsage(CProcessRecord& record, double* cpuTimeOut) const {
+    const ProcessTimes times = record.pid > 3 ? ReadProcessTimes(record.handle) : ProcessTimes{};
+    return UpdateCpuUsage(record, times, cpuTimeOut);
+}
+
+double CProcessInfo::UpdateCpuUsage(CProcessRecord& record, const ProcessTimesMap& snapshot,
+                                    double* cpuTimeOut) const {
+    auto it = snapshot.find(record.pid);
+    return UpdateCpuUsage(record, it != snapshot.end() ? it->second : ProcessTimes{}, cpuTimeOut);
+}
+
+double CProcessInfo::UpdateCpuUsage(CProcessRecord& record, const ProcessTimes& times,
+                                    double* cpuTimeOut) const {
+    // Idle and the pseudo processes have no times of their own.
+    if (record.pid <= 3) {
+        const CpuUsage usage = ComputeCpuUsage(record.pid, {}, {}, cpuCount, load_().cpuLoadPercent);
+        record.cpuPercent = usage.unclamped;
+        if (cpuTimeOut) *cpuTimeOut = 0;
+        return usage.clamped;
+    }
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const CpuReading previous{record.lastSampleTime, record.lastKernelTime, record.lastUserTime};
+    const CpuReading current{FileTimeValue(now), static_cast<int64_t>(times.kernel),
+                             static_cast<int64_t>(times.user)};
+    const CpuUsage usage = ComputeCpuUsage(record.pid, previous, current, cpuCount, 0);
+    record.lastSampleTime = current.time;
+    record.lastKernelTime = current.kernel;
+    record.lastUserTime = current.user;
+    record.cpuPercent = usage.unclamped;
+    if (cpuTimeOut) *cpuTimeOut = static_cast<double>(times.kernel) + static_cast<double>(times.user);
+    return usage.clamped;
+}
+
+LONG CProcessInfo::QueryWorkingSetList(HANDLE handle, std::vector<ULONG_PTR>& listOut) {
+    listOut.clear();
+    auto query = NtQueryVirtualMemoryEntry();
+    if (!query) return kStatusProcedureNotFound;
+    for (size_t bytes = kWorkingSetListFirstBytes;; bytes *= 2) {
+        if (bytes > kWorkingSetListMaxBytes) {
+            listOut.clear();
+            return kStatusInfoLengthMismatch;
+        }
+        listOut.assign(bytes / sizeof(ULONG_PTR), 0);
+        SIZE_T returned = 0;
+        const LONG status = query(handle, nullptr, kMemoryWorkingSetInformation, listOut.data(),
+                                  bytes, &returned);
+        if (status == kStatusInfoLengthMismatch) continue;
+        if (status < 0) listOut.clear();
+        return status;
+    }
+}
+
+double CProcessInfo::GetPrivateWorkingSetFromPages(uint32_t pid) const {
+    fw::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (!process) return 0;
+    std::vector<ULONG_PTR> list;
+    if (QueryWorkingSetList(process.get(), list) < 0 || list.empty()) return 0;
+
+    // Never trust the count beyond the entries the buffer holds.
+    const size_t entries = std::min<size_t>(list[0], list.size() - 1);
+    uint64_t privatePages = 0;
+    for (size_t i = 1; i <= entries; ++i) {
+        if (((list[i] >> 5) & 7) == 0) ++privatePages;  // share count 0
+    }
+    PERFORMANCE_INFORMATION performance{};
+    static_assert(sizeof performance == 104);
+    performance.cb = sizeof performance;
+    if (!::GetPerformanceInfo(&performance, sizeof performance)) return 0;
+    return static_cast<double>(privatePages) * static_cast<double>(performance.PageSize);
+}
+
+DWORD CProcessInfo::GetPriorityClassName(HANDLE handle, std::wstring& nameOut) const {
+    const DWORD priorityClass = handle ? ::GetPriorityClass(handle) : 0;
+    nameOut = PriorityClassName(priorityClass);
+    return priorityClass;
+}
+
+std::wstring CProcessInfo::GetPriorityClassName(HANDLE handle) const {
+    std::wstring name;
+    GetPriorityClassName(handle, name);
+    return name;
+}
+
+double CProcessInfo::GetPrivateWorkingSet(CProcessRecord& record) const {
+    double value = 0;
+    if (ReadCounter(record.privateWsQuery, record.privateWsCounter, value) && value != 0)
+        return value;
+    return GetPrivateWorkingSetFromPages(record.pid);
+}

@@ -1,0 +1,292 @@
+#include "procinfo/process_sampler.h"
+
+#include "app/veyra_app.h"
+#include "framework/com.h"
+#include "framework/worker.h"
+#include "procinfo/process_format.h"
+#include "procinfo/wmi_query.h"
+
+#include <pdh.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD kRecordAccess = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE |
+                                SYNCHRONIZE;  // SYNCHRONIZE: to tell an ended process from a reused id
+constexpr DWORD kPassIntervalMs = 1000;
+constexpr DWORD kWaitForTableMs = 500;
+
+struct SnapshotEntry {
+    uint32_t pid;
+    std::wstring exeName;
+};
+
+// The processes of one toolhelp snapshot, in its order; false when it failed.
+bool TakeSnapshot(std::vector<SnapshotEntry>& out) {
+    fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return false;
+    PROCESSENTRY32W entry{sizeof entry};
+    for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok; ok = ::Process32NextW(snap.get(), &entry))
+        out.push_back({entry.th32ProcessID, entry.szExeFile});
+    return true;
+}
+
+uint32_t SessionOf(uint32_t pid) {
+    DWORD session = 0;
+    if (pid == 0 || !::ProcessIdToSessionId(pid, &session)) return 0;
+    return session;
+}
+
+int32_t SmallIconIndex(const std::wstring& path) {
+    SHFILEINFOW info{};
+    ::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                     SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    return info.iIcon;
+}
+
+// Posts a heap object; the receiver owns it, and it is freed here when the
+// window is gone.
+template <typename T>
+void PostOwned(HWND hwnd, UINT msg, WPARAM wp, std::unique_ptr<T> object) {
+    if (::PostMessageW(hwnd, msg, wp, reinterpret_cast<LPARAM>(object.get()))) object.release();
+}
+
+void PostRecord(HWND hwnd, UINT msg, RecordRef record) {
+    CProcessRecord* raw = record.Detach();
+    if (!::PostMessageW(hwnd, msg, 0, reinterpret_cast<LPARAM>(raw))) RecordRef::Adopt(raw);
+}
+
+}  // namespace
+
+StaticFacts::~StaticFacts() {
+    if (privateWsQuery) ::PdhCloseQuery(static_cast<PDH_HQUERY>(privateWsQuery));
+    if (workingSetQuery) ::PdhCloseQuery(static_cast<PDH_HQUERY>(workingSetQuery));
+}
+
+void StaticFacts::ApplyTo(CProcessRecord& r) {
+    r.name = name;
+    r.description = description;
+    r.userName = userName;
+    r.iconIndex = iconIndex;
+    r.parentPid = parentPid;
+    r.ioBaseline = ioBaseline;
+    r.cpuPercent = 0;
+    r.privateWorkingSet = privateWorkingSet;
+    if (firstTime) {
+        r.workingSet = r.peakWorkingSet = r.pagedPool = r.nonPagedPool = r.pageFaults = r.commitSize = 0;
+        std::swap(r.privateWsQuery, privateWsQuery);
+        std::swap(r.privateWsCounter, privateWsCounter);
+        std::swap(r.workingSetQuery, workingSetQuery);
+        std::swap(r.workingSetCounter, workingSetCounter);
+    }
+}
+
+ProcessSampler::ProcessSampler(HWND detailsView) : state_(std::make_shared<State>()) {
+    state_->view = detailsView;
+    state_->stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+ProcessSampler::~ProcessSampler() {
+    // The workers keep the state alive; they see the flag and end.
+    state_->stopping = true;
+    ::SetEvent(state_->stopEvent.get());
+}
+
+RecordRef ProcessSampler::NewRecord(uint32_t pid, const std::wstring& exeName) {
+    RecordRef r = RecordRef::Adopt(CProcessRecord::Create());
+    r->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
+    r->name = pid == 4 ? L"System" : exeName;
+    r->kind = 3;
+    r->pid = pid;
+    r->sessionId = SessionOf(pid);
+    r->iconIndex = 0;
+    return r;
+}
+
+bool ProcessSampler::IsApp(uint32_t pid) {
+    if (pid == ::GetCurrentProcessId()) return true;
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(w) || (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) continue;
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == pid) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRef& record,
+                                                    bool firstTime) {
+    const CProcessInfo& info = state.info;
+    auto facts = std::make_unique<StaticFacts>();
+    facts->record = record;
+    facts->firstTime = firstTime;
+    const uint32_t pid = record->pid;
+    HANDLE handle = record->handle;
+    int32_t instanceIndex;
+    {
+        std::lock_guard lock(state.table.Lock());
+        facts->name = record->name;
+        instanceIndex = record->instanceIndex;
+    }
+
+    facts->path = handle ? info.GetImagePath(handle) : veyra::WmiProcessCaption(pid);
+    facts->iconIndex = SmallIconIndex(facts->path);
+    facts->parentPid = veyra::QueryParentProcessId(handle);
+    facts->description = info.GetFileVersionString(facts->path, L"FileDescription");
+    IO_COUNTERS io{};
+    if (handle && ::GetProcessIoCounters(handle, &io))
+        facts->ioBaseline = io.ReadTransferCount + io.WriteOperationCount;
+    if (pid == 0) {
+        facts->name = L"System Idle Process";
+        facts->description = L"Percentage of time the processor is idle";
+    } else if (pid == 4) {
+        facts->name = L"System";
+        facts->description = L"NT Kernel && System";
+    }
+
+    // The counters and the private working set are read through a scratch
+    // record: the published one is written on the window thread only.
+    RecordRef scratch = RecordRef::Adopt(CProcessRecord::Create());
+    scratch->pid = pid;
+    if (firstTime) {
+        veyra::OpenCounterQueries(*scratch, veyra::CounterInstanceName(facts->name, instanceIndex, pid));
+    } else {
+        // A refresh reads through the record's own counters, which only the
+        // window thread closes (with the record); the table lock orders it.
+        std::lock_guard lock(state.table.Lock());
+        scratch->privateWsQuery = record->privateWsQuery;
+        scratch->privateWsCounter = record->privateWsCounter;
+    }
+    facts->privateWorkingSet = info.GetPrivateWorkingSet(*scratch);
+    if (firstTime) {
+        std::swap(facts->privateWsQuery, scratch->privateWsQuery);
+        std::swap(facts->privateWsCounter, scratch->privateWsCounter);
+        std::swap(facts->workingSetQuery, scratch->workingSetQuery);
+        std::swap(facts->workingSetCounter, scratch->workingSetCounter);
+    } else {
+        scratch->privateWsQuery = scratch->privateWsCounter = nullptr;  // borrowed
+    }
+
+    facts->userName = info.GetOwnerName(handle, pid);
+    BOOL wow64 = FALSE;
+    facts->typeText = (handle && ::IsWow64Process(handle, &wow64) && wow64) ? L"32 bit" : L"64 bit";
+    facts->commandLine = info.ReadCommandLine(pid);
+    DWORD depFlags = 0;
+    BOOL permanent = FALSE;
+    if (!handle || !theApp().getProcessDepPolicy || !theApp().getProcessDepPolicy(handle, &depFlags, &permanent))
+        depFlags = 0;
+    facts->depText = depFlags == PROCESS_DEP_ENABLE ? L"Enabled" : L"Disabled";
+    facts->priorityText = info.GetPriorityClassName(handle);
+    return facts;
+}
+
+void ProcessSampler::StartEnumeration() {
+    fw::StartWorker([state = state_] { EnumerationLoop(state); });
+}
+
+void ProcessSampler::StartRefresh(bool firstTime) {
+    if (firstTime) {
+        fw::StartWorker([state = state_] { RefreshAll(state, true); });
+        return;
+    }
+    // The worker runs while passes are asked for; a request during a pass
+    // makes it run once more instead of starting a second worker.
+    if (state_->fullRefreshes.fetch_add(1) > 0) return;
+    fw::StartWorker([state = state_] {
+        do {
+            state->fullRefreshes = 1;
+            RefreshAll(state, false);
+        } while (state->fullRefreshes.fetch_sub(1) > 1 && !state->stopping);
+    });
+}
+
+void ProcessSampler::RefreshAll(std::shared_ptr<State> state, bool firstTime) {
+    fw::ComApartment com;
+    std::vector<RecordRef> records;
+    {
+        std::lock_guard lock(state->table.Lock());
+        records = state->table.Records();
+    }
+    for (const RecordRef& record : records) {
+        if (state->stopping) return;
+        PostOwned(state->view, kMsgSamplerFilled, 0, Gather(*state, record, firstTime));
+    }
+    ::PostMessageW(state->view, kMsgSamplerPassDone, firstTime ? 1 : 0, 0);
+}
+
+void ProcessSampler::AddProcess(State& state, uint32_t pid) {
+    RecordRef record = RecordRef::Adopt(CProcessRecord::Create());
+    record->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
+    const std::wstring path =
+        record->handle ? state.info.GetImagePath(record->handle) : veyra::WmiProcessCaption(pid);
+    record->name = CProcessInfo::GetFileName(path);
+    record->kind = 3;
+    record->pid = pid;
+    record->iconIndex = SmallIconIndex(path);
+    record->parentPid = veyra::QueryParentProcessId(record->handle);
+    record->sessionId = SessionOf(pid);
+    record->kind = record->sessionId == 0 ? 5 : (IsApp(pid) ? 1 : 3);
+    {
+        std::lock_guard lock(state.table.Lock());
+        state.table.AssignInstance(*record);
+        state.table.Insert(record);
+    }
+    PostOwned(state.view, kMsgSamplerAdded, 0, Gather(state, record, true));
+}
+
+void ProcessSampler::RemoveProcess(State& state, uint32_t pid) {
+    RecordRef record;
+    {
+        std::lock_guard lock(state.table.Lock());
+        record = state.table.Remove(pid);
+    }
+    if (record) PostRecord(state.view, kMsgSamplerRemoved, std::move(record));
+}
+
+void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
+    fw::ComApartment com;
+    HANDLE stop = state->stopEvent.get();
+    for (;;) {
+        {
+            std::lock_guard lock(state->table.Lock());
+            if (state->table.Size() >= 3) break;
+        }
+        if (::WaitForSingleObject(stop, kWaitForTableMs) == WAIT_OBJECT_0) return;
+    }
+    while (!state->stopping) {
+        std::vector<RecordRef> records;
+        {
+            std::lock_guard lock(state->table.Lock());
+            records = state->table.Records();
+        }
+        std::vector<SnapshotEntry> entries;
+        if (TakeSnapshot(entries)) {
+            std::set<uint32_t> known;
+            std::map<uint32_t, HANDLE> handles;
+            for (const RecordRef& r : records) {
+                known.insert(r->pid);
+                handles[r->pid] = r->handle;
+            }
+            std::vector<uint32_t> pids;
+            pids.reserve(entries.size());
+            for (const SnapshotEntry& e : entries) pids.push_back(e.pid);
+            // An id whose old process has ended belongs to a new process now.
+            const auto exited = [&](uint32_t pid) {
+                HANDLE h = handles[pid];
+                return h && ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+            };
+            const veyra::SnapshotChanges changes = veyra::CompareSnapshot(known, pids, exited);
+            records.clear();  // the table keeps what is still listed
+            for (uint32_t pid : changes.reused) RemoveProcess(*state, pid);
+            for (uint32_t pid : changes.added) {
+                if (state->stopping) return;
+                AddProcess(*state, pid);
+            }
+            for (uint32_t pid : changes.removed) RemoveProcess(*state, pid);
+        }
+        if (::WaitForSingleObject(stop, kPassIntervalMs) == WAIT_OBJECT_0) return;
+    }
+}

@@ -1,0 +1,562 @@
+#include "views/details/details_view.h"
+
+#include "app/shell_actions.h"
+#include "app/veyra_app.h"
+#include "framework/resources.h"
+#include "mainwnd/messages.h"
+#include "procinfo/process_format.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int kTabServices = 4;
+constexpr int kButtonBottomGap = 13;
+constexpr int kStripHeight = 50;
+
+const wchar_t kRunning[] = L"Running";
+const wchar_t kNotResponding[] = L"Not Responding";
+
+std::set<uint32_t> AppPids() {
+    std::set<uint32_t> pids{::GetCurrentProcessId()};
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(w) || (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) continue;
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        pids.insert(pid);
+    }
+    return pids;
+}
+
+// Hands a reference to a window; it is released here when the post fails.
+void PostRecord(HWND hwnd, UINT msg, const RecordRef& record) {
+    if (!hwnd) return;
+    RecordRef copy = record;
+    CProcessRecord* raw = copy.Detach();
+    if (!::PostMessageW(hwnd, msg, 0, reinterpret_cast<LPARAM>(raw))) RecordRef::Adopt(raw);
+}
+
+int32_t SystemProcessCount() {
+    PERFORMANCE_INFORMATION info{sizeof info};
+    return ::GetPerformanceInfo(&info, sizeof info) ? static_cast<int32_t>(info.ProcessCount) : 0;
+}
+
+std::wstring Number(uint64_t v) { return std::to_wstring(v); }
+
+// The keys of one sort, read once from the rows before LVM_SORTITEMS runs:
+// the list must not be asked anything while it sorts.
+struct SortKeys {
+    std::vector<std::wstring> texts;
+    int column;
+    bool ascending;
+};
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keysParam) {
+    const auto* keys = reinterpret_cast<const SortKeys*>(keysParam);
+    const auto* ra = reinterpret_cast<const CProcessRecord*>(a);
+    const auto* rb = reinterpret_cast<const CProcessRecord*>(b);
+    const auto at = [&](const CProcessRecord* r) -> const std::wstring& {
+        static const std::wstring empty;
+        const size_t i = static_cast<size_t>(r->rowIndex);
+        return i < keys->texts.size() ? keys->texts[i] : empty;
+    };
+    return veyra::CompareColumnTexts(keys->column, at(ra), at(rb), keys->ascending,
+                                     [](const std::wstring& x, const std::wstring& y) {
+                                         return ::lstrcmpW(x.c_str(), y.c_str());
+                                     });
+}
+
+}  // namespace
+
+CDetailsView::CDetailsView() : CTabView(IDD_DETAILS) {}
+CDetailsView::~CDetailsView() = default;
+
+void CDetailsView::SetReceivers(HWND processesList, HWND usersView, HWND mainWindow) {
+    processesList_ = processesList;
+    usersView_ = usersView;
+    mainWindow_ = mainWindow;
+}
+
+void CDetailsView::Initialize() {
+    CVeyraApp& app = theApp();
+    list_.AttachTo(hwnd_, IDC_DETAILS_LIST);
+    list_.columns = app.settings.detailColumns;
+    list_.onViewMoved = [this] { RecomputeInView(); };
+    // An empty 22-pixel image list gives the rows their height.
+    rowHeightImages_.reset(::ImageList_Create(22, 22, ILC_COLOR32, 0, 1));
+    ListView_SetImageList(list_.hwnd(), rowHeightImages_.get(), LVSIL_SMALL);
+    ListView_SetExtendedListViewStyleEx(list_.hwnd(), LVS_EX_INFOTIP, 0);
+    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP |
+                           LVS_EX_SUBITEMIMAGES);
+
+    std::vector<int> hidden, shown;
+    for (int i = 0; i < veyra::kDetailColumnCount; ++i) {
+        std::wstring heading = fw::LoadStr(static_cast<UINT>(101 + i));
+        if (heading.size() > 100) heading.resize(100);
+        const veyra::DetailColumnSetting& c = app.settings.detailColumns[i];
+        list_.InsertColumn(i, heading.c_str(), c.width, c.alignment == 2 ? LVCFMT_RIGHT : LVCFMT_LEFT);
+        (c.width == 0 ? hidden : shown).push_back(i);
+    }
+    // Hidden columns go to the front, where their zero width hides them.
+    std::vector<int> order = hidden;
+    order.insert(order.end(), shown.begin(), shown.end());
+    ListView_SetColumnOrderArray(list_.hwnd(), static_cast<int>(order.size()), order.data());
+    list_.sortColumn = 0;
+    list_.ascending = true;
+
+    sampler_ = std::make_unique<ProcessSampler>(hwnd_);
+    InitialFill();
+    RecomputeInView();
+    sampler_->StartEnumeration();
+    sampler_->StartRefresh(true);
+}
+
+void CDetailsView::InitialFill() {
+    fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return;
+    const std::set<uint32_t> apps = AppPids();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    PROCESSENTRY32W entry{sizeof entry};
+    for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok; ok = ::Process32NextW(snap.get(), &entry)) {
+        RecordRef record = ProcessSampler::NewRecord(entry.th32ProcessID, entry.szExeFile);
+        {
+            std::lock_guard lock(table().Lock());
+            table().AssignInstance(*record);
+            record->kind = record->sessionId == 0 ? 5 : (apps.count(record->pid) ? 1 : 3);
+            table().Insert(record);
+        }
+        const int row = list_.InsertItem(0, record->name, -1, reinterpret_cast<LPARAM>(record.get()));
+        SetCell(row, kColPid, Number(record->pid));
+        SetCell(row, kColCpu, L"00");
+        SetCell(row, kColStatus, kRunning);
+    }
+    theApp().systemLoad.processCount = list_.ItemCount();
+    Sort();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    if (processesList_) ::PostMessageW(processesList_, veyra::kMsgRebuildProcesses, 0, 0);
+}
+
+void CDetailsView::SetCell(int row, int column, const std::wstring& text) {
+    list_.SetItemText(row, column, text);
+}
+
+bool CDetailsView::InView(int column) const {
+    const veyra::DetailColumnSetting& c = theApp().settings.detailColumns[column];
+    return c.width > 0 && c.shown;
+}
+
+int CDetailsView::RowOfRecord(const CProcessRecord* record) const {
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(record);
+    return static_cast<int>(::SendMessageW(list_.hwnd(), LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(&find)));
+}
+
+int CDetailsView::RowOfPid(uint32_t pid) const {
+    const int count = list_.ItemCount();
+    for (int row = 0; row < count; ++row) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(list_.ItemData(row));
+        if (r && r->pid == pid) return row;
+    }
+    return -1;
+}
+
+RecordRef CDetailsView::SelectedRecord() const {
+    const int row = list_.SelectedItem();
+    if (row < 0) return {};
+    return RecordRef::Share(reinterpret_cast<CProcessRecord*>(list_.ItemData(row)));
+}
+
+void CDetailsView::UpdateProcessCount() { theApp().systemLoad.processCount = SystemProcessCount(); }
+
+void CDetailsView::WriteStaticCells(int row, const StaticFacts& f) {
+    const CProcessRecord& r = *f.record;
+    SetCell(row, kColPid, Number(r.pid));
+    if (r.pid == 0 || r.pid == 4) SetCell(row, kColName, r.name);
+    SetCell(row, kColDescription, r.description);
+    SetCell(row, kColUser, r.userName);
+    SetCell(row, kColSession, Number(r.sessionId));
+    SetCell(row, kColType, f.typeText);
+    SetCell(row, kColCpu, L"00");
+    SetCell(row, kColStatus, kRunning);
+    SetCell(row, kColPrivateWorkingSet, veyra::KilobytesGrouped(r.privateWorkingSet));
+    SetCell(row, kColCommandLine, f.commandLine);
+    SetCell(row, kColImagePath, f.path);
+    SetCell(row, kColDep, f.depText);
+    SetCell(row, kColBasePriority, f.priorityText);
+}
+
+void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
+    const RecordRef record = facts->record;
+    {
+        std::lock_guard lock(table().Lock());
+        facts->ApplyTo(*record);
+    }
+    const int row = list_.InsertItem(0, record->name, record->iconIndex,
+                                     reinterpret_cast<LPARAM>(record.get()));
+    WriteStaticCells(row, *facts);
+    PostRecord(processesList_, veyra::kMsgProcessAdded, record);
+    PostRecord(usersView_, veyra::kMsgProcessAdded, record);
+    if (record->kind == 1) PostRecord(mainWindow_, veyra::kMsgAppAdded, record);
+    UpdateProcessCount();
+    if (initialRefreshDone_) Sort();
+}
+
+void CDetailsView::OnFactsFilled(std::unique_ptr<StaticFacts> facts) {
+    const int row = RowOfRecord(facts->record.get());
+    if (row < 0) return;  // ended meanwhile
+    {
+        std::lock_guard lock(table().Lock());
+        facts->ApplyTo(*facts->record);
+    }
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = facts->record->iconIndex;
+    ListView_SetItem(list_.hwnd(), &item);
+    WriteStaticCells(row, *facts);
+}
+
+void CDetailsView::OnRecordRemoved(RecordRef record) {
+    const int row = RowOfRecord(record.get());
+    if (row >= 0) list_.DeleteItem(row);
+    // The main window removes it from the other views and lets it go later.
+    PostRecord(mainWindow_, veyra::kMsgProcessEnded, record);
+    UpdateProcessCount();
+}
+
+void CDetailsView::OnPassDone(bool firstTime) {
+    Sort();
+    if (firstTime) {
+        initialRefreshDone_ = true;
+        ::PostMessageW(hwnd_, veyra::kMsgSamplingDone, 0, 0);
+    } else if (processesList_) {
+        ::PostMessageW(processesList_, veyra::kMsgSamplingDone, 0, 0);
+    }
+    ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+}
+
+void CDetailsView::StaticFill(int row) {
+    auto* record = reinterpret_cast<CProcessRecord*>(list_.ItemData(row));
+    if (!record) return;
+    OnFactsFilled(sampler_->GatherNow(RecordRef::Share(record), false));
+}
+
+void CDetailsView::RefreshNow() { sampler_->StartRefresh(false); }
+
+void CDetailsView::OnTabSelected() {
+    if (!initialRefreshDone_) return;
+    PeriodicUpdate();
+    Sort();
+}
+
+void CDetailsView::RecomputeInView() {
+    CVeyraApp& app = theApp();
+    RECT client;
+    ::GetClientRect(list_.hwnd(), &client);
+    HWND header = list_.Header();
+    for (int i = 0; i < veyra::kDetailColumnCount; ++i) {
+        veyra::DetailColumnSetting& c = app.settings.detailColumns[i];
+        // The live width decides; the stored one changes only when saving.
+        if (list_.ColumnWidth(i) <= 0) {
+            c.shown = 0;
+            continue;
+        }
+        // The header scrolls with the list, so its item rectangles in list
+        // coordinates are the columns' places on screen.
+        RECT item{};
+        Header_GetItemRect(header, i, &item);
+        ::MapWindowPoints(header, list_.hwnd(), reinterpret_cast<POINT*>(&item), 2);
+        item.top = 0;
+        item.bottom = 20;
+        RECT overlap;
+        c.shown = ::IntersectRect(&overlap, &item, &client) ? 1 : 0;
+    }
+    app.settings.detailColumns[list_.sortColumn].shown = 1;
+}
+
+void CDetailsView::PeriodicUpdate() {
+    if (!initialRefreshDone_) return;
+    RecomputeInView();
+    if (InView(kColThreads)) {
+        fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        if (snap) {
+            PROCESSENTRY32W entry{sizeof entry};
+            std::lock_guard lock(table().Lock());
+            for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok;
+                 ok = ::Process32NextW(snap.get(), &entry))
+                if (RecordRef r = table().Find(entry.th32ProcessID)) r->threadCount = entry.cntThreads;
+        }
+    }
+    if (veyra::ProcessTimesNeedSnapshot())
+        timesSnapshot_ = veyra::ReadProcessTimesSnapshot();
+    const int count = list_.ItemCount();
+    const int top = ListView_GetTopIndex(list_.hwnd());
+    const int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()));
+    for (int row = std::max(top, 0); row <= last; ++row) UpdateRow(row);
+    timesSnapshot_.reset();
+    if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
+}
+
+void CDetailsView::UpdateRow(int row) {
+    auto* r = reinterpret_cast<CProcessRecord*>(list_.ItemData(row));
+    if (!r) return;
+    const CProcessInfo& info = sampler_->info();
+    std::lock_guard lock(table().Lock());
+    double cpuTime = 0;
+    const double cpu = timesSnapshot_ ? info.UpdateCpuUsage(*r, *timesSnapshot_, &cpuTime)
+                                      : info.UpdateCpuUsage(*r, &cpuTime);
+    if (InView(kColCpu)) SetCell(row, kColCpu, veyra::CpuPercentText(cpu));
+
+    const double oldWorkingSet = r->workingSet, oldFaults = r->pageFaults;
+    info.UpdateMemoryCounters(*r);
+    if (InView(kColWorkingSet)) SetCell(row, kColWorkingSet, veyra::KilobytesGrouped(r->workingSet));
+    if (InView(kColPeakWorkingSet)) SetCell(row, kColPeakWorkingSet, veyra::KilobytesGrouped(r->peakWorkingSet));
+    if (InView(kColPagedPool)) SetCell(row, kColPagedPool, veyra::KilobytesGrouped(r->pagedPool));
+    if (InView(kColNonPagedPool)) SetCell(row, kColNonPagedPool, veyra::KilobytesGrouped(r->nonPagedPool));
+    if (InView(kColPageFaults)) SetCell(row, kColPageFaults, veyra::GroupedNumber(r->pageFaults));
+    if (InView(kColCommit)) SetCell(row, kColCommit, veyra::KilobytesGroupedNumber(r->commitSize));
+    if (InView(kColPageFaultDelta))
+        SetCell(row, kColPageFaultDelta, veyra::PageFaultDeltaText(oldFaults, r->pageFaults));
+    if (InView(kColWorkingSetDelta))
+        SetCell(row, kColWorkingSetDelta, veyra::WorkingSetDeltaText(oldWorkingSet, r->workingSet));
+    if (InView(kColPrivateWorkingSet) && r->workingSet != oldWorkingSet) {
+        r->privateWorkingSet = info.GetPrivateWorkingSet(*r);
+        SetCell(row, kColPrivateWorkingSet, veyra::KilobytesGrouped(r->privateWorkingSet));
+    }
+    if (InView(kColHandles)) {
+        DWORD handles = 0;
+        if (!r->handle || !::GetProcessHandleCount(r->handle, &handles)) handles = 0;
+        SetCell(row, kColHandles, Number(handles));
+    }
+    if (InView(kColUserObjects)) SetCell(row, kColUserObjects, Number(r->handle ? ::GetGuiResources(r->handle, GR_USEROBJECTS) : 0));
+    if (InView(kColGdiObjects)) SetCell(row, kColGdiObjects, Number(r->handle ? ::GetGuiResources(r->handle, GR_GDIOBJECTS) : 0));
+
+    IO_COUNTERS io{};
+    const bool haveIo = r->pid != 0 && r->handle && ::GetProcessIoCounters(r->handle, &io);
+    const uint64_t ioValues[6] = {io.ReadOperationCount, io.WriteOperationCount, io.OtherOperationCount,
+                                  io.ReadTransferCount,  io.WriteTransferCount,  io.OtherTransferCount};
+    for (int i = 0; i < 6; ++i)
+        if (InView(kColIoReads + i))
+            SetCell(row, kColIoReads + i, r->pid == 0 ? L"" : veyra::IoCountText(haveIo ? ioValues[i] : 0));
+
+    if (InView(kColCpuTime)) SetCell(row, kColCpuTime, veyra::CpuTimeText(cpuTime));
+    if (InView(kColThreads)) SetCell(row, kColThreads, Number(r->threadCount));
+    SetCell(row, kColBasePriority, info.GetPriorityClassName(r->handle));
+}
+
+void CDetailsView::Sort() {
+    SortKeys keys{{}, list_.sortColumn, list_.ascending};
+    const int count = list_.ItemCount();
+    keys.texts.resize(static_cast<size_t>(count));
+    {
+        std::lock_guard lock(table().Lock());
+        for (int row = 0; row < count; ++row) {
+            auto* r = reinterpret_cast<CProcessRecord*>(list_.ItemData(row));
+            if (r) r->rowIndex = row;
+            keys.texts[static_cast<size_t>(row)] = list_.ItemText(row, list_.sortColumn);
+        }
+    }
+    ListView_SortItems(list_.hwnd(), CompareRows, reinterpret_cast<LPARAM>(&keys));
+}
+
+void CDetailsView::OnHeaderClick(int column) {
+    if (column < 0 || column >= veyra::kDetailColumnCount) return;
+    list_.ascending = column != list_.sortColumn ? true : !list_.ascending;
+    list_.sortColumn = column;
+    RecomputeInView();
+    Sort();
+    ::InvalidateRect(list_.Header(), nullptr, TRUE);
+}
+
+void CDetailsView::StoreColumnWidths() {
+    for (int i = 0; i < veyra::kDetailColumnCount; ++i)
+        theApp().settings.detailColumns[i].width = list_.ColumnWidth(i);
+}
+
+void CDetailsView::ShowHungStatus(unsigned long pid, bool hung) {
+    const int row = RowOfPid(pid);
+    if (row >= 0) SetCell(row, kColStatus, hung ? kNotResponding : kRunning);
+}
+
+void CDetailsView::Layout(int width, int height) {
+    if (!list_.hwnd()) return;
+    const int listBottom = height + 1 - kStripHeight;
+    ::SetWindowPos(list_.hwnd(), nullptr, -1, -1, width + 2, listBottom + 1, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (HWND button = ::GetDlgItem(hwnd_, IDC_END_PROCESS))
+        ::SetWindowPos(button, nullptr, width - 110, listBottom + kButtonBottomGap, 90, 24,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    RecomputeInView();
+}
+
+void CDetailsView::OnRightClick() {
+    POINT pt;
+    ::GetCursorPos(&pt);
+    fw::UniqueMenu menu;
+    if (::WindowFromPoint(pt) == list_.Header()) {
+        HDHITTESTINFO hit{};
+        hit.pt = pt;
+        ::ScreenToClient(list_.Header(), &hit.pt);
+        const int found = static_cast<int>(::SendMessageW(list_.Header(), HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        headerMenuColumn_ = (hit.flags & (HHT_NOWHERE | HHT_TORIGHT | HHT_TOLEFT)) ? -1 : found;
+        menu.reset(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_COLUMNS)));
+        if (HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_COLUMNS_DETAILS) : nullptr)
+            ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+        return;
+    }
+    if (list_.SelectedItem() < 0) return;
+    menu.reset(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_DETAILS) : nullptr;
+    if (!popup) return;
+    if (RecordRef r = SelectedRecord()) {
+        static const struct { DWORD cls; UINT id; } kMarks[] = {
+            {REALTIME_PRIORITY_CLASS, ID_PRIORITY_REALTIME}, {HIGH_PRIORITY_CLASS, ID_PRIORITY_HIGH},
+            {ABOVE_NORMAL_PRIORITY_CLASS, ID_PRIORITY_ABOVE_NORMAL}, {NORMAL_PRIORITY_CLASS, ID_PRIORITY_NORMAL},
+            {BELOW_NORMAL_PRIORITY_CLASS, ID_PRIORITY_BELOW_NORMAL}, {IDLE_PRIORITY_CLASS, ID_PRIORITY_LOW},
+        };
+        const DWORD cls = r->handle ? ::GetPriorityClass(r->handle) : 0;
+        for (const auto& m : kMarks)
+            if (m.cls == cls) ::CheckMenuRadioItem(popup, ID_PRIORITY_REALTIME, ID_PRIORITY_LOW, m.id, MF_BYCOMMAND);
+    }
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+void CDetailsView::HideRememberedColumn() {
+    const int column = headerMenuColumn_;
+    if (column < 0 || column >= veyra::kDetailColumnCount) return;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    veyra::DetailColumnSetting& c = theApp().settings.detailColumns[column];
+    c.width = 0;
+    c.shown = 0;
+    const int count = list_.ColumnCount();
+    std::vector<int> order(static_cast<size_t>(count));
+    ListView_GetColumnOrderArray(list_.hwnd(), count, order.data());
+    order.erase(std::remove(order.begin(), order.end(), column), order.end());
+    order.insert(order.begin(), column);
+    ListView_SetColumnOrderArray(list_.hwnd(), count, order.data());
+    list_.SetColumnWidth(column, 0);
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    headerMenuColumn_ = -1;
+}
+
+void CDetailsView::OnCommand(UINT id) {
+    switch (id) {
+        case ID_DETAILHDR_HIDE_COLUMN:
+            HideRememberedColumn();
+            return;
+        case ID_DETAILS_GO_TO_SERVICE: {
+            HWND tab = theApp().tabControl;
+            TabCtrl_SetCurSel(tab, kTabServices);
+            NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
+            ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+            return;
+        }
+        default:
+            break;
+    }
+    RecordRef r = SelectedRecord();
+    if (!r) return;
+    switch (id) {
+        case ID_DETAILS_OPEN_LOCATION:
+            veyra::OpenFileLocation(sampler_->info().GetImagePath(r->handle));
+            break;
+        case ID_DETAILS_PROPERTIES:
+            veyra::ShowFileProperties(sampler_->info().GetImagePath(r->handle));
+            break;
+        case ID_DETAILS_SEARCH_ONLINE: {
+            std::wstring name;
+            {
+                std::lock_guard lock(table().Lock());
+                name = r->name;
+            }
+            veyra::SearchOnline(name);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool CDetailsView::OnNotify(NMHDR& hdr, LRESULT& result) {
+    if (hdr.hwndFrom == list_.Header() || hdr.hwndFrom == list_.hwnd()) {
+        switch (hdr.code) {
+            case HDN_ITEMCLICKW:
+            case HDN_ITEMCLICKA:
+                OnHeaderClick(reinterpret_cast<NMHEADERW&>(hdr).iItem);
+                result = 0;
+                return true;
+            case NM_RCLICK:
+                OnRightClick();
+                result = 0;
+                return true;
+            case LVN_ITEMCHANGED:
+                ::EnableWindow(::GetDlgItem(hwnd_, IDC_END_PROCESS), list_.SelectedItem() >= 0);
+                return false;
+            case HDN_ENDTRACKW:
+            case HDN_ENDTRACKA:
+            case HDN_ENDDRAG:
+                RecomputeInView();
+                return false;
+            default:
+                return false;
+        }
+    }
+    return false;
+}
+
+bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_SIZE:
+            Layout(LOWORD(lp), HIWORD(lp));
+            return CTabView::OnMessage(msg, wp, lp, result);
+        case WM_MEASUREITEM: {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+            if (mis->CtlID != IDC_DETAILS_LIST) return false;
+            mis->itemHeight = CQueltListCtrl::kRowHeight;
+            result = TRUE;
+            return true;
+        }
+        case WM_NOTIFY:
+            return OnNotify(*reinterpret_cast<NMHDR*>(lp), result);
+        case WM_COMMAND:
+            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
+                OnCommand(LOWORD(wp));
+                result = 0;
+                return true;
+            }
+            return false;
+        case veyra::kMsgPeriodicUpdate:
+            PeriodicUpdate();
+            result = 0;
+            return true;
+        case veyra::kMsgFullRefresh:
+            RefreshNow();
+            result = 0;
+            return true;
+        case kMsgSamplerAdded:
+            OnFactsAdded(std::unique_ptr<StaticFacts>(reinterpret_cast<StaticFacts*>(lp)));
+            result = 0;
+            return true;
+        case kMsgSamplerFilled:
+            OnFactsFilled(std::unique_ptr<StaticFacts>(reinterpret_cast<StaticFacts*>(lp)));
+            result = 0;
+            return true;
+        case kMsgSamplerRemoved:
+            OnRecordRemoved(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
+            result = 0;
+            return true;
+        case kMsgSamplerPassDone:
+            OnPassDone(wp != 0);
+            result = 0;
+            return true;
+        default:
+            return CTabView::OnMessage(msg, wp, lp, result);
+    }
+}

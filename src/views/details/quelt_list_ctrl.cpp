@@ -1,0 +1,172 @@
+#include "views/details/quelt_list_ctrl.h"
+
+#include "app/veyra_app.h"
+#include "procinfo/process_record.h"
+
+#include <string>
+
+bool CQueltListCtrl::AttachTo(HWND dialog, int id) {
+    if (!AttachDlgItem(dialog, id)) return false;
+    header.Attach(Header());
+    header.ascending = &ascending;
+    header.sortColumn = &sortColumn;
+    return true;
+}
+
+bool CQueltListCtrl::ColumnDrawn(int column) const {
+    if (!columns || column < 0 || column >= columnCount) return false;
+    const veyra::DetailColumnSetting& c = columns[column];
+    return c.width > 0 && (c.shown || drawEveryColumn);
+}
+
+RECT CQueltListCtrl::CellRect(int row, int column) const {
+    RECT r{};
+    r.top = column;
+    r.left = column == 0 ? LVIR_LABEL : LVIR_BOUNDS;
+    ::SendMessageW(hwnd_, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+void CQueltListCtrl::SetHotRow(int row) {
+    if (row == hotRow) return;
+    hotRow = row;
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+bool CQueltListCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_SIZE:
+        case WM_SIZING:
+            // A resize uncovers columns: draw them all until it is done.
+            drawEveryColumn = true;
+            result = Default(msg, wp, lp);
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            if (onViewMoved) onViewMoved();
+            drawEveryColumn = false;
+            return true;
+        case WM_HSCROLL:
+            result = Default(msg, wp, lp);
+            if (onViewMoved) onViewMoved();
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            return true;
+        case WM_MOUSEMOVE: {
+            if (!trackingLeave_) {
+                TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd_, 0};
+                trackingLeave_ = ::TrackMouseEvent(&tme) != FALSE;
+            }
+            RECT first{};
+            ListView_GetItemRect(hwnd_, 0, &first, LVIR_BOUNDS);
+            const int y = GET_Y_LPARAM(lp);
+            const int row = ItemCount() > 0 && y >= first.top ? (y - first.top) / kRowHeight : -1;
+            SetHotRow(row < ItemCount() ? row : -1);
+            return false;
+        }
+        case WM_MOUSELEAVE:
+            trackingLeave_ = false;
+            SetHotRow(-1);
+            return false;
+        case WM_NOTIFY: {
+            // A hidden column keeps width 0: its divider cannot be dragged or
+            // double-clicked open.
+            auto* nm = reinterpret_cast<NMHEADERW*>(lp);
+            if (nm->hdr.hwndFrom != Header()) return false;
+            if (nm->hdr.code == HDN_BEGINTRACKW || nm->hdr.code == HDN_DIVIDERDBLCLICKW ||
+                nm->hdr.code == HDN_BEGINTRACKA || nm->hdr.code == HDN_DIVIDERDBLCLICKA) {
+                if (columns && nm->iItem >= 0 && nm->iItem < columnCount && ColumnWidth(nm->iItem) == 0) {
+                    result = TRUE;
+                    return true;
+                }
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+bool CQueltListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg == WM_DRAWITEM) {
+        DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+        result = TRUE;
+        return true;
+    }
+    if (msg != WM_NOTIFY) return false;
+    auto* hdr = reinterpret_cast<NMHDR*>(lp);
+    switch (hdr->code) {
+        case NM_CUSTOMDRAW:
+            result = OnCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lp));
+            return true;
+        case LVN_BEGINSCROLL:
+            drawEveryColumn = true;
+            return false;
+        case LVN_ENDSCROLL:
+            drawEveryColumn = false;
+            if (onViewMoved) onViewMoved();
+            return false;
+        default:
+            return false;
+    }
+}
+
+LRESULT CQueltListCtrl::OnCustomDraw(NMLVCUSTOMDRAW& cd) {
+    if (cd.nmcd.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+    // Column separators over the whole height, in the theme's column-detail part.
+    const fw::Theme& theme = theApp().listViewTheme;
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    HWND hdr = Header();
+    const int count = Header_GetItemCount(hdr);
+    for (int i = 0; i < count; ++i) {
+        RECT item{};
+        Header_GetItemRect(hdr, i, &item);
+        if (item.right <= item.left) continue;
+        RECT line{item.right - 1, client.top, item.right, client.bottom};
+        theme.DrawBackground(cd.nmcd.hdc, LVP_COLUMNDETAIL, 0, line);
+    }
+    return CDRF_NOTIFYITEMDRAW;
+}
+
+void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
+    CVeyraApp& app = theApp();
+    const fw::Theme& theme = app.listViewTheme;
+    HDC dc = dis.hDC;
+    const int row = static_cast<int>(dis.itemID);
+    const bool selected = (dis.itemState & ODS_SELECTED) != 0;
+    RECT rowRect = dis.rcItem;
+
+    ::SetBkColor(dc, app.windowColor);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rowRect, nullptr, 0, nullptr);
+    // With no theme (no styles, or a theme the system cannot open) the
+    // selection is a plain fill, so it never silently disappears.
+    bool plainSelection = false;
+    if (selected && !theme.DrawBackground(dc, LVP_LISTITEM, LISS_SELECTED, rowRect)) {
+        ::FillRect(dc, &rowRect, ::GetSysColorBrush(COLOR_MENUHILIGHT));
+        plainSelection = true;
+    } else if (!selected && row == hotRow) {
+        theme.DrawBackground(dc, LVP_LISTITEM, LISS_HOT, rowRect);
+    }
+
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, plainSelection ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : app.windowTextColor);
+    HWND hdr = Header();
+    for (int col = 0; col < columnCount; ++col) {
+        if (!ColumnDrawn(col)) continue;
+        RECT cell = CellRect(row, col);
+        if (col == 0 && app.systemImageList) {
+            // The label starts after the (empty) image column; the row's
+            // icon sits 25 pixels left of the text. Record fields are written
+            // on this thread only, so they are read here without the lock.
+            if (const auto* record = reinterpret_cast<const CProcessRecord*>(dis.itemData))
+                ::ImageList_Draw(app.systemImageList, record->iconIndex, dc, cell.left + 6 - 25,
+                                 cell.top + 3, ILD_TRANSPARENT);
+        }
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(hdr, col, &item);
+        const UINT align = (item.fmt & HDF_RIGHT) ? DT_RIGHT : DT_LEFT;
+        RECT text{cell.left + 6, cell.top, cell.right - 6, cell.bottom};
+        const std::wstring s = ItemText(row, col);
+        ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,
+                    DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | align);
+    }
+}
