@@ -7,6 +7,8 @@
 #include "mainwnd/messages.h"
 #include "mainwnd/toggle_placement.h"
 #include "mainwnd/update_speed.h"
+#include "procinfo/process_info.h"
+#include "app/shell_actions.h"
 #include "resource.h"
 #include "views/details/details_view.h"
 #include "views/performance/performance_view.h"
@@ -26,6 +28,19 @@ using namespace veyra;
 
 constexpr UINT_PTR kTimerThemeRefresh = 1;
 constexpr DWORD kRecordGraceMs = 2000;
+// A filled compact list, from the fill worker to the window.
+constexpr UINT kMsgCompactFilled = WM_APP + 20;
+
+struct CompactTask {
+    RecordRef record;
+    std::wstring text;
+};
+
+// The text a task is listed under, read from its image like the list does.
+std::wstring DescribeTask(const CProcessInfo& info, const CProcessRecord& record) {
+    const std::wstring path = info.GetImagePath(record.handle);
+    return CTaskList::TaskText(record, path.empty() ? L"" : info.GetFileVersionString(path, L"FileDescription"));
+}
 constexpr UINT kThemeRefreshDelayMs = 6000;
 constexpr UINT kTrayIconId = 1;
 const wchar_t kTrayTitle[] = L"Quelt Task Manager";
@@ -223,6 +238,10 @@ bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
     if (msg.message == kMsgSamplingDone && processes_) {
         HWND view = processes_->hwnd();
         if (msg.hwnd != view && !::IsChild(view, msg.hwnd)) ::PostMessageW(view, kMsgSamplingDone, 0, 0);
+        if (!theApp().settings.moreDetails) {
+            taskList_.SortTasks();
+            taskList_.RefreshIcons();
+        }
     }
     return false;
 }
@@ -279,6 +298,10 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             auto* hdr = reinterpret_cast<NMHDR*>(lp);
             if (hdr->hwndFrom == tab_.hwnd() && hdr->code == TCN_SELCHANGE) {
                 OnTabChange();
+                result = 0;
+                return true;
+            }
+            if (hdr->hwndFrom == taskList_.hwnd() && OnTaskListNotify(*hdr)) {
                 result = 0;
                 return true;
             }
@@ -347,8 +370,11 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             result = 0;
             return true;
         case kMsgAppAdded:
-            // The compact list takes new apps on its own refresh.
-            RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp));
+            OnAppAdded(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
+            result = 0;
+            return true;
+        case kMsgCompactFilled:
+            OnCompactFilled(lp);
             result = 0;
             return true;
         case kMsgReloadColors:
@@ -395,6 +421,13 @@ void CVeyraDlg::OnCommand(UINT id) {
             if (app.settings.selectedTab == kTabProcesses)
                 app.settings.groupByType = !app.settings.groupByType;
             break;
+        case ID_TASKLIST_SWITCH_TO:
+        case ID_TASKLIST_END_TASK:
+        case ID_TASKLIST_OPEN_LOCATION:
+        case ID_TASKLIST_SEARCH_ONLINE:
+        case ID_TASKLIST_PROPERTIES:
+            OnTaskListCommand(id);
+            break;
         default:
             break;
     }
@@ -419,14 +452,7 @@ void CVeyraDlg::OnRefreshNow() {
 void CVeyraDlg::OnProcessEnded(RecordRef record) {
     for (CTabView* view : {static_cast<CTabView*>(processes_.get()), static_cast<CTabView*>(users_.get())})
         view->ForgetProcess(record.get());
-    const int count = taskList_.ItemCount();
-    for (int row = 0; row < count; ++row) {
-        const auto* r = reinterpret_cast<const CProcessRecord*>(taskList_.ItemData(row));
-        if (r && r->pid == record->pid) {
-            taskList_.DeleteItem(row);
-            break;
-        }
-    }
+    taskList_.RemoveTask(record->pid);
     // Whoever still holds the record keeps it alive; the table's reference
     // goes after two seconds, as late as anything may still look at it.
     fw::StartWorker([held = std::move(record)]() mutable {
@@ -543,6 +569,7 @@ void CVeyraDlg::EnterCompactMode(bool resize) {
     app.settings.moreDetails = 0;
     ::ShowWindow(taskList_.hwnd(), SW_SHOW);
     ::SetWindowTextW(toggle_.hwnd(), fw::LoadStr(IDS_MORE_DETAILS).c_str());
+    StartCompactFill();
     if (resize) {
         app.settings.detailsWindowRect = WindowRect32(hwnd_);
         MoveWindowTo(hwnd_, KeepTopLeft(app.settings.detailsWindowRect, app.settings.compactWindowRect));
@@ -584,7 +611,10 @@ void CVeyraDlg::OnTimer(UINT_PTR id) {
     UpdateTrayIcon(NIM_MODIFY);
     AdvanceUptime(app.uptime, app.settings.updateInterval);
     if (IsHungCheckTick(app.uptime)) CheckHungWindows();
-    if (!app.settings.moreDetails) return;  // the compact list refreshes itself
+    if (!app.settings.moreDetails) {
+        taskList_.Refresh(details_->table(), hwnd_);
+        return;
+    }
     switch (app.settings.selectedTab) {
         case kTabProcesses:
         case kTabUsers:
@@ -602,6 +632,7 @@ void CVeyraDlg::CheckHungWindows() {
         for (CTabView* view : {static_cast<CTabView*>(details_.get()),
                                static_cast<CTabView*>(processes_.get())})
             view->ShowHungStatus(pid, hung);
+        taskList_.SetStatus(pid, hung ? kNotResponding : L"");
     };
     for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
         if (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) continue;
@@ -714,6 +745,108 @@ void CVeyraDlg::OnTrayMessage(LPARAM mouseMessage) {
             ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
             break;
         }
+        default:
+            break;
+    }
+}
+
+void CVeyraDlg::OnAppAdded(RecordRef record) {
+    if (!record) return;
+    CProcessInfo info;
+    taskList_.AddTask(record, DescribeTask(info, *record));
+    Layout();
+}
+
+void CVeyraDlg::StartCompactFill() {
+    std::vector<RecordRef> apps;
+    {
+        ProcessTable& table = details_->table();
+        std::lock_guard lock(table.Lock());
+        for (RecordRef& r : table.Records())
+            if (r->kind == 1) apps.push_back(std::move(r));
+    }
+    // Version resources are read off the window thread; the rows are made on it.
+    fw::StartWorker([owner = hwnd_, apps = std::move(apps)]() mutable {
+        CProcessInfo info;
+        auto tasks = std::make_unique<std::vector<CompactTask>>();
+        for (RecordRef& r : apps) tasks->push_back({r, DescribeTask(info, *r)});
+        if (::PostMessageW(owner, kMsgCompactFilled, 0, reinterpret_cast<LPARAM>(tasks.get())))
+            tasks.release();
+    });
+}
+
+void CVeyraDlg::OnCompactFilled(LPARAM lp) {
+    std::unique_ptr<std::vector<CompactTask>> tasks(reinterpret_cast<std::vector<CompactTask>*>(lp));
+    ::SendMessageW(taskList_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    taskList_.DeleteAllItems();
+    const bool sort = taskList_.sortEnabled;
+    taskList_.sortEnabled = false;
+    for (const CompactTask& t : *tasks) taskList_.AddTask(t.record, t.text);
+    taskList_.sortEnabled = sort;
+    if (compactSortEnabled_ && sort) taskList_.SortTasks();
+    ::SendMessageW(taskList_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    Layout();
+    ::InvalidateRect(taskList_.hwnd(), nullptr, TRUE);
+}
+
+bool CVeyraDlg::OnTaskListNotify(NMHDR& hdr) {
+    if (hdr.code == NM_RCLICK) {
+        fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+        HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_TASKLIST) : nullptr;
+        if (!popup) return true;
+        ::SetMenuDefaultItem(popup, 0, TRUE);
+        UpdateMenu(popup);
+        POINT pt;
+        ::GetCursorPos(&pt);
+        ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+        return true;
+    }
+    if (hdr.code == LVN_KEYDOWN && reinterpret_cast<NMLVKEYDOWN&>(hdr).wVKey == VK_DELETE) {
+        OnTaskListCommand(ID_TASKLIST_END_TASK);
+        return true;
+    }
+    return false;
+}
+
+void CVeyraDlg::OnTaskListCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    RecordRef record = taskList_.SelectedRecord();
+    if (!record) return;
+    CProcessInfo info;
+    switch (id) {
+        case ID_TASKLIST_SWITCH_TO: {
+            if (record->pid == app.ownProcessId) {
+                ::FlashWindow(hwnd_, FALSE);
+                ::FlashWindow(hwnd_, TRUE);
+                ::FlashWindow(hwnd_, FALSE);
+                break;
+            }
+            for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(w, &pid);
+                if (pid != record->pid || !::IsWindowVisible(w) ||
+                    (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+                    continue;
+                ::BringWindowToTop(w);
+                ::ShowWindow(w, SW_RESTORE);
+                ::SetActiveWindow(w);
+                if (app.settings.minimizeOnUse) ::ShowWindow(hwnd_, SW_MINIMIZE);
+                break;
+            }
+            break;
+        }
+        case ID_TASKLIST_END_TASK:
+            if (record->handle) ::TerminateProcess(record->handle, 4);
+            break;
+        case ID_TASKLIST_OPEN_LOCATION:
+            veyra::OpenFileLocation(info.GetImagePath(record->handle));
+            break;
+        case ID_TASKLIST_PROPERTIES:
+            veyra::ShowFileProperties(info.GetImagePath(record->handle));
+            break;
+        case ID_TASKLIST_SEARCH_ONLINE:
+            veyra::SearchOnline(taskList_.SelectedText());
+            break;
         default:
             break;
     }

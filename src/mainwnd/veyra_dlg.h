@@ -56,6 +56,11 @@ private:
     void OnThemeRefresh();
     void OnReloadColors();
     void OnProcessEnded(RecordRef record);
+    void OnAppAdded(RecordRef record);
+    void StartCompactFill();
+    void OnCompactFilled(LPARAM tasks);
+    void OnTaskListCommand(UINT id);
+    bool OnTaskListNotify(NMHDR& hdr);
     void Layout();
     void ResyncUptime();
     void SetSpanLabels();

@@ -1,0 +1,202 @@
+#include "mainwnd/task_list.h"
+
+#include "app/veyra_app.h"
+#include "mainwnd/messages.h"
+#include "procinfo/process_table.h"
+
+#include <map>
+
+namespace {
+
+const wchar_t kVisible[] = L"VISIBLE";
+const wchar_t kInvisible[] = L"INVISIBLE";
+constexpr int kColText = 0, kColStatus = 1, kColWin = 2;
+
+std::wstring Trimmed(const std::wstring& s) {
+    const size_t first = s.find_first_not_of(L' ');
+    if (first == std::wstring::npos) return {};
+    return s.substr(first, s.find_last_not_of(L' ') - first + 1);
+}
+
+// By description, code unit by code unit as unsigned 16-bit values; a prefix
+// sorts first.
+int CALLBACK CompareTasks(LPARAM a, LPARAM b, LPARAM) {
+    const auto* ra = reinterpret_cast<const CProcessRecord*>(a);
+    const auto* rb = reinterpret_cast<const CProcessRecord*>(b);
+    if (!ra || !rb) return 0;
+    return ra->description.compare(rb->description);
+}
+
+}  // namespace
+
+std::wstring CTaskList::TaskText(const CProcessRecord& record, const std::wstring& description) {
+    if (!Trimmed(description).empty()) return description;
+    const std::wstring& name = record.name;
+    return name.size() > 4 ? name.substr(0, name.size() - 4) : std::wstring();
+}
+
+CProcessRecord* CTaskList::RecordAt(int row) const {
+    return reinterpret_cast<CProcessRecord*>(ItemData(row));
+}
+
+void CTaskList::AddTask(const RecordRef& record, const std::wstring& text) {
+    if (!record) return;
+    RecordRef held = record;
+    // The row owns this reference until LVN_DELETEITEM.
+    CProcessRecord* raw = held.Detach();
+    if (InsertItem(ItemCount(), text, raw->iconIndex, reinterpret_cast<LPARAM>(raw)) < 0) {
+        RecordRef::Adopt(raw);
+        return;
+    }
+    if (sortEnabled) SortTasks();
+}
+
+void CTaskList::RemoveTask(uint32_t pid) {
+    const int count = ItemCount();
+    for (int row = 0; row < count; ++row) {
+        if (const CProcessRecord* r = RecordAt(row); r && r->pid == pid) {
+            DeleteItem(row);
+            return;
+        }
+    }
+}
+
+void CTaskList::SortTasks() { ListView_SortItems(hwnd_, CompareTasks, 0); }
+
+void CTaskList::RefreshIcons() {
+    const int count = ItemCount();
+    for (int row = 0; row < count; ++row) {
+        if (const CProcessRecord* r = RecordAt(row)) {
+            LVITEMW item{};
+            item.mask = LVIF_IMAGE;
+            item.iItem = row;
+            item.iImage = r->iconIndex;
+            ListView_SetItem(hwnd_, &item);
+        }
+    }
+}
+
+void CTaskList::Refresh(const ProcessTable& table, HWND owner) {
+    sortEnabled = false;
+    std::map<uint32_t, int> rowOfPid;  // a later row of the same process wins
+    const int count = ItemCount();
+    for (int row = 0; row < count; ++row) {
+        if (const CProcessRecord* r = RecordAt(row)) rowOfPid[r->pid] = row;
+        SetItemText(row, kColWin, kInvisible);
+    }
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) continue;
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        const bool visible = ::IsWindowVisible(w) != FALSE;
+        auto it = rowOfPid.find(pid);
+        if (it != rowOfPid.end()) {
+            if (visible && it->second >= 0) SetItemText(it->second, kColWin, kVisible);
+        } else if (visible) {
+            RecordRef record;
+            {
+                std::lock_guard lock(table.Lock());
+                record = table.Find(pid);
+            }
+            if (!record) continue;  // not in the table yet: next tick
+            rowOfPid[pid] = -1;     // one announcement per process and pass
+            CProcessRecord* raw = record.Detach();
+            if (!::PostMessageW(owner, veyra::kMsgAppAdded, 0, reinterpret_cast<LPARAM>(raw)))
+                RecordRef::Adopt(raw);
+        }
+    }
+    for (int row = ItemCount() - 1; row >= 0; --row)
+        if (ItemText(row, kColWin) == kInvisible) DeleteItem(row);
+    sortEnabled = true;
+}
+
+void CTaskList::SetStatus(uint32_t pid, const std::wstring& text) {
+    const int count = ItemCount();
+    for (int row = 0; row < count; ++row)
+        if (const CProcessRecord* r = RecordAt(row); r && r->pid == pid) SetItemText(row, kColStatus, text);
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+RecordRef CTaskList::SelectedRecord() const {
+    const int row = SelectedItem();
+    return row < 0 ? RecordRef() : RecordRef::Share(RecordAt(row));
+}
+
+std::wstring CTaskList::SelectedText() const {
+    const int row = SelectedItem();
+    return row < 0 ? std::wstring() : ItemText(row, kColText);
+}
+
+bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT&) {
+    switch (msg) {
+        case WM_MOUSEMOVE: {
+            if (!trackingLeave_) {
+                TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd_, 0};
+                trackingLeave_ = ::TrackMouseEvent(&tme) != FALSE;
+            }
+            RECT first{};
+            ListView_GetItemRect(hwnd_, 0, &first, LVIR_BOUNDS);
+            const int y = GET_Y_LPARAM(lp);
+            int row = ItemCount() > 0 && y >= first.top ? (y - first.top) / kRowHeight : -1;
+            if (row >= ItemCount()) row = -1;
+            if (row != hotRow) {
+                hotRow = row;
+                ::InvalidateRect(hwnd_, nullptr, FALSE);
+            }
+            return false;
+        }
+        case WM_MOUSELEAVE:
+            trackingLeave_ = false;
+            if (hotRow != -1) {
+                hotRow = -1;
+                ::InvalidateRect(hwnd_, nullptr, FALSE);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool CTaskList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg == WM_DRAWITEM) {
+        DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+        result = TRUE;
+        return true;
+    }
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_DELETEITEM) {
+        // The row's reference goes with the row.
+        RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(reinterpret_cast<NMLISTVIEW*>(lp)->lParam));
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {
+    CVeyraApp& app = theApp();
+    HDC dc = dis.hDC;
+    const int row = static_cast<int>(dis.itemID);
+    RECT r = dis.rcItem;
+    ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    const bool selected = (dis.itemState & ODS_SELECTED) != 0;
+    bool plainSelection = false;
+    if (selected && !app.listViewTheme.DrawBackground(dc, LVP_LISTITEM, LISS_SELECTED, r)) {
+        ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_MENUHILIGHT));
+        plainSelection = true;
+    } else if (!selected && row == hotRow) {
+        app.listViewTheme.DrawBackground(dc, LVP_LISTITEM, LISS_HOT, r);
+    }
+    if (const CProcessRecord* record = reinterpret_cast<const CProcessRecord*>(dis.itemData);
+        record && app.systemImageList)
+        ::ImageList_Draw(app.systemImageList, record->iconIndex, dc, r.left + 8, r.top + 5, ILD_TRANSPARENT);
+    ::SetBkMode(dc, TRANSPARENT);
+    RECT text{r.left + 34, r.top, r.right - 6, r.bottom};
+    const UINT flags = DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
+    const std::wstring name = ItemText(row, kColText);
+    ::SetTextColor(dc, plainSelection ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : app.windowTextColor);
+    ::DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text, flags | DT_LEFT);
+    const std::wstring status = ItemText(row, kColStatus);
+    ::SetTextColor(dc, RGB(200, 0, 0));
+    ::DrawTextW(dc, status.c_str(), static_cast<int>(status.size()), &text, flags | DT_RIGHT);
+}
