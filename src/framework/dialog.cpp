@@ -74,12 +74,16 @@ INT_PTR CALLBACK DialogBase::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 INT_PTR Dialog::DoModal(HWND owner) {
     modal_ = true;
     ended_ = false;
-    if (!CreateFromTemplate(owner)) return -1;
+    if (!CreateFromTemplate(owner)) {
+        modal_ = false;
+        return -1;
+    }
     const bool ownerWasEnabled = owner && ::IsWindowEnabled(owner);
     if (ownerWasEnabled) ::EnableWindow(owner, FALSE);
     if (!ended_) ::ShowWindow(hwnd_, SW_SHOW);
     HWND self = hwnd_;
-    Application::RunLoop([this] { return ended_; });
+    // A dialog destroyed without EndDialog (its owner went away) ends the loop too.
+    Application::RunLoop([this, self] { return ended_ || !::IsWindow(self); });
     if (ownerWasEnabled) {
         ::EnableWindow(owner, TRUE);
         ::SetActiveWindow(owner);

@@ -54,7 +54,10 @@ void Window::UpdateMenu(HMENU popup) const {
         if (!::GetMenuItemInfoW(popup, i, TRUE, &info)) continue;
         if (info.hSubMenu || (info.fType & MFT_SEPARATOR)) continue;
         auto it = updateHandlers_.find(info.wID);
-        if (it == updateHandlers_.end()) continue;
+        if (it == updateHandlers_.end()) {
+            ::EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
+            continue;
+        }
         CmdUi ui(popup, info.wID);
         it->second(ui);
     }
