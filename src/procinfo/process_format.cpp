@@ -21,7 +21,9 @@ std::wstring Format(const char* format, Args... args) {
 constexpr double kKilobyte = 1024.0;
 constexpr double kHundredNsPerSecond = 10'000'000.0;
 
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+wchar_t AsciiLower(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+}
 
 }  // namespace
 
@@ -38,10 +40,16 @@ CpuUsage ComputeCpuUsage(uint32_t pid, const CpuReading& previous, const CpuRead
     } else if (pid <= 3) {
         usage.unclamped = 0;
     } else {
-        const uint64_t kernel =
-            static_cast<uint64_t>(current.kernel) - static_cast<uint64_t>(previous.kernel);
-        const uint64_t user =
-            static_cast<uint64_t>(current.user) - static_cast<uint64_t>(previous.user);
+        // A process's times never run backwards: a reading below the previous
+        // one is a failed read (counted as 0), not a process that used the
+        // whole machine, so that part counts as no usage.
+        const auto since = [](int64_t now, int64_t before) -> uint64_t {
+            return static_cast<uint64_t>(now) >= static_cast<uint64_t>(before)
+                       ? static_cast<uint64_t>(now) - static_cast<uint64_t>(before)
+                       : 0;
+        };
+        const uint64_t kernel = since(current.kernel, previous.kernel);
+        const uint64_t user = since(current.user, previous.user);
         const uint64_t elapsed =
             static_cast<uint64_t>(current.time) - static_cast<uint64_t>(previous.time);
         // The system clock ticks in steps of several milliseconds: two samples in
@@ -56,7 +64,9 @@ CpuUsage ComputeCpuUsage(uint32_t pid, const CpuReading& previous, const CpuRead
     return usage;
 }
 
-std::wstring CpuPercentText(double percent) { return Format("%02.0f", percent); }
+std::wstring CpuPercentText(double percent) {
+    return Format("%02.0f", percent);
+}
 
 std::wstring CpuTimeText(double hundredNanoseconds) {
     double t = hundredNanoseconds / kHundredNsPerSecond;
@@ -74,7 +84,8 @@ std::wstring CpuTimeText(double hundredNanoseconds) {
     // The fraction keeps the printf rounding of the remainder, so 59.9996 s shows
     // as 59.000 rather than carrying into the minutes.
     std::wstring remainder = Format("%0.3f", t - static_cast<double>(seconds));
-    std::wstring fraction = remainder.size() > 4 ? remainder.substr(remainder.size() - 4) : remainder;
+    std::wstring fraction =
+        remainder.size() > 4 ? remainder.substr(remainder.size() - 4) : remainder;
     return Format("%lld:%.2lld:%.2lld", hours, minutes, seconds) + fraction;
 }
 
@@ -111,13 +122,20 @@ std::wstring IoCountText(uint64_t value) {
 
 std::wstring PriorityClassName(uint32_t priorityClass) {
     switch (priorityClass) {
-    case 0x100: return L"Realtime";
-    case 0x80: return L"High";
-    case 0x8000: return L"Above Normal";
-    case 0x20: return L"Normal";
-    case 0x4000: return L"Below Normal";
-    case 0x40: return L"Low";
-    default: return L"N/A";
+        case 0x100:
+            return L"Realtime";
+        case 0x80:
+            return L"High";
+        case 0x8000:
+            return L"Above Normal";
+        case 0x20:
+            return L"Normal";
+        case 0x4000:
+            return L"Below Normal";
+        case 0x40:
+            return L"Low";
+        default:
+            return L"N/A";
     }
 }
 
@@ -153,8 +171,18 @@ std::wstring WorkingSetCounterPath(std::wstring_view instance) {
 
 bool ComparesAsText(int column) {
     switch (column) {
-    case 0: case 1: case 3: case 4: case 17: case 28: case 29: case 31: case 32: return true;
-    default: return false;
+        case 0:
+        case 1:
+        case 3:
+        case 4:
+        case 17:
+        case 28:
+        case 29:
+        case 31:
+        case 32:
+            return true;
+        default:
+            return false;
     }
 }
 

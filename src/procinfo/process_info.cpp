@@ -74,7 +74,8 @@ void OpenQuery(const std::wstring& path, void*& query, void*& counter) {
     PDH_HQUERY q = nullptr;
     if (::PdhOpenQueryW(nullptr, 0, &q) != ERROR_SUCCESS) return;
     PDH_HCOUNTER c = nullptr;
-    if (::PdhAddCounterW(q, path.c_str(), 0, &c) != ERROR_SUCCESS) {
+    // The paths are English; the English form resolves them on every display language.
+    if (::PdhAddEnglishCounterW(q, path.c_str(), 0, &c) != ERROR_SUCCESS) {
         ::PdhCloseQuery(q);
         return;
     }
@@ -83,7 +84,8 @@ void OpenQuery(const std::wstring& path, void*& query, void*& counter) {
 }
 
 int64_t FileTimeValue(const FILETIME& ft) {
-    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) |
+                                ft.dwLowDateTime);
 }
 
 // Fields of one SystemProcessInformation entry in the 64-bit layout.
@@ -143,7 +145,8 @@ uint32_t QueryParentProcessId(HANDLE process) {
 ProcessTimes ReadProcessTimes(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!process || !::GetProcessTimes(process, &created, &exited, &kernel, &user)) return {};
-    return {static_cast<uint64_t>(FileTimeValue(kernel)), static_cast<uint64_t>(FileTimeValue(user))};
+    return {static_cast<uint64_t>(FileTimeValue(kernel)),
+            static_cast<uint64_t>(FileTimeValue(user))};
 }
 
 ProcessTimesMap ReadProcessTimesSnapshot() {
@@ -187,14 +190,21 @@ std::wstring GroupDigits(const std::wstring& plain) {
     return grouped;
 }
 
-std::wstring GroupedNumber(double value) { return GroupedNumberText(value, GroupDigits); }
-std::wstring KilobytesGrouped(double bytes) { return KilobytesText(bytes, GroupDigits); }
-std::wstring KilobytesGroupedNumber(double bytes) { return KilobytesNumberText(bytes, GroupDigits); }
+std::wstring GroupedNumber(double value) {
+    return GroupedNumberText(value, GroupDigits);
+}
+std::wstring KilobytesGrouped(double bytes) {
+    return KilobytesText(bytes, GroupDigits);
+}
+std::wstring KilobytesGroupedNumber(double bytes) {
+    return KilobytesNumberText(bytes, GroupDigits);
+}
 
 void OpenCounterQueries(CProcessRecord& record, const std::wstring& instanceName) {
     OpenQuery(PrivateWorkingSetCounterPath(instanceName), record.privateWsQuery,
               record.privateWsCounter);
-    OpenQuery(WorkingSetCounterPath(instanceName), record.workingSetQuery, record.workingSetCounter);
+    OpenQuery(WorkingSetCounterPath(instanceName), record.workingSetQuery,
+              record.workingSetCounter);
 }
 
 }  // namespace veyra
@@ -246,15 +256,16 @@ std::wstring CProcessInfo::GetImagePath(HANDLE handle) const {
     return std::wstring(path, size);
 }
 
-std::wstring CProcessInfo::GetFileName(const std::wstring& path) { return FileNameOfPath(path); }
+std::wstring CProcessInfo::GetFileName(const std::wstring& path) {
+    return FileNameOfPath(path);
+}
 
 void CProcessInfo::UpdateMemoryCounters(CProcessRecord& record) const {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     static_assert(sizeof counters == 80);
     counters.cb = sizeof counters;
     if (record.handle &&
-        ::GetProcessMemoryInfo(record.handle,
-                               reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+        ::GetProcessMemoryInfo(record.handle, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                                sizeof counters)) {
         record.workingSet = static_cast<double>(counters.WorkingSetSize);
         record.peakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize);
@@ -278,19 +289,22 @@ void CProcessInfo::UpdateMemoryCounters(CProcessRecord& record) const {
 }
 
 std::wstring CProcessInfo::ReadCommandLine(uint32_t pid) const {
-    fw::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    fw::UniqueHandle process(
+        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     if (!process) return {};
     auto query = NtQueryInformationProcessEntry();
     if (!query) return {};
     ProcessBasicInfo info{};
     ULONG returned = 0;
-    if (query(process.get(), kProcessBasicInformation, &info, sizeof info, &returned) < 0) return {};
+    if (query(process.get(), kProcessBasicInformation, &info, sizeof info, &returned) < 0)
+        return {};
     HANDLE h = process.get();
     return ReadCommandLineFromPeb(
         reinterpret_cast<uintptr_t>(info.pebBaseAddress),
         [h](uint64_t address, std::span<uint8_t> out) {
             SIZE_T read = 0;
-            return ::ReadProcessMemory(h, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
+            return ::ReadProcessMemory(h,
+                                       reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)),
                                        out.data(), out.size(), &read) &&
                    read == out.size();
         });
@@ -343,7 +357,8 @@ double CProcessInfo::UpdateCpuUsage(CProcessRecord& record, const ProcessTimes& 
                                     double* cpuTimeOut) const {
     // Idle and the pseudo processes have no times of their own.
     if (record.pid <= 3) {
-        const CpuUsage usage = ComputeCpuUsage(record.pid, {}, {}, cpuCount, load_().cpuLoadPercent);
+        const CpuUsage usage =
+            ComputeCpuUsage(record.pid, {}, {}, cpuCount, load_().cpuLoadPercent);
         record.cpuPercent = usage.unclamped;
         if (cpuTimeOut) *cpuTimeOut = 0;
         return usage.clamped;
@@ -358,7 +373,8 @@ double CProcessInfo::UpdateCpuUsage(CProcessRecord& record, const ProcessTimes& 
     record.lastKernelTime = current.kernel;
     record.lastUserTime = current.user;
     record.cpuPercent = usage.unclamped;
-    if (cpuTimeOut) *cpuTimeOut = static_cast<double>(times.kernel) + static_cast<double>(times.user);
+    if (cpuTimeOut)
+        *cpuTimeOut = static_cast<double>(times.kernel) + static_cast<double>(times.user);
     return usage.clamped;
 }
 
@@ -373,8 +389,8 @@ LONG CProcessInfo::QueryWorkingSetList(HANDLE handle, std::vector<ULONG_PTR>& li
         }
         listOut.assign(bytes / sizeof(ULONG_PTR), 0);
         SIZE_T returned = 0;
-        const LONG status = query(handle, nullptr, kMemoryWorkingSetInformation, listOut.data(),
-                                  bytes, &returned);
+        const LONG status =
+            query(handle, nullptr, kMemoryWorkingSetInformation, listOut.data(), bytes, &returned);
         if (status == kStatusInfoLengthMismatch) continue;
         if (status < 0) listOut.clear();
         return status;

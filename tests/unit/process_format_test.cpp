@@ -26,22 +26,51 @@ TEST(CpuUsage, FromTwoReadings) {
     };
     const int64_t t0 = 133'000'000'000'000'000;
     const Case cases[] = {
-        {"half a core of two over one second", 1000, {t0, 0, 0},
-         {t0 + kSecond, kSecond / 4, kSecond / 4}, 2, 0, 25, 25},
-        {"kernel and user add up", 1000, {t0, 100, 200},
-         {t0 + kSecond, 100 + kSecond / 10, 200 + kSecond / 10}, 1, 0, 20, 20},
+        {"half a core of two over one second",
+         1000,
+         {t0, 0, 0},
+         {t0 + kSecond, kSecond / 4, kSecond / 4},
+         2,
+         0,
+         25,
+         25},
+        {"kernel and user add up",
+         1000,
+         {t0, 100, 200},
+         {t0 + kSecond, 100 + kSecond / 10, 200 + kSecond / 10},
+         1,
+         0,
+         20,
+         20},
         {"idle process follows the machine", 0, {}, {}, 4, 30, 70, 70},
         {"idle process on a machine reported above 100", 0, {}, {}, 4, 130, -30, 0},
         {"pseudo process 1", 1, {t0, 0, 0}, {t0 + kSecond, kSecond, kSecond}, 1, 50, 0, 0},
         {"pseudo process 3", 3, {t0, 0, 0}, {t0 + kSecond, kSecond, kSecond}, 1, 50, 0, 0},
         {"process 4 is measured", 4, {t0, 0, 0}, {t0 + kSecond, kSecond, 0}, 1, 50, 100, 100},
-        {"more time than wall clock is kept unclamped", 1000, {t0, 0, 0},
-         {t0 + kSecond, 3 * kSecond, 0}, 1, 0, 300, 100},
+        {"more time than wall clock is kept unclamped",
+         1000,
+         {t0, 0, 0},
+         {t0 + kSecond, 3 * kSecond, 0},
+         1,
+         0,
+         300,
+         100},
         {"no elapsed time", 1000, {t0, 0, 0}, {t0, kSecond, kSecond}, 1, 0, 0, 0},
-        {"first sample: previous readings all 0", 1000, {0, 0, 0},
-         {t0, kSecond, kSecond}, 2, 0, 2.0 * kSecond / double(t0) / 2 * 100,
+        {"first sample: previous readings all 0",
+         1000,
+         {0, 0, 0},
+         {t0, kSecond, kSecond},
+         2,
+         0,
+         2.0 * kSecond / double(t0) / 2 * 100,
          2.0 * kSecond / double(t0) / 2 * 100},
-        {"cpu count 0 counts as one", 1000, {t0, 0, 0}, {t0 + kSecond, kSecond / 2, 0}, 0, 0, 50,
+        {"cpu count 0 counts as one",
+         1000,
+         {t0, 0, 0},
+         {t0 + kSecond, kSecond / 2, 0},
+         0,
+         0,
+         50,
          50},
     };
     for (const Case& c : cases) {
@@ -51,13 +80,17 @@ TEST(CpuUsage, FromTwoReadings) {
     }
 }
 
-TEST(CpuUsage, TimesGoingBackwardsAreUnsignedDifferences) {
-    // A failed read counts as time 0 after a real reading: the difference wraps
-    // to almost 2^64 and must show as 100, never as a negative usage.
+TEST(CpuUsage, AFailedReadAfterARealOneShowsNoUsage) {
+    // A failed read counts as time 0 after a real reading. Taken as an
+    // unsigned difference it would wrap to almost 2^64 and show a process
+    // using the whole machine; it must show none, and never a negative usage.
     const int64_t t0 = 133'000'000'000'000'000;
     CpuUsage u = ComputeCpuUsage(1000, {t0, 5 * kSecond, 5 * kSecond}, {t0 + kSecond, 0, 0}, 2, 0);
-    EXPECT_GT(u.unclamped, 1e12);
-    EXPECT_EQ(u.clamped, 100);
+    EXPECT_EQ(u.unclamped, 0);
+    EXPECT_EQ(u.clamped, 0);
+    // Only the part that went backwards is dropped.
+    u = ComputeCpuUsage(1000, {t0, 5 * kSecond, 5 * kSecond}, {t0 + kSecond, 0, 6 * kSecond}, 2, 0);
+    EXPECT_DOUBLE_EQ(u.unclamped, 50);
 }
 
 TEST(CpuUsage, ClampHandlesEveryDouble) {
@@ -112,8 +145,8 @@ TEST(ProcessTexts, GroupedNumbers) {
         return EnglishGrouping(plain);
     };
     const std::pair<double, const wchar_t*> cases[] = {
-        {0, L"0"}, {-1234, L"-1234"}, {999, L"999"}, {1234, L"1,234"},
-        {12345678, L"12,345,678"}, {0.4, L"0"}, {1234.6, L"1,235"},
+        {0, L"0"},   {-1234, L"-1234"},  {999, L"999"}, {1234, L"1,234"}, {12345678, L"12,345,678"},
+        {0.4, L"0"}, {1234.6, L"1,235"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(GroupedNumberText(in, spy), out) << in;
     // Values of 0 or less never reach the grouping; positive ones arrive as "%.0f".
@@ -176,8 +209,15 @@ TEST(ProcessTexts, IoCountsInFull) {
 
 TEST(ProcessTexts, PriorityClassNames) {
     const std::pair<uint32_t, const wchar_t*> cases[] = {
-        {256, L"Realtime"}, {128, L"High"}, {0x8000, L"Above Normal"}, {32, L"Normal"},
-        {0x4000, L"Below Normal"}, {64, L"Low"}, {0, L"N/A"}, {0x8080, L"N/A"}, {1, L"N/A"},
+        {256, L"Realtime"},
+        {128, L"High"},
+        {0x8000, L"Above Normal"},
+        {32, L"Normal"},
+        {0x4000, L"Below Normal"},
+        {64, L"Low"},
+        {0, L"N/A"},
+        {0x8080, L"N/A"},
+        {1, L"N/A"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(PriorityClassName(in), out) << in;
 }
@@ -228,7 +268,9 @@ TEST(CounterNames, Paths) {
     EXPECT_EQ(WorkingSetCounterPath(L"Idle"), L"\\Process(Idle)\\Working Set");
 }
 
-int Ordinal(const std::wstring& a, const std::wstring& b) { return a.compare(b) < 0 ? -1 : a == b ? 0 : 1; }
+int Ordinal(const std::wstring& a, const std::wstring& b) {
+    return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+}
 
 TEST(DetailSort, ColumnKinds) {
     const std::vector<int> textColumns = {0, 1, 3, 4, 17, 28, 29, 31, 32};
@@ -257,11 +299,11 @@ TEST(DetailSort, NumbersOrderByMagnitudeInPaddedColumns) {
         int ascending;  // sign of the ascending result
     };
     const Case cases[] = {
-        {2, L"8", L"12", -1},            // PID: 8 before 12
-        {0, L"8", L"12", 1},             // Name: plain text order
-        {6, L"05", L"100", -1},          // CPU
+        {2, L"8", L"12", -1},    // PID: 8 before 12
+        {0, L"8", L"12", 1},     // Name: plain text order
+        {6, L"05", L"100", -1},  // CPU
         {8, L"9,999 KB", L"10,000 KB", -1},
-        {10, L"", L"4 KB", -1},          // an empty delta sorts first
+        {10, L"", L"4 KB", -1},  // an empty delta sorts first
         {25, L"4294967301", L"999", 1},
         {7, L"0:00:59.000", L"1:02:05.250", -1},
         {17, L"High", L"Normal", -1},

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds and tests both sides of Veyra:
+#   native   the pure code and its unit tests, with ASan and UBSan (build/native)
+#   windows  Veyra.exe and the tests that run under Wine on Xvfb (build/win)
+# Build output goes to build/logs/; its tail is printed when a build fails.
+# Exits non-zero and names the failed layers when anything failed.
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+logs=$root/build/logs
+mkdir -p "$logs"
+failed=()
+
+echo "== setup (log: build/logs/setup.log)"
+if ! bash "$root/tools/setup.sh" >"$logs/setup.log" 2>&1; then
+    tail -n 30 "$logs/setup.log"
+    echo "test: FAILED: setup"
+    exit 1
+fi
+
+. "$root/tools/wine-env.sh"
+trap veyra_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# build NAME BUILD_DIR [cmake configure args...]
+build() {
+    local name=$1 dir=$2 log=$logs/$1-build.log
+    shift 2
+    echo "== $name: building (log: ${log#"$root"/})"
+    if ! { cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j2; } >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "== $name: build FAILED (full log: ${log#"$root"/})"
+        failed+=("$name build")
+        return 1
+    fi
+}
+
+# run_tests NAME BUILD_DIR [ctest args...]
+run_tests() {
+    local name=$1 dir=$2
+    shift 2
+    echo "== $name: testing"
+    # A layer whose tests all vanished has not passed.
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error "$@" ||
+        failed+=("$name tests")
+}
+
+if build native build/native -DCMAKE_BUILD_TYPE=Debug; then
+    run_tests native build/native -j2
+fi
+
+echo "== windows: preparing Wine"
+# One session for all Windows tests: a private prefix copy, one display, one
+# persistent wineserver; tools/winrun finds them through the environment.
+if veyra_start_session; then
+    # The Wine services take a second or more to come up the first time: pay for
+    # that here rather than in the first test's time limit.
+    timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+    if build windows build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+        -DCMAKE_BUILD_TYPE=Release; then
+        # One desktop for every test: the Windows tests take turns.
+        run_tests windows build/win
+    fi
+else
+    failed+=("windows Wine setup")
+fi
+
+if ((${#failed[@]})); then
+    list=$(printf '%s, ' "${failed[@]}")
+    echo "test: FAILED: ${list%, }"
+    exit 1
+fi
