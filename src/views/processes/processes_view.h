@@ -7,4 +7,10 @@
 class CProcessesView : public CTabView {
 public:
     CProcessesView() : CTabView(IDD_PROCESSES) {}
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void Layout(int width, int height);
 };
