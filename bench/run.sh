@@ -1,12 +1,30 @@
 #!/usr/bin/env bash
 # Runs the benchmarks under Wine on a virtual display and prints their figures.
-#   bench/run.sh [runs]
+#   bench/run.sh [runs]                   start-up time, Veyra against a minimal window
+#   bench/run.sh details [seconds] [N...] the Details table at a 0.5 s tick against
+#                                         the floor program, with N extra processes
+#                                         (default 10 s each, N = 20 and 200)
+# VEYRA_BUILD_DIR names another build folder than build/win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+mode=startup
+if [[ ${1:-} == details ]]; then
+    mode=details
+    shift
+fi
 "$root/tools/setup.sh"
-cmake -S "$root" -B "$root/build/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+b=${VEYRA_BUILD_DIR:-$root/build/win}
+cmake -S "$root" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/win" -j2 --target startup_bench >/dev/null
-b="$root/build/win"
-"$root/tools/winrun" "$b/bench/startup_bench.exe" "Z:${b//\//\\}\\Veyra.exe" \
-    "Z:${b//\//\\}\\bench\\minimal_window.exe" "${1:-10}"
+w="Z:${b//\//\\}"
+if [[ $mode == details ]]; then
+    cmake --build "$b" -j2 --target details_bench >/dev/null
+    seconds=${1:-10}
+    shift || true
+    "$root/tools/winrun" "$b/bench/details_bench.exe" "$w\\Veyra.exe" \
+        "$w\\tests\\helpers\\vhelper.exe" "$w\\bench\\floor_snapshot.exe" "$seconds" "$@"
+else
+    cmake --build "$b" -j2 --target startup_bench >/dev/null
+    "$root/tools/winrun" "$b/bench/startup_bench.exe" "$w\\Veyra.exe" \
+        "$w\\bench\\minimal_window.exe" "${1:-10}"
+fi

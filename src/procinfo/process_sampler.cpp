@@ -18,6 +18,8 @@ constexpr DWORD kRecordAccess = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERM
                                 SYNCHRONIZE;  // SYNCHRONIZE: to tell an ended process from a reused id
 constexpr DWORD kPassIntervalMs = 1000;
 constexpr DWORD kWaitForTableMs = 500;
+// Passes a new process may wait for its image name before it is listed anyway.
+constexpr int kMaxNamelessPasses = 3;
 
 struct SnapshotEntry {
     uint32_t pid;
@@ -217,12 +219,17 @@ void ProcessSampler::RefreshAll(std::shared_ptr<State> state, bool firstTime) {
     ::PostMessageW(state->view, kMsgSamplerPassDone, firstTime ? 1 : 0, 0);
 }
 
-void ProcessSampler::AddProcess(State& state, uint32_t pid) {
+bool ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName,
+                                bool mayWait) {
     RecordRef record = RecordRef::Adopt(CProcessRecord::Create());
     record->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
     const std::wstring path =
         record->handle ? state.info.GetImagePath(record->handle) : veyra::WmiProcessCaption(pid);
     record->name = CProcessInfo::GetFileName(path);
+    if (record->name.empty()) record->name = snapshotName;
+    // A process met while it is still being created has no image name yet;
+    // listed now, it would keep an empty name (and instance) for good.
+    if (record->name.empty() && mayWait) return false;
     record->kind = 3;
     record->pid = pid;
     record->iconIndex = SmallIconIndex(path);
@@ -235,6 +242,7 @@ void ProcessSampler::AddProcess(State& state, uint32_t pid) {
         state.table.Insert(record);
     }
     PostOwned(state.view, kMsgSamplerAdded, 0, Gather(state, record, true));
+    return true;
 }
 
 void ProcessSampler::RemoveProcess(State& state, uint32_t pid) {
@@ -256,6 +264,8 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
         }
         if (::WaitForSingleObject(stop, kWaitForTableMs) == WAIT_OBJECT_0) return;
     }
+    // New processes whose name could not be read yet, with the passes they waited.
+    std::map<uint32_t, int> waiting;
     while (!state->stopping) {
         std::vector<RecordRef> records;
         {
@@ -281,10 +291,16 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             const veyra::SnapshotChanges changes = veyra::CompareSnapshot(known, pids, exited);
             records.clear();  // the table keeps what is still listed
             for (uint32_t pid : changes.reused) RemoveProcess(*state, pid);
+            std::map<uint32_t, std::wstring> names;
+            for (const SnapshotEntry& e : entries) names.emplace(e.pid, e.exeName);
+            std::map<uint32_t, int> stillWaiting;
             for (uint32_t pid : changes.added) {
                 if (state->stopping) return;
-                AddProcess(*state, pid);
+                int& passes = stillWaiting[pid] = waiting[pid] + 1;
+                if (AddProcess(*state, pid, names[pid], passes < kMaxNamelessPasses))
+                    stillWaiting.erase(pid);
             }
+            waiting = std::move(stillWaiting);
             for (uint32_t pid : changes.removed) RemoveProcess(*state, pid);
         }
         if (::WaitForSingleObject(stop, kPassIntervalMs) == WAIT_OBJECT_0) return;

@@ -86,7 +86,9 @@ private:
     static void EnumerationLoop(std::shared_ptr<State> state);
     static void RefreshAll(std::shared_ptr<State> state, bool firstTime);
     static std::unique_ptr<StaticFacts> Gather(State& state, const RecordRef& record, bool firstTime);
-    static void AddProcess(State& state, uint32_t pid);
+    // Lists a new process; false when it should wait for the next pass (its
+    // name cannot be read yet and `mayWait`).
+    static bool AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName, bool mayWait);
     static void RemoveProcess(State& state, uint32_t pid);
 
     std::shared_ptr<State> state_;
