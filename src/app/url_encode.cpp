@@ -9,8 +9,12 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 bool IsUnreserved(char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') ||
@@ -102,7 +106,8 @@ std::wstring PercentEncodeUtf8(std::wstring_view text) {
 }
 
 std::wstring SearchEngineBase(std::wstring_view configured, std::wstring_view fallback) {
-    for (std::wstring_view scheme : {std::wstring_view(L"https://"), std::wstring_view(L"http://")}) {
+    for (std::wstring_view scheme :
+         {std::wstring_view(L"https://"), std::wstring_view(L"http://")}) {
         if (StartsWithNoCase(configured, scheme) &&
             IsHostAndPort(configured.substr(scheme.size()))) {
             return std::wstring(configured);

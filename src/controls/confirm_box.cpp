@@ -4,6 +4,8 @@
 #include "framework/controls.h"
 #include "framework/handles.h"
 
+#include <utility>
+
 namespace veyra {
 
 namespace {
@@ -48,9 +50,10 @@ void RelabelOk(HWND box, const std::wstring& text) {
     SIZE extent{};
     {
         fw::WindowDc dc(button);
-        fw::SelectGuard font(dc.get(), reinterpret_cast<HGDIOBJ>(::SendMessageW(button, WM_GETFONT, 0, 0)));
-        ::GetTextExtentExPointW(dc.get(), text.c_str(), static_cast<int>(text.size()), 1024, nullptr,
-                                nullptr, &extent);
+        fw::SelectGuard font(dc.get(),
+                             reinterpret_cast<HGDIOBJ>(::SendMessageW(button, WM_GETFONT, 0, 0)));
+        ::GetTextExtentExPointW(dc.get(), text.c_str(), static_cast<int>(text.size()), 1024,
+                                nullptr, nullptr, &extent);
     }
     const RECT r = ChildRect(button);
     const int width = extent.cx + kConfirmOkPadding;
@@ -65,16 +68,37 @@ void AddHeading(HWND box, ConfirmTexts& texts) {
     HWND message = ::GetDlgItem(box, kMessageBoxTextId);
     if (!message) return;
     const RECT r = ChildRect(message);
-    HWND heading = ::CreateWindowExW(0, L"static", texts.heading.c_str(),
-                                     WS_CHILD | WS_VISIBLE | SS_NOTIFY, r.left, r.top,
-                                     r.right - r.left, kConfirmHeadingHeight, box, nullptr,
-                                     ::GetModuleHandleW(nullptr), nullptr);
+    HWND heading =
+        ::CreateWindowExW(0, L"static", texts.heading.c_str(), WS_CHILD | WS_VISIBLE | SS_NOTIFY,
+                          r.left, r.top, r.right - r.left, kConfirmHeadingHeight, box, nullptr,
+                          ::GetModuleHandleW(nullptr), nullptr);
     if (!heading) return;
     LOGFONTW lf{};
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfHeight = kConfirmHeadingFontHeight;
     texts.headingFont.reset(::CreateFontIndirectW(&lf));
     ::SendMessageW(heading, WM_SETFONT, reinterpret_cast<WPARAM>(texts.headingFont.get()), TRUE);
+}
+
+void Relabel(HWND box, ConfirmTexts& texts) {
+    if (!texts.okText.empty()) RelabelOk(box, texts.okText);
+    if (!texts.cancelText.empty())
+        if (HWND cancel = ::GetDlgItem(box, IDCANCEL))
+            ::SetWindowTextW(cancel, texts.cancelText.c_str());
+    if (!texts.heading.empty()) AddHeading(box, texts);
+}
+
+// Waits for the box to be shown, once its own layout is done.
+LRESULT CALLBACK UntilShown(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
+    if (msg == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(box, UntilShown, id);
+    } else if (msg == WM_SHOWWINDOW && wp) {
+        const LRESULT result = ::DefSubclassProc(box, msg, wp, lp);
+        ::RemoveWindowSubclass(box, UntilShown, id);
+        Relabel(box, *reinterpret_cast<ConfirmTexts*>(data));
+        return result;
+    }
+    return ::DefSubclassProc(box, msg, wp, lp);
 }
 
 LRESULT CALLBACK ConfirmHook(int code, WPARAM wp, LPARAM lp) {
@@ -85,11 +109,13 @@ LRESULT CALLBACK ConfirmHook(int code, WPARAM wp, LPARAM lp) {
             // Once only: the box is activated again whenever the user comes
             // back to it.
             texts->applied = true;
-            if (!texts->okText.empty()) RelabelOk(box, texts->okText);
-            if (!texts->cancelText.empty())
-                if (HWND cancel = ::GetDlgItem(box, IDCANCEL))
-                    ::SetWindowTextW(cancel, texts->cancelText.c_str());
-            if (!texts->heading.empty()) AddHeading(box, *texts);
+            // Some systems activate the box before it has laid out its
+            // buttons and text; the layout would undo the changes.
+            if (::IsWindowVisible(box)) {
+                Relabel(box, *texts);
+            } else {
+                ::SetWindowSubclass(box, UntilShown, 1, reinterpret_cast<DWORD_PTR>(texts));
+            }
         }
     }
     return ::CallNextHookEx(nullptr, code, wp, lp);

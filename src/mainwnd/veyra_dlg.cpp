@@ -421,6 +421,9 @@ void CVeyraDlg::OnCommand(UINT id) {
             if (app.settings.selectedTab == kTabProcesses)
                 app.settings.groupByType = !app.settings.groupByType;
             break;
+        case ID_FILE_SAVE:
+            if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
+            break;
         case ID_TASKLIST_SWITCH_TO:
         case ID_TASKLIST_END_TASK:
         case ID_TASKLIST_OPEN_LOCATION:

@@ -13,7 +13,9 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Load16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 static_assert(kPebParametersOffset + 8 <= kPebReadSize);
 static_assert(kCommandLineLengthOffset + 2 <= kParametersReadSize);

@@ -70,7 +70,7 @@ std::wstring GroupDigits(const std::wstring& plain);
 // The grouped number, kilobyte and kilobyte-with-unit texts of the Details
 // columns in the user's locale.
 std::wstring GroupedNumber(double value);
-std::wstring KilobytesGrouped(double bytes);       // "12,345 KB"
+std::wstring KilobytesGrouped(double bytes);        // "12,345 KB"
 std::wstring KilobytesGroupedNumber(double bytes);  // "12,345"
 
 // Opens the record's two working-set counter queries for a counter instance

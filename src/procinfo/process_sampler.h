@@ -57,6 +57,8 @@ public:
     ProcessSampler& operator=(const ProcessSampler&) = delete;
 
     ProcessTable& table() { return state_->table; }
+    // The table for a worker that may outlive the view: it keeps the table alive.
+    std::shared_ptr<ProcessTable> SharedTable() { return {state_, &state_->table}; }
     const CProcessInfo& info() const { return state_->info; }
 
     // A record for a snapshot entry of the initial fill, not yet published.

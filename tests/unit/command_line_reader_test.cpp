@@ -34,7 +34,8 @@ public:
             for (auto& [start, bytes] : regions_) {
                 if (address >= start && address - start <= bytes.size() &&
                     out.size() <= bytes.size() - (address - start)) {
-                    if (!out.empty()) std::memcpy(out.data(), bytes.data() + (address - start), out.size());
+                    if (!out.empty())
+                        std::memcpy(out.data(), bytes.data() + (address - start), out.size());
                     return true;
                 }
             }
@@ -72,7 +73,9 @@ std::vector<uint8_t> Utf16Bytes(const std::u16string& text) {
     return bytes;
 }
 
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(const std::u16string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 // A process whose parameters block holds `text`, stored with `length` bytes
 // (the text's own size unless given).
@@ -94,9 +97,7 @@ struct Process {
 
 TEST(CommandLineReader, ReadsTheCountedText) {
     const std::u16string cases[] = {
-        u"\"C:\\Program Files\\app.exe\" --flag",
-        u"Z:\\tmp\\程序.exe \"带 空格\" \U0001F600",
-        u"x",
+        u"\"C:\\Program Files\\app.exe\" --flag", u"Z:\\tmp\\程序.exe \"带 空格\" \U0001F600", u"x",
         u"a" + std::u16string(1023, u'b'),  // 1024 characters: all of them
     };
     for (const auto& text : cases) {
@@ -116,7 +117,7 @@ TEST(CommandLineReader, ReadsExactlyTheFixedSizes) {
 TEST(CommandLineReader, LengthBounds) {
     struct Case {
         const char* what;
-        size_t chars;   // characters actually stored
+        size_t chars;     // characters actually stored
         uint16_t length;  // byte length claimed
         size_t expectedChars;
     };

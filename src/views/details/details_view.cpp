@@ -5,6 +5,9 @@
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 #include "procinfo/process_format.h"
+#include "views/details/dump_export.h"
+#include "views/details/process_control.h"
+#include "views/details/sel_columns_dlg.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -395,7 +398,7 @@ void CDetailsView::Layout(int width, int height) {
     RecomputeInView();
 }
 
-void CDetailsView::OnRightClick() {
+bool CDetailsView::OnRightClick() {
     POINT pt;
     ::GetCursorPos(&pt);
     fw::UniqueMenu menu;
@@ -408,12 +411,12 @@ void CDetailsView::OnRightClick() {
         menu.reset(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_COLUMNS)));
         if (HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_COLUMNS_DETAILS) : nullptr)
             ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
-        return;
+        return true;
     }
-    if (list_.SelectedItem() < 0) return;
+    if (list_.SelectedItem() < 0) return false;
     menu.reset(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
     HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_DETAILS) : nullptr;
-    if (!popup) return;
+    if (!popup) return false;
     if (RecordRef r = SelectedRecord()) {
         static const struct { DWORD cls; UINT id; } kMarks[] = {
             {REALTIME_PRIORITY_CLASS, ID_PRIORITY_REALTIME}, {HIGH_PRIORITY_CLASS, ID_PRIORITY_HIGH},
@@ -425,6 +428,7 @@ void CDetailsView::OnRightClick() {
             if (m.cls == cls) ::CheckMenuRadioItem(popup, ID_PRIORITY_REALTIME, ID_PRIORITY_LOW, m.id, MF_BYCOMMAND);
     }
     ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+    return false;
 }
 
 void CDetailsView::HideRememberedColumn() {
@@ -451,6 +455,14 @@ void CDetailsView::OnCommand(UINT id) {
         case ID_DETAILHDR_HIDE_COLUMN:
             HideRememberedColumn();
             return;
+        case ID_DETAILHDR_SELECT_COLUMNS: {
+            CSelColumnsDlg dialog(&list_);
+            dialog.DoModal(theApp().mainWindow);
+            return;
+        }
+        case ID_FILE_SAVE:
+            veyra::ExportDetails(*this);
+            return;
         case ID_DETAILS_GO_TO_SERVICE: {
             HWND tab = theApp().tabControl;
             TabCtrl_SetCurSel(tab, kTabServices);
@@ -463,7 +475,25 @@ void CDetailsView::OnCommand(UINT id) {
     }
     RecordRef r = SelectedRecord();
     if (!r) return;
+    if (const DWORD priorityClass = veyra::PriorityClassOfCommand(id)) {
+        veyra::ChangePriority(*this, r, priorityClass);
+        return;
+    }
     switch (id) {
+        case IDC_END_PROCESS:
+        case ID_DETAILS_END_PROCESS:
+            veyra::EndProcess(*this, r);
+            break;
+        case ID_DETAILS_END_TREE:
+            veyra::EndProcessTree(*this, r);
+            break;
+        case ID_DETAILS_SET_AFFINITY:
+            veyra::SetAffinity(*this, r);
+            break;
+        case ID_DUMP_MINI:
+        case ID_DUMP_FULL:
+            veyra::CreateDumpFile(*this, r, id == ID_DUMP_FULL);
+            break;
         case ID_DETAILS_OPEN_LOCATION:
             veyra::OpenFileLocation(sampler_->info().GetImagePath(r->handle));
             break;
@@ -493,11 +523,18 @@ bool CDetailsView::OnNotify(NMHDR& hdr, LRESULT& result) {
                 result = 0;
                 return true;
             case NM_RCLICK:
-                OnRightClick();
-                result = 0;
+                // Handled on the header: no WM_CONTEXTMENU follows, so no second menu.
+                result = OnRightClick() ? TRUE : 0;
                 return true;
             case LVN_ITEMCHANGED:
                 ::EnableWindow(::GetDlgItem(hwnd_, IDC_END_PROCESS), list_.SelectedItem() >= 0);
+                return false;
+            case LVN_KEYDOWN:
+                if (reinterpret_cast<NMLVKEYDOWN&>(hdr).wVKey == VK_DELETE) {
+                    OnCommand(ID_DETAILS_END_PROCESS);
+                    result = 0;
+                    return true;
+                }
                 return false;
             case HDN_ENDTRACKW:
             case HDN_ENDTRACKA:
@@ -525,6 +562,16 @@ bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         }
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<NMHDR*>(lp), result);
+        case WM_CONTEXTMENU: {
+            // Some list controls pass a right-click on their header on only as
+            // WM_CONTEXTMENU (Wine's does); the heading menu must open anyway.
+            POINT pt;
+            ::GetCursorPos(&pt);
+            if (::WindowFromPoint(pt) != list_.Header()) return false;
+            OnRightClick();
+            result = 0;
+            return true;
+        }
         case WM_COMMAND:
             if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
                 OnCommand(LOWORD(wp));

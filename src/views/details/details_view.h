@@ -38,6 +38,7 @@ public:
     void RefreshNow() override;
 
     ProcessTable& table() { return sampler_->table(); }
+    std::shared_ptr<ProcessTable> SharedTable() { return sampler_->SharedTable(); }
     CQueltListCtrl& list() { return list_; }
     bool initialRefreshDone() const { return initialRefreshDone_; }
     // The record of the first selected row, or none.
@@ -68,7 +69,8 @@ private:
     void OnPassDone(bool firstTime);
     bool OnNotify(NMHDR& hdr, LRESULT& result);
     void OnHeaderClick(int column);
-    void OnRightClick();
+    // Opens the heading or the row menu; true for the heading menu.
+    bool OnRightClick();
     void OnCommand(UINT id);
     void HideRememberedColumn();
 

@@ -23,9 +23,9 @@ constexpr wchar_t kHtmlTableStart[] =
 constexpr wchar_t kHtmlHeadingRowStart[] = L"<tr style=\"background-color: #666;color: #fff;\">\n";
 constexpr wchar_t kHtmlTail[] = L"</table></div>\n<p>&nbsp;</p><p>&nbsp;</p></body>\n</html>";
 
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 
 bool Written(const ExportTable& table, size_t column) {
     return column < table.widths.size() && table.widths[column] > 0;
@@ -113,7 +113,8 @@ std::wstring BuildTextExport(const ExportTable& table) {
         for (size_t c = 0; c < table.headings.size(); ++c) {
             if (!Written(table, c)) continue;
             const std::wstring& cell = Cell(row, c);
-            text += PadColumn(cell.empty() ? std::wstring_view(kEmptyCell) : std::wstring_view(cell));
+            text +=
+                PadColumn(cell.empty() ? std::wstring_view(kEmptyCell) : std::wstring_view(cell));
         }
         text += L"\n";
     }
@@ -165,8 +166,8 @@ std::wstring ProposedDumpName(std::wstring_view processName, const std::tm& t) {
         processName.substr(0, processName.size() > 4 ? processName.size() - 4 : 0);
     const char* month = t.tm_mon >= 0 && t.tm_mon < 12 ? kMonthNames[t.tm_mon] : "";
     return WithoutColons(std::wstring(stem) + Format("(%02d-%s-%04d %02d%02d%02d)", t.tm_mday,
-                                                      month, t.tm_year + 1900, t.tm_hour,
-                                                      t.tm_min, t.tm_sec));
+                                                     month, t.tm_year + 1900, t.tm_hour, t.tm_min,
+                                                     t.tm_sec));
 }
 
 }  // namespace veyra
