@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "start_process.h"
+
 namespace {
 
 constexpr int kExitBadArguments = 87;
@@ -195,11 +197,8 @@ bool StartChildren(const Options& o) {
         std::wstring commandLine = QuoteArgument(self);
         for (const auto& a : args) commandLine += L" " + QuoteArgument(a);
 
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &si, &pi)) {
+        if (!vtest::StartProcess(self, commandLine, 0, nullptr, pi)) {
             ok = false;
             break;
         }

@@ -2,9 +2,12 @@
 
 #include <commctrl.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -16,6 +19,8 @@ using std::max;
 using std::min;
 #include <objidl.h>
 #include <gdiplus.h>
+
+#include "../helpers/start_process.h"
 
 namespace veyra::ui {
 
@@ -115,6 +120,51 @@ LPARAM PointParam(POINT p) {
 
 POINT Centre(const RECT& r) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// ---- process snapshot ----
+
+// The fields read below, at the offsets of the 64-bit layout.
+static_assert(offsetof(SYSTEM_PROCESS_INFORMATION, NextEntryOffset) == 0x00);
+static_assert(offsetof(SYSTEM_PROCESS_INFORMATION, CreateTime) == 0x20);
+static_assert(offsetof(SYSTEM_PROCESS_INFORMATION, UniqueProcessId) == 0x50);
+static_assert(offsetof(SYSTEM_PROCESS_INFORMATION, InheritedFromUniqueProcessId) == 0x58);
+
+constexpr ULONG kSystemProcessInformation = 5;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+std::optional<int64_t> CreationTime(const std::vector<ProcessEntry>& snapshot, DWORD pid) {
+    for (const ProcessEntry& e : snapshot) {
+        if (e.pid == pid) return e.created;
+    }
+    return std::nullopt;
+}
+
+// The descendants of `pid` (created at `rootCreated`) in `snapshot`, parents before children.
+std::vector<DWORD> DescendantsIn(const std::vector<ProcessEntry>& snapshot, DWORD pid,
+                                 std::optional<int64_t> rootCreated) {
+    std::vector<DWORD> out;
+    if (!rootCreated) return out;
+    std::multimap<DWORD, const ProcessEntry*> children;
+    for (const ProcessEntry& e : snapshot) {
+        if (e.pid != e.parent) children.emplace(e.parent, &e);
+    }
+    std::set<DWORD> seen{pid};
+    std::vector<std::pair<DWORD, int64_t>> frontier{{pid, *rootCreated}};
+    while (!frontier.empty()) {
+        const auto [parent, parentCreated] = frontier.back();
+        frontier.pop_back();
+        auto [first, last] = children.equal_range(parent);
+        for (auto it = first; it != last; ++it) {
+            const ProcessEntry& child = *it->second;
+            // Started by an earlier holder of the parent's id, now dead: not ours.
+            if (child.created < parentCreated) continue;
+            if (!seen.insert(child.pid).second) continue;
+            out.push_back(child.pid);
+            frontier.emplace_back(child.pid, child.created);
+        }
+    }
+    return out;
 }
 
 // ---- GDI+ and screen capture ----
@@ -416,6 +466,7 @@ Process& Process::operator=(Process&& other) noexcept {
         if (Started()) KillTree();
         process_ = std::move(other.process_);
         pid_ = std::exchange(other.pid_, 0);
+        created_ = std::exchange(other.created_, std::nullopt);
     }
     return *this;
 }
@@ -423,19 +474,30 @@ Process& Process::operator=(Process&& other) noexcept {
 bool Process::Start(const std::wstring& exe, const std::vector<std::wstring>& args,
                     const std::wstring& workDir) {
     if (Started()) KillTree();
+    // Under Wine the first program that asks for the desktop window starts the desktop process
+    // (explorer.exe /desktop) as its child, and that process ends about a second after the last
+    // program on the desktop, so between tests it comes and goes. Asking here first makes the
+    // test its parent: in the started program's tree DescendantPids would count it and KillTree
+    // would end it, taking the windows of every later program down with it.
+    GetDesktopWindow();
     std::wstring commandLine = QuoteArgument(exe);
     for (const auto& a : args) commandLine += L" " + QuoteArgument(a);
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &si, &pi)) {
+    int lost = 0;
+    const bool started = vtest::StartProcess(
+        exe, commandLine, 0, workDir.empty() ? nullptr : workDir.c_str(), pi, &lost);
+    if (lost > 0) {
+        std::cerr << "note: Wine lost " << lost << " start(s) of " << Narrow(exe)
+                  << (started ? "; a later one worked\n" : "\n");
+    }
+    if (!started) {
         pid_ = 0;
         return false;
     }
     CloseHandle(pi.hThread);
     process_.Reset(pi.hProcess);
     pid_ = pi.dwProcessId;
+    created_ = CreationTime(ProcessSnapshot(), pid_);
     return true;
 }
 
@@ -464,7 +526,9 @@ void Process::Kill() {
 
 void Process::KillTree() {
     if (!Started()) return;
-    std::vector<DWORD> descendants = DescendantPids(pid_);
+    // The creation time taken at the start still names the children once the root has ended:
+    // our handle keeps its id from being given to another process.
+    std::vector<DWORD> descendants = DescendantsIn(ProcessSnapshot(), pid_, created_);
     Kill();
     // Deepest first, so that no parent starts a replacement while we work.
     for (auto it = descendants.rbegin(); it != descendants.rend(); ++it) {
@@ -475,32 +539,47 @@ void Process::KillTree() {
     }
 }
 
-std::vector<DWORD> DescendantPids(DWORD pid) {
-    std::multimap<DWORD, DWORD> children;
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return {};
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok;
-         ok = Process32NextW(snapshot.Get(), &entry)) {
-        if (entry.th32ProcessID != entry.th32ParentProcessID) {
-            children.emplace(entry.th32ParentProcessID, entry.th32ProcessID);
+// From SystemProcessInformation: Toolhelp has no creation times, and GetProcessTimes on another
+// process returns the caller's own times under Wine.
+std::vector<ProcessEntry> ProcessSnapshot() {
+    using QueryFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    std::vector<ProcessEntry> out;
+    if (!query) return out;
+    // ULONG_PTR elements keep the entries' pointer-sized fields aligned.
+    std::vector<ULONG_PTR> buffer(64 * 1024 / sizeof(ULONG_PTR));
+    // The list can grow between the call that sized it and the next one: a few more tries.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto bytes = static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR));
+        ULONG needed = 0;
+        const LONG status = query(kSystemProcessInformation, buffer.data(), bytes, &needed);
+        if (status == kStatusInfoLengthMismatch) {
+            buffer.resize((std::max(needed, bytes * 2) + 16 * 1024) / sizeof(ULONG_PTR));
+            continue;
         }
-    }
-    std::vector<DWORD> out;
-    std::set<DWORD> seen{pid};
-    std::vector<DWORD> frontier{pid};
-    while (!frontier.empty()) {
-        DWORD parent = frontier.back();
-        frontier.pop_back();
-        auto [first, last] = children.equal_range(parent);
-        for (auto it = first; it != last; ++it) {
-            if (!seen.insert(it->second).second) continue;
-            out.push_back(it->second);
-            frontier.push_back(it->second);
+        if (status < 0) return out;
+        const auto* base = reinterpret_cast<const uint8_t*>(buffer.data());
+        for (size_t offset = 0; offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= bytes;) {
+            const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(base + offset);
+            out.push_back({static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId)),
+                           static_cast<DWORD>(
+                               reinterpret_cast<ULONG_PTR>(entry->InheritedFromUniqueProcessId)),
+                           entry->CreateTime.QuadPart});
+            if (entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
         }
+        return out;
     }
     return out;
+}
+
+std::vector<DWORD> DescendantPids(const std::vector<ProcessEntry>& snapshot, DWORD pid) {
+    return DescendantsIn(snapshot, pid, CreationTime(snapshot, pid));
+}
+
+std::vector<DWORD> DescendantPids(DWORD pid) {
+    return DescendantPids(ProcessSnapshot(), pid);
 }
 
 std::wstring ProcessName(DWORD pid) {

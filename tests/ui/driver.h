@@ -159,9 +159,28 @@ public:
 private:
     UniqueHandle process_;
     DWORD pid_ = 0;
+    // Creation time as a process snapshot showed it right after the start (none if the process
+    // was already gone), so that KillTree still tells its children from strangers once it ended.
+    std::optional<int64_t> created_;
 };
 
-// Every process whose parent chain leads to `pid` (by the parent ids of one snapshot).
+// One process of a snapshot of all running processes.
+struct ProcessEntry {
+    DWORD pid = 0;
+    DWORD parent = 0;     // the id of the process that created it, which may be gone
+    int64_t created = 0;  // creation time, FILETIME units
+};
+
+// All running processes with their parents and creation times, from one snapshot; empty if the
+// list cannot be read.
+std::vector<ProcessEntry> ProcessSnapshot();
+
+// Every process of `snapshot` whose parent chain leads to `pid`, parents before their children.
+// A process counts as a child only if it was created after its parent: Wine gives a freed process
+// id to a new process soon, so an orphan whose dead parent had the id of a newer process would
+// otherwise look like that process's child. Empty when `pid` is not in the snapshot.
+std::vector<DWORD> DescendantPids(const std::vector<ProcessEntry>& snapshot, DWORD pid);
+// The same from a fresh snapshot.
 std::vector<DWORD> DescendantPids(DWORD pid);
 // The executable's file name of a running process ("vhelper.exe"); empty when it is gone.
 std::wstring ProcessName(DWORD pid);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "driver.h"
 
@@ -118,7 +121,8 @@ TEST(DriverTest, AnswersAMessageBox) {
         SCOPED_TRACE(c.name);
         Process helper;
         ASSERT_TRUE(StartHelper(helper, {L"--msgbox", L"你好，世界 & more"}));
-        std::optional<MessageBoxInfo> box = FindMessageBox(helper.Pid());
+        // The box is the helper's first window.
+        std::optional<MessageBoxInfo> box = FindMessageBox(helper.Pid(), kFirstWindowTimeout);
         ASSERT_TRUE(box.has_value());
         EXPECT_EQ(box->caption, L"vhelper");
         EXPECT_EQ(box->text, L"你好，世界 & more");
@@ -247,12 +251,79 @@ TEST(DriverTest, ReadsMenusAndStringsFromAnExecutable) {
     EXPECT_FALSE(LoadStringResource(HelperExePath(), 2).has_value());
 }
 
+// Parent ids alone do not make a tree: an id is handed out again once its process is gone, and
+// processes started by its earlier holder still name it as their parent.
+TEST(DriverTest, ChildrenAreCreatedAfterTheirParent) {
+    // 100 was started at time 1000 and has a child and a grandchild; 400 is an orphan started
+    // by an earlier holder of id 100, with a child of its own; 700 names itself as its parent.
+    const std::vector<ProcessEntry> snapshot = {
+        {100, 8, 1000},  {200, 100, 1100}, {300, 200, 1200}, {400, 100, 500},
+        {500, 400, 600}, {600, 100, 1000}, {700, 700, 50},   {800, 300, 1300},
+    };
+    struct Case {
+        DWORD root;
+        std::set<DWORD> descendants;
+    };
+    const Case cases[] = {
+        {100, {200, 300, 600, 800}},  // a child created in the same tick as its parent is one
+        {200, {300, 800}},            // a subtree
+        {400, {500}},                 // the orphan keeps its own child
+        {700, {}},                    // its own parent
+        {800, {}},                    // a leaf
+        {999, {}},                    // not running
+    };
+    for (const Case& c : cases) {
+        const std::vector<DWORD> found = DescendantPids(snapshot, c.root);
+        EXPECT_EQ(std::set<DWORD>(found.begin(), found.end()), c.descendants) << c.root;
+        EXPECT_EQ(found.size(), c.descendants.size()) << c.root << ": a process listed twice";
+    }
+}
+
+// The creation times come from the system's process list; a wrong offset in it would still
+// find children (the parent ids), or drop all of them.
+TEST(DriverTest, SnapshotHasCreationTimesInStartOrder) {
+    Process first;
+    ASSERT_TRUE(StartHelper(first, {}));
+    Process second;
+    ASSERT_TRUE(StartHelper(second, {L"--children", L"1"}));
+    const std::vector<ProcessEntry> snapshot = ProcessSnapshot();
+    auto find = [&](DWORD pid) -> const ProcessEntry* {
+        for (const ProcessEntry& e : snapshot) {
+            if (e.pid == pid) return &e;
+        }
+        return nullptr;
+    };
+    const ProcessEntry* self = find(GetCurrentProcessId());
+    const ProcessEntry* a = find(first.Pid());
+    const ProcessEntry* b = find(second.Pid());
+    ASSERT_TRUE(self && a && b);
+    const std::vector<DWORD> below = DescendantPids(snapshot, second.Pid());
+    ASSERT_EQ(below.size(), 1u);
+    const ProcessEntry* child = find(below[0]);
+    ASSERT_NE(child, nullptr);
+
+    EXPECT_EQ(a->parent, GetCurrentProcessId());
+    EXPECT_EQ(child->parent, second.Pid());
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const int64_t nowTime = (int64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    EXPECT_GT(self->created, 0);
+    EXPECT_LE(self->created, a->created);
+    EXPECT_LT(a->created, b->created);
+    EXPECT_LE(b->created, child->created);
+    EXPECT_LE(child->created, nowTime);
+}
+
 TEST(DriverTest, EndsAProcessTreeWithItsRoot) {
     Process root;
     // Two children, each with two of its own: six processes below the root, all ready.
     ASSERT_TRUE(StartHelper(root, {L"--children", L"2", L"--depth", L"2"}));
     std::vector<DWORD> tree = DescendantPids(root.Pid());
-    ASSERT_EQ(tree.size(), 6u);
+    // By name: a helper that happened to be the first to need the desktop would have Wine's
+    // desktop process (explorer.exe) for a child.
+    std::vector<std::string> names;
+    for (DWORD pid : tree) names.push_back(Narrow(ProcessName(pid)));
+    ASSERT_EQ(names, std::vector<std::string>(6, "vhelper.exe"));
 
     root.KillTree();
     EXPECT_FALSE(root.Running());
@@ -262,6 +333,30 @@ TEST(DriverTest, EndsAProcessTreeWithItsRoot) {
             return h && WaitForSingleObject(h.Get(), 0) == WAIT_TIMEOUT;
         });
     }));
+}
+
+// A tree whose root has ended by itself is still ended whole: its children keep the root's id as
+// their parent, and nothing else can take that id while the test holds the root's handle.
+TEST(DriverTest, EndsTheChildrenOfARootThatHasEnded) {
+    Process root;
+    ASSERT_TRUE(StartHelper(root, {L"--children", L"2", L"--child-args", L"--windows", L"1"}));
+    const std::vector<DWORD> children = DescendantPids(root.Pid());
+    ASSERT_EQ(children.size(), 2u);
+    std::vector<UniqueHandle> handles;
+    for (DWORD pid : children) {
+        handles.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, pid));
+        ASSERT_TRUE(handles.back());
+    }
+    root.Kill();
+    ASSERT_FALSE(root.Running());
+    for (const UniqueHandle& h : handles) {
+        EXPECT_EQ(WaitForSingleObject(h.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+
+    root.KillTree();
+    for (const UniqueHandle& h : handles) {
+        EXPECT_EQ(WaitForSingleObject(h.Get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    }
 }
 
 TEST(DriverTest, ChildArgumentsReachEveryChild) {
@@ -282,11 +377,13 @@ TEST(DriverTest, HelperLifetimeOptions) {
     const std::wstring eventName =
         L"veyra-ui-driver-test-" + std::to_wstring(GetCurrentProcessId());
     Process helper;
-    ASSERT_TRUE(StartHelper(helper, {L"--event", eventName, L"--exit-after", L"1500"}));
+    // The time counts from the helper's start, and a start under load can take seconds: long
+    // enough that the helper is surely still there when it reports ready.
+    ASSERT_TRUE(StartHelper(helper, {L"--event", eventName, L"--exit-after", L"6000"}));
     UniqueHandle event(OpenEventW(SYNCHRONIZE, FALSE, eventName.c_str()));
     EXPECT_TRUE(event) << "the named event exists while the helper runs";
     EXPECT_TRUE(helper.Running());
-    ASSERT_TRUE(helper.WaitExit(milliseconds(10000)));
+    ASSERT_TRUE(helper.WaitExit(milliseconds(30000)));
     EXPECT_EQ(helper.ExitCode(), 0u);
 
     Process bad;

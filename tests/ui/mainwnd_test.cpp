@@ -408,7 +408,7 @@ TEST_F(SingleInstance, SecondStartRestoresTheFirstWindowAndEnds) {
             if (second_.HasMainWindow()) secondWindow = true;
             return !second_.Running();
         },
-        milliseconds(15000));
+        kFirstWindowTimeout);
     EXPECT_TRUE(ended) << "the second instance is still running";
     EXPECT_FALSE(secondWindow) << "the second instance showed a main window";
     EXPECT_TRUE(WaitFor([&] { return IsIconic(first) == FALSE; }))
@@ -548,23 +548,23 @@ TEST_F(CompactList, FollowsProgramsWithVisibleWindows) {
     ASSERT_TRUE(StartHelper(shown, {L"--windows", L"2"}));
 
     // Two windows, one row; the helper with only a hidden window gets none.
-    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1), 1);
+    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
     EXPECT_FALSE(WaitFor([&] { return RowsNamed(kHelperName) > 1; }, milliseconds(3000)))
         << "a second row appeared: the hidden-window helper or a duplicate";
 
     shown.Kill();
-    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 0), 0)
+    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 0, kFirstWindowTimeout), 0)
         << "the row of an ended program stayed";
 }
 
 TEST_F(CompactList, MarksAProgramThatStopsResponding) {
     Process helper;
     ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1", L"--hang-after", L"1000"}));
-    ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1), 1);
+    ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
     // The system calls a window hung after some seconds without pumping; the check runs
     // every other second.
     const std::optional<std::wstring> hung = L"Not Responding";
-    EXPECT_EQ(Eventually([&] { return HelperStatus(); }, hung, milliseconds(20000)), hung);
+    EXPECT_EQ(Eventually([&] { return HelperStatus(); }, hung, kFirstWindowTimeout), hung);
 }
 
 // Pictures of both modes for inspection; with VEYRA_SCREENSHOTS set they also become the

@@ -73,12 +73,8 @@ public:
             if (commandLine_.size() < totalLength)
                 commandLine_.append(totalLength - commandLine_.size(), L'x');
         }
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        std::wstring mutableLine = commandLine_;
-        if (!::CreateProcessW(exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &si, &pi)) {
+        if (!wintest::StartProcess(exe, commandLine_, pi)) {
             ADD_FAILURE() << "cannot start " << wintest::Narrow(exe) << ", error "
                           << ::GetLastError();
             return;
@@ -701,12 +697,25 @@ std::set<uint32_t> ExplorerPids() {
 TEST(ShellActions, OpenFileLocationStartsExplorerSelectingTheFile) {
     // The started Explorer's own command line shows what it was asked to do.
     const std::set<uint32_t> before = ExplorerPids();
+    CProcessInfo info;
+    // Every Explorer this test caused goes with it, also when it fails or one came late.
+    fw::ScopeExit endStarted([&] {
+        for (uint32_t pid : ExplorerPids()) {
+            if (before.count(pid) ||
+                info.ReadCommandLine(pid).find(L"/select,") == std::wstring::npos)
+                continue;
+            fw::UniqueHandle explorer(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+            if (!explorer) continue;
+            ::TerminateProcess(explorer.get(), 0);
+            ::WaitForSingleObject(explorer.get(), 5000);
+        }
+    });
     const std::wstring path = HelperPath();
     veyra::OpenFileLocation(path);
-    CProcessInfo info;
     uint32_t started = 0;
     std::wstring commandLine;
-    const ULONGLONG deadline = ::GetTickCount64() + 15000;
+    // A program's first start on a busy machine can take many seconds.
+    const ULONGLONG deadline = ::GetTickCount64() + kHelperReadyTimeoutMs;
     while (!started && ::GetTickCount64() < deadline) {
         for (uint32_t pid : ExplorerPids()) {
             if (before.count(pid)) continue;
@@ -718,11 +727,6 @@ TEST(ShellActions, OpenFileLocationStartsExplorerSelectingTheFile) {
     ASSERT_NE(started, 0u) << "no new explorer.exe with /select,";
     EXPECT_TRUE(EndsWithNoCase(commandLine, L"/select,\"" + path + L"\""))
         << wintest::Narrow(commandLine);
-    fw::UniqueHandle explorer(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, started));
-    if (explorer) {
-        ::TerminateProcess(explorer.get(), 0);
-        ::WaitForSingleObject(explorer.get(), 5000);
-    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include "../helpers/start_process.h"
+
 namespace wintest {
 namespace {
 
@@ -142,6 +146,19 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+bool StartProcess(const std::wstring& exe, const std::wstring& commandLine,
+                  PROCESS_INFORMATION& pi) {
+    int lost = 0;
+    const bool started = vtest::StartProcess(exe, commandLine, 0, nullptr, pi, &lost);
+    if (lost > 0) {
+        const DWORD error = ::GetLastError();
+        std::cerr << "note: Wine lost " << lost << " start(s) of " << Narrow(exe)
+                  << (started ? "; a later one worked\n" : "\n");
+        ::SetLastError(error);
+    }
+    return started;
+}
 
 std::wstring WinePath(const std::string& unixPath) {
     const int n = ::MultiByteToWideChar(CP_UTF8, 0, unixPath.c_str(), -1, nullptr, 0);

@@ -72,6 +72,12 @@ bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 std::vector<uint8_t> Bytes(const std::string& text);
 
+// Starts `exe` with `commandLine` (which names the program first), no inherited handles. A start
+// that Wine loses on the way (ERROR_INTERNAL_ERROR, see start_process.h) is tried again, with a
+// note on the test's output; false with the last error of the last try.
+bool StartProcess(const std::wstring& exe, const std::wstring& commandLine,
+                  PROCESS_INFORMATION& pi);
+
 // A Unix path as Wine's Z: drive shows it.
 std::wstring WinePath(const std::string& unixPath);
 std::string Narrow(const std::wstring& text);
