@@ -424,6 +424,22 @@ void CVeyraDlg::OnCommand(UINT id) {
         case ID_FILE_SAVE:
             if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
             break;
+        case ID_FILE_RUN:
+            OnRunNewTask();
+            break;
+        case ID_FILE_SCREENSHOT:
+            OnSaveScreenshot();
+            break;
+        case ID_OPTIONS_SETTINGS:
+            OnSettings();
+            break;
+        case ID_HELP_ABOUT:
+            OnAbout();
+            break;
+        case ID_VIEW_EXPAND_ALL:
+        case ID_VIEW_COLLAPSE_ALL:
+            OnExpandAll(id == ID_VIEW_EXPAND_ALL);
+            break;
         case ID_TASKLIST_SWITCH_TO:
         case ID_TASKLIST_END_TASK:
         case ID_TASKLIST_OPEN_LOCATION:
