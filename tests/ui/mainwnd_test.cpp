@@ -567,6 +567,83 @@ TEST_F(CompactList, MarksAProgramThatStopsResponding) {
     EXPECT_EQ(Eventually([&] { return HelperStatus(); }, hung, kFirstWindowTimeout), hung);
 }
 
+// The row of a program comes and goes with its last visible window, not with the program.
+TEST_F(CompactList, RowFollowsTheVisibilityOfTheWindow) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1"}));
+    ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
+    const std::vector<HWND> windows = TopLevelWindows(helper.Pid(), true);
+    ASSERT_EQ(windows.size(), 1u);
+
+    ShowWindow(windows[0], SW_HIDE);
+    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 0), 0)
+        << "the row stayed after the only window was hidden";
+    ShowWindow(windows[0], SW_SHOWNOACTIVATE);
+    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1), 1)
+        << "the row did not come back with the window";
+}
+
+// The row of the helper, selected like a user does; -1 when there is none.
+int SelectRowNamed(HWND list, const std::wstring& name) {
+    const Table rows = ReadList(list);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].empty() && rows[r][0] == name) {
+            return SelectRow(list, static_cast<int>(r)) ? static_cast<int>(r) : -1;
+        }
+    }
+    return -1;
+}
+
+// End task from the row's menu and the Delete key both end the program at once, without asking.
+TEST_F(CompactList, EndTaskAndDeleteEndTheProgramWithoutABox) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Delete key" : "End task command");
+        Process helper;
+        ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1"}));
+        ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
+        ASSERT_GE(SelectRowNamed(list_, kHelperName), 0);
+        if (byKey) {
+            PostMessageW(list_, WM_KEYDOWN, VK_DELETE, 0);
+            PostMessageW(list_, WM_KEYUP, VK_DELETE, 0);
+        } else {
+            ASSERT_TRUE(SendCommand(main_, 32918));
+        }
+        EXPECT_TRUE(helper.WaitExit()) << "the helper is still running";
+        for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
+            EXPECT_EQ(w, main_) << "a window appeared: " << Narrow(WindowText(w));
+        }
+        EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 0), 0);
+    }
+}
+
+// Switch to on Veyra's own row only flashes its caption: even with Minimise on use set the
+// window stays, while switching to another program minimises it.
+TEST_F(CompactList, SwitchToOwnRowLeavesTheWindowAlone) {
+    constexpr UINT kCmdMinimizeOnUse = 32929, kCmdSwitchTo = 32917;
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1"}));
+    ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
+    ASSERT_TRUE(SendCommand(main_, kCmdMinimizeOnUse));
+
+    // Veyra's own row: the one whose text is not the helper's (the only other program with a
+    // visible window in this prefix is Veyra, unless the desktop shows more).
+    const Table rows = ReadList(list_);
+    int own = -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].empty() && rows[r][0] == L"Veyra") own = static_cast<int>(r);
+    }
+    ASSERT_GE(own, 0) << "no row for Veyra itself";
+    ASSERT_TRUE(SelectRow(list_, own));
+    ASSERT_TRUE(SendCommand(main_, kCmdSwitchTo));
+    EXPECT_FALSE(WaitFor([&] { return IsIconic(main_) != FALSE; }, milliseconds(1500)))
+        << "switching to Veyra itself minimised it";
+
+    ASSERT_GE(SelectRowNamed(list_, kHelperName), 0);
+    ASSERT_TRUE(SendCommand(main_, kCmdSwitchTo));
+    EXPECT_TRUE(WaitFor([&] { return IsIconic(main_) != FALSE; }))
+        << "Minimise on use did not minimise after switching to another program";
+}
+
 // Pictures of both modes for inspection; with VEYRA_SCREENSHOTS set they also become the
 // documentation's pictures (docs/compact.png, docs/full.png).
 TEST_F(MainWindowTest, Screenshots) {
