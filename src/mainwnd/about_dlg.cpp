@@ -4,6 +4,7 @@
 #include "framework/handles.h"
 #include "mainwnd/menu_logic.h"
 #include "resource.h"
+#include "veyra_version.h"
 
 #include <shlwapi.h>
 
@@ -67,7 +68,7 @@ CAboutDlg::Links CAboutDlg::ReadLinks() {
 
 bool CAboutDlg::OnInitDialog() {
     links_ = ReadLinks();
-    const std::wstring build = veyra::BuildLine(__DATE__, __TIME__, veyra::kBuildNumber);
+    const std::wstring build = veyra::BuildLine(__DATE__, __TIME__, VEYRA_VERSION_STRING);
     ::SetDlgItemTextW(hwnd_, IDC_ABOUT_BUILD, build.c_str());
     return true;
 }

@@ -7,9 +7,6 @@
 
 namespace veyra {
 
-// The number of this build as the About box and the version resources show it.
-inline constexpr char kBuildNumber[] = "1.0.4.73";
-
 // "Veyra_(YYYYMMDD-HHMMSS)" for a 24-hour time format: the date and the
 // current locale's time of `local`, with the characters a file name cannot
 // hold (the time separators ":" above all) left out.

@@ -625,12 +625,11 @@ TEST_F(CompactList, SwitchToOwnRowLeavesTheWindowAlone) {
     ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
     ASSERT_TRUE(SendCommand(main_, kCmdMinimizeOnUse));
 
-    // Veyra's own row: the one whose text is not the helper's (the only other program with a
-    // visible window in this prefix is Veyra, unless the desktop shows more).
+    // Veyra's own row shows its file description.
     const Table rows = ReadList(list_);
     int own = -1;
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (!rows[r].empty() && rows[r][0] == L"Veyra") own = static_cast<int>(r);
+        if (!rows[r].empty() && rows[r][0] == L"Veyra Task Manager") own = static_cast<int>(r);
     }
     ASSERT_GE(own, 0) << "no row for Veyra itself";
     ASSERT_TRUE(SelectRow(list_, own));

@@ -33,8 +33,7 @@ TEST(ScreenshotFileName, HoldsNoCharacterAFileNameCannotHold) {
 
 TEST(BuildLine, DateTwoSpacesTimeTwoSpacesBracketedNumber) {
     EXPECT_EQ(BuildLine("Aug  6 2014", "13:18:09", "1.0.4.73"), L"Aug  6 2014  13:18:09  [1.0.4.73]");
-    EXPECT_EQ(BuildLine("Dec 15 2026", "08:00:00", kBuildNumber),
-              L"Dec 15 2026  08:00:00  [1.0.4.73]");
+    EXPECT_EQ(BuildLine("Dec 15 2026", "08:00:00", "2.0.0.1"), L"Dec 15 2026  08:00:00  [2.0.0.1]");
 }
 
 TEST(LinkAddress, OnlyWebAddressesGetThrough) {
