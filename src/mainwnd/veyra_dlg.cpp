@@ -20,6 +20,7 @@
 #include <dbt.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -233,6 +234,16 @@ void CVeyraDlg::RegisterUpdateHandlers() {
 bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5) {
         OnRefreshNow();
+        return true;
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab walk the tabs from anywhere in the window, as in property
+    // sheets; the dialog manager would only move the focus.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (::GetKeyState(VK_CONTROL) & 0x8000) &&
+        theApp().settings.moreDetails && (msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd))) {
+        const int step = (::GetKeyState(VK_SHIFT) & 0x8000) ? kTabCount - 1 : 1;
+        const int next = (std::max(tab_.CurSel(), 0) + step) % kTabCount;
+        tab_.SetCurSel(next);
+        OnTabChange();
         return true;
     }
     if (msg.message == kMsgSamplingDone && processes_) {

@@ -201,6 +201,31 @@ TEST_F(MainWindowTest, ToggleSwitchesBetweenCompactAndFullMode) {
     EXPECT_EQ(Eventually([&] { return LiveRect(main); }, fullRect), fullRect);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab walk the tabs, wrapping at both ends, from the keyboard alone.
+TEST_F(MainWindowTest, CtrlTabWalksTheTabs) {
+    veyra::SettingsRecord record = veyra::MakeDefaultSettings();
+    record.moreDetails = 1;
+    HWND main = Start(record);
+    ASSERT_NE(main, nullptr);
+    HWND tab = FindControl(main, kTabControlId);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(TabSelection(tab), 0);
+    // Real keys go to the window with the focus: give it to Veyra with a click on its caption.
+    const RECT r = WindowRect(main);
+    ASSERT_TRUE(RealClick(POINT{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2}));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }))
+        << "Veyra did not become the foreground window";
+
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 1), 1);
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_SHIFT, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 0), 0);
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_SHIFT, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 5), 5) << "no wrap to the last tab";
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 0), 0) << "no wrap to the first tab";
+}
+
 // Menus of another process cannot be read under Wine: the texts come from the executable.
 TEST(MainMenuResource, HasTheExpectedCommandsAndTexts) {
     struct Row {
