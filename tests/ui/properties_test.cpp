@@ -405,5 +405,104 @@ TEST_F(PropertiesSheetTest, SheetCannotShrinkBelowItsSize) {
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(sheet); }));
 }
 
+// Whether each row's text in `column` sorts after the previous one's (or before it, for a
+// descending order) by the same comparison the list uses.
+bool SortedBy(const Table& rows, size_t column, bool ascending) {
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const int c = lstrcmpW(rows[i - 1][column].c_str(), rows[i][column].c_str());
+        if (ascending ? c > 0 : c < 0) return false;
+    }
+    return true;
+}
+
+TEST_F(PropertiesSheetTest, ModulesSortByTheClickedHeadingAndKeepItAcrossRefreshes) {
+    constexpr size_t kPublisher = 2;
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {}));
+    ASSERT_TRUE(Start());
+    HWND sheet = OpenSheet(helper.Pid(), L"vhelper.exe");
+    ASSERT_TRUE(sheet);
+    HWND page = ShowPage(sheet, kPageModules);
+    ASSERT_TRUE(page);
+    HWND modules = FindControl(page, kModuleList);
+    Table rows;
+    ASSERT_TRUE(WaitFor([&] { return (rows = ReadList(modules)).size() > 3; }));
+    // Sorted by name after the fill.
+    EXPECT_TRUE(SortedBy(rows, 0, true));
+
+    LRESULT headerResult = 0;
+    ASSERT_TRUE(SendWithTimeout(modules, LVM_GETHEADER, 0, 0, &headerResult));
+    HWND header = reinterpret_cast<HWND>(headerResult);
+    const auto clickPublisher = [&] {
+        RemoteBuffer remote(WindowPid(header), sizeof(RECT));
+        RECT r{};
+        LRESULT ok = 0;
+        ASSERT_TRUE(remote.Valid());
+        ASSERT_TRUE(SendWithTimeout(header, HDM_GETITEMRECT, kPublisher,
+                                    reinterpret_cast<LPARAM>(remote.Address()), &ok) && ok);
+        ASSERT_TRUE(remote.Read(0, &r, sizeof r));
+        ASSERT_TRUE(ClickClient(header, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+        // A sent message is handled after the posted click's three messages at the latest.
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(WaitUntilIdle(sheet));
+    };
+    // The publishers are not all alike, so each order is a real change.
+    ASSERT_FALSE(SortedBy(rows, kPublisher, true) && SortedBy(rows, kPublisher, false));
+
+    clickPublisher();
+    rows = ReadList(modules);
+    EXPECT_TRUE(SortedBy(rows, kPublisher, true)) << "first click: ascending";
+    clickPublisher();
+    rows = ReadList(modules);
+    EXPECT_TRUE(SortedBy(rows, kPublisher, false)) << "second click: descending";
+
+    // The list is read again once a second; the user's order stays.
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < kRefresh * 2) {
+        rows = ReadList(modules);
+        ASSERT_FALSE(rows.empty());
+        ASSERT_TRUE(SortedBy(rows, kPublisher, false)) << "after a refresh";
+        WaitFor([] { return false; }, Millis(200));
+    }
+}
+
+TEST_F(PropertiesSheetTest, ParentThatEndedLeavesTheParentLineEmpty) {
+    ASSERT_TRUE(Start());
+    Process parent;
+    ASSERT_TRUE(StartHelper(parent, {L"--children", L"1"}));
+    const std::vector<DWORD> children = DescendantPids(parent.Pid());
+    ASSERT_EQ(children.size(), 1u);
+    const DWORD child = children[0];
+    // While the parent runs, the child's sheet names it.
+    HWND sheet = OpenSheet(child, L"vhelper.exe");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(WindowText(FindControl(CurrentPage(sheet), kImageParent)),
+              L"vhelper.exe (PID:" + std::to_wstring(parent.Pid()) + L")");
+    ASSERT_TRUE(SendWithTimeout(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(sheet); }));
+
+    parent.Kill();
+    ASSERT_TRUE(WaitFor([&] { return RowOfPid(list_, parent.Pid()) < 0; }, Millis(10000)));
+    sheet = OpenSheet(child, L"vhelper.exe");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(WindowText(FindControl(CurrentPage(sheet), kImageParent)), L"");
+    // The rest of the page does not depend on the parent.
+    EXPECT_EQ(WindowText(FindControl(CurrentPage(sheet), kImageDescription)), L"Veyra test helper");
+    SendWithTimeout(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    UniqueHandle c(OpenProcess(PROCESS_TERMINATE, FALSE, child));
+    if (c) TerminateProcess(c.Get(), 0);
+}
+
+TEST_F(PropertiesSheetTest, VeyraClosesWhileASheetIsOpen) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {}));
+    ASSERT_TRUE(Start());
+    HWND sheet = OpenSheet(helper.Pid(), L"vhelper.exe");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(ShowPage(sheet, kPageThreads));
+    EXPECT_TRUE(veyra_.Close(Millis(15000)));
+    EXPECT_EQ(veyra_.ExitCode(), std::optional<DWORD>(0));
+    EXPECT_FALSE(IsWindow(sheet));
+}
+
 }  // namespace
 }  // namespace veyra::ui
