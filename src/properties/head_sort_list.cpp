@@ -71,10 +71,15 @@ void RefillKeepingScroll(fw::ListViewCtrl& list, const std::function<void()>& re
     ::SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     list.DeleteAllItems();
     refill();
-    if ((dx > 0 || topRow > 0) && list.ItemCount() > 0) {
+    // Some list controls go back to the top when emptied and some stay where
+    // they were: scroll by what is missing, not by the noted amounts.
+    if (list.ItemCount() > 0) {
         RECT row{};
         ListView_GetItemRect(hwnd, 0, &row, LVIR_BOUNDS);
-        ListView_Scroll(hwnd, dx, topRow * (row.bottom - row.top));
+        const int moveX = dx - ::GetScrollPos(hwnd, SB_HORZ);
+        const int moveRows = topRow - ListView_GetTopIndex(hwnd);
+        if (moveX != 0 || moveRows != 0)
+            ListView_Scroll(hwnd, moveX, moveRows * (row.bottom - row.top));
     }
     ::SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(hwnd, nullptr, TRUE);
