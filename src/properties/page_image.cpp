@@ -39,8 +39,10 @@ bool CPropertiesPageImage::OnInitDialog() {
 
     ::SetDlgItemTextW(hwnd_, IDC_IMAGE_DESCRIPTION,
                       info.GetFileVersionString(path, L"FileDescription").c_str());
-    ::SetDlgItemTextW(hwnd_, IDC_IMAGE_COMPANY, info.GetFileVersionString(path, L"CompanyName").c_str());
-    ::SetDlgItemTextW(hwnd_, IDC_IMAGE_VERSION, info.GetFileVersionString(path, L"FileVersion").c_str());
+    ::SetDlgItemTextW(hwnd_, IDC_IMAGE_COMPANY,
+                      info.GetFileVersionString(path, L"CompanyName").c_str());
+    ::SetDlgItemTextW(hwnd_, IDC_IMAGE_VERSION,
+                      info.GetFileVersionString(path, L"FileVersion").c_str());
     ::SetDlgItemTextW(hwnd_, IDC_IMAGE_PATH, path.c_str());
     ::SetDlgItemTextW(hwnd_, IDC_IMAGE_COMMAND_LINE, commandLine.c_str());
     ::SetDlgItemTextW(hwnd_, IDC_IMAGE_PARENT, parent.c_str());
@@ -55,7 +57,8 @@ void CPropertiesPageImage::LoadIcons(const std::wstring& path) {
                          SHGFI_ICON | SHGFI_USEFILEATTRIBUTES))
         shellIcon_.reset(sfi.hIcon);
     if (HWND sheetWindow = sheet())
-        ::SendMessageW(sheetWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(shellIcon_.get()));
+        ::SendMessageW(sheetWindow, WM_SETICON, ICON_BIG,
+                       reinterpret_cast<LPARAM>(shellIcon_.get()));
 
     HICON large = nullptr;
     if (!path.empty() &&
@@ -70,12 +73,14 @@ void CPropertiesPageImage::LoadIcons(const std::wstring& path) {
 }
 
 void CPropertiesPageImage::StretchEdits(int width) {
-    for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         wchar_t cls[16] = {};
         ::GetClassNameW(child, cls, 16);
         // The separator lines go along with the edits.
-        const bool separator = ::lstrcmpiW(cls, L"Static") == 0 &&
-                               (::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ETCHEDHORZ;
+        const bool separator =
+            ::lstrcmpiW(cls, L"Static") == 0 &&
+            (::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ETCHEDHORZ;
         if (::lstrcmpiW(cls, L"Edit") != 0 && !separator) continue;
         RECT r;
         ::GetWindowRect(child, &r);

@@ -79,10 +79,12 @@ std::wstring QueryObjectString(HANDLE object, ULONG infoClass) {
     if (!query) return {};
     std::vector<uint8_t> buffer(kFirstObjectBuffer);
     ULONG needed = 0;
-    LONG status = query(object, infoClass, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    LONG status =
+        query(object, infoClass, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
     if (status < 0 && needed > buffer.size()) {
         buffer.assign(needed, 0);
-        status = query(object, infoClass, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        status =
+            query(object, infoClass, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
     }
     if (status < 0 || buffer.size() < sizeof(CountedString)) return {};
     CountedString s;
@@ -109,7 +111,8 @@ namespace veyra {
 
 std::vector<ModuleRow> ReadModules(uint32_t pid) {
     std::vector<ModuleRow> rows;
-    fw::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    fw::UniqueHandle process(
+        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     if (!process) return rows;
     HMODULE modules[kMaxModules] = {};
     DWORD needed = 0;
@@ -187,9 +190,10 @@ bool CPropertiesPageModules::OnInitDialog() {
     list_.InsertColumn(2, fw::LoadStr(IDS_PROC_COL_PUBLISHER).c_str(), 180);
     list_.InsertColumn(3, fw::LoadStr(IDS_DETAILS_COL_IMAGE_PATH).c_str(), 250);
     COLORREF fill = 0;
-    background_.reset(::CreateSolidBrush(
-        fw::ReadThemeColor(L"TAB", kTabBodyPart, 0, TMT_FILLCOLOR, fill) ? fill
-                                                                         : ::GetSysColor(COLOR_3DFACE)));
+    background_.reset(
+        ::CreateSolidBrush(fw::ReadThemeColor(L"TAB", kTabBodyPart, 0, TMT_FILLCOLOR, fill)
+                               ? fill
+                               : ::GetSysColor(COLOR_3DFACE)));
     Fill();
     list_.SortBy(0);
     ::SetTimer(hwnd_, kRefreshTimer, kRefreshMs, nullptr);

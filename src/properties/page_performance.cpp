@@ -21,11 +21,11 @@ void CPropertiesPagePerformance::ReadOnce() {
     };
     // Values that cannot be read show empty; kernel, user and total time and
     // cycles keep their "-".
-    for (int id : {IDC_PROCPERF_PRIVATE_BYTES, IDC_PROCPERF_PEAK_PRIVATE_BYTES,
-                   IDC_PROCPERF_VIRTUAL_SIZE, IDC_PROCPERF_PAGE_FAULTS, IDC_PROCPERF_WORKING_SET,
-                   IDC_PROCPERF_PEAK_WORKING_SET, IDC_PROCPERF_WS_PRIVATE,
-                   IDC_PROCPERF_WS_SHAREABLE, IDC_PROCPERF_READS, IDC_PROCPERF_WRITES,
-                   IDC_PROCPERF_OTHER})
+    for (int id :
+         {IDC_PROCPERF_PRIVATE_BYTES, IDC_PROCPERF_PEAK_PRIVATE_BYTES, IDC_PROCPERF_VIRTUAL_SIZE,
+          IDC_PROCPERF_PAGE_FAULTS, IDC_PROCPERF_WORKING_SET, IDC_PROCPERF_PEAK_WORKING_SET,
+          IDC_PROCPERF_WS_PRIVATE, IDC_PROCPERF_WS_SHAREABLE, IDC_PROCPERF_READS,
+          IDC_PROCPERF_WRITES, IDC_PROCPERF_OTHER})
         set(id, L"");
     if (!record_) return;
     HANDLE process = record_->handle;
@@ -34,8 +34,9 @@ void CPropertiesPagePerformance::ReadOnce() {
     PROCESS_MEMORY_COUNTERS_EX memory{};
     static_assert(sizeof memory == 80);
     memory.cb = sizeof memory;
-    if (!process || !::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                                            sizeof memory))
+    if (!process ||
+        !::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                                sizeof memory))
         return;
     set(IDC_PROCPERF_PRIVATE_BYTES, KilobytesShiftText(memory.PrivateUsage));
     set(IDC_PROCPERF_PEAK_PRIVATE_BYTES, KilobytesShiftText(memory.PeakPagefileUsage));

@@ -6,11 +6,15 @@
 namespace veyra {
 namespace {
 
-std::wstring Widen(const char* s) { return std::wstring(s, s + std::char_traits<char>::length(s)); }
+std::wstring Widen(const char* s) {
+    return std::wstring(s, s + std::char_traits<char>::length(s));
+}
 
 }  // namespace
 
-std::wstring KilobytesShiftText(uint64_t bytes) { return CountText(bytes >> 10) + L" K"; }
+std::wstring KilobytesShiftText(uint64_t bytes) {
+    return CountText(bytes >> 10) + L" K";
+}
 
 std::wstring KilobytesRoundedText(double bytes) {
     if (!(bytes > 0)) bytes = 0;  // NaN and negatives alike
@@ -24,6 +28,8 @@ std::wstring ShareableKilobytesText(uint64_t workingSetBytes, double privateByte
     return KilobytesRoundedText(shareable);
 }
 
-std::wstring CountText(uint64_t value) { return std::to_wstring(value); }
+std::wstring CountText(uint64_t value) {
+    return std::to_wstring(value);
+}
 
 }  // namespace veyra

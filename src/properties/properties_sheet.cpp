@@ -29,7 +29,8 @@ int32_t RecordIconIndex(const RecordRef& record, const std::shared_ptr<ProcessTa
 
 }  // namespace
 
-CModelessPropertySheet::CModelessPropertySheet(RecordRef record, std::shared_ptr<ProcessTable> table)
+CModelessPropertySheet::CModelessPropertySheet(RecordRef record,
+                                               std::shared_ptr<ProcessTable> table)
     : fw::PropertySheet(Caption(RecordName(record, table), record->pid)),
       record_(record),
       iconIndex_(RecordIconIndex(record, table)),
@@ -38,8 +39,8 @@ CModelessPropertySheet::CModelessPropertySheet(RecordRef record, std::shared_ptr
       modules_(record->pid),
       handles_(record->pid),
       threads_(record->pid) {
-    addTemplateStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                       DS_SETFONT | DS_3DLOOK;
+    addTemplateStyle =
+        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_3DLOOK;
     AddPage(image_);
     AddPage(performance_);
     AddPage(modules_);
@@ -65,9 +66,9 @@ void CModelessPropertySheet::OnCreated() {
     HMENU system = ::GetSystemMenu(hwnd_, FALSE);
     ::AppendMenuW(system, MF_STRING, SC_MINIMIZE, L"Minimize");
     ::AppendMenuW(system, MF_STRING, SC_MAXIMIZE, L"Maximize");
-    ::SetWindowLongPtrW(hwnd_, GWL_STYLE,
-                        ::GetWindowLongPtrW(hwnd_, GWL_STYLE) | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
-                            WS_THICKFRAME);
+    ::SetWindowLongPtrW(
+        hwnd_, GWL_STYLE,
+        ::GetWindowLongPtrW(hwnd_, GWL_STYLE) | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME);
 
     if (CVeyraApp* app = dynamic_cast<CVeyraApp*>(fw::Application::Current());
         app && app->systemImageList)
@@ -92,8 +93,8 @@ void CModelessPropertySheet::Layout() {
     const RECT area{client.left + kMargin, client.top + kMargin, client.right - kMargin,
                     client.bottom - kMargin - kButtonStrip};
     HWND tab = TabControl();
-    ::SetWindowPos(tab, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(tab, nullptr, area.left, area.top, area.right - area.left,
+                   area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
 
     // OK at the right edge of the tab control, Cancel to its left.
     int right = area.right;
@@ -135,7 +136,8 @@ bool CModelessPropertySheet::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
         case WM_NOTIFY:
             // A page shown for the first time is placed by the sheet at its
             // template size; stretch it like the others.
-            if (reinterpret_cast<NMHDR*>(lp)->code != static_cast<UINT>(TCN_SELCHANGE)) return false;
+            if (reinterpret_cast<NMHDR*>(lp)->code != static_cast<UINT>(TCN_SELCHANGE))
+                return false;
             result = Default(msg, wp, lp);
             Layout();
             return true;

@@ -65,8 +65,8 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
 
 std::wstring UniqueName(const wchar_t* what) {
     static int serial = 0;
-    return std::wstring(L"veyra-ui-props-") + what + L"-" +
-           std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+    return std::wstring(L"veyra-ui-props-") + what + L"-" + std::to_wstring(GetCurrentProcessId()) +
+           L"-" + std::to_wstring(++serial);
 }
 
 std::wstring CurrentUserName() {
@@ -203,8 +203,8 @@ TEST_F(PropertiesSheetTest, PagesShowTheHelper) {
     const std::wstring eventName = UniqueName(L"event");
     const std::wstring threadEvent = UniqueName(L"thread");
     Process helper;
-    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1", L"--event", eventName,
-                                     L"--thread-on-event", threadEvent}));
+    ASSERT_TRUE(StartHelper(
+        helper, {L"--windows", L"1", L"--event", eventName, L"--thread-on-event", threadEvent}));
     ASSERT_TRUE(Start());
     HWND sheet = OpenSheet(helper.Pid(), L"vhelper.exe");
     ASSERT_TRUE(sheet);
@@ -263,7 +263,8 @@ TEST_F(PropertiesSheetTest, PagesShowTheHelper) {
     ASSERT_TRUE(WaitFor([&] {
         rows = ReadList(modules);
         return Contains(Column(rows, 0), L"vhelper.exe");
-    })) << rows.size() << " modules";
+    })) << rows.size()
+        << " modules";
     std::vector<std::wstring> names;
     for (const auto& n : Column(rows, 0)) names.push_back(Lower(n));
     EXPECT_TRUE(Contains(names, L"ntdll.dll"));
@@ -303,16 +304,19 @@ TEST_F(PropertiesSheetTest, PagesShowTheHelper) {
     ASSERT_TRUE(starter);
     SetEvent(starter.Get());
     std::vector<DWORD> after;
-    ASSERT_TRUE(WaitFor([&] { return (after = SnapshotThreads(helper.Pid())).size() > before.size(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (after = SnapshotThreads(helper.Pid())).size() > before.size(); }));
     DWORD newThread = 0;
     for (DWORD id : after)
         if (std::find(before.begin(), before.end(), id) == before.end()) newThread = id;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(WaitFor([&] { return Contains(Column(ReadList(threads), 0), std::to_wstring(newThread)); },
-                        kRefresh + kRefreshSlack))
+    EXPECT_TRUE(
+        WaitFor([&] { return Contains(Column(ReadList(threads), 0), std::to_wstring(newThread)); },
+                kRefresh + kRefreshSlack))
         << "thread " << newThread << " not listed";
-    EXPECT_LE(std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - started).count(),
-              (kRefresh + kRefreshSlack).count());
+    EXPECT_LE(
+        std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - started).count(),
+        (kRefresh + kRefreshSlack).count());
 
     // Closing with OK ends the sheet, and Veyra goes on.
     ASSERT_TRUE(SendWithTimeout(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0));
@@ -359,7 +363,8 @@ TEST_F(PropertiesSheetTest, TwoSheetsAtOnceAndOneOutlivesItsProcess) {
     Screenshot(sheetA, L"properties_ended.png");
 
     // The other sheet is untouched.
-    EXPECT_EQ(WindowText(FindControl(CurrentPage(sheetB), kImageDescription)), L"Veyra test helper");
+    EXPECT_EQ(WindowText(FindControl(CurrentPage(sheetB), kImageDescription)),
+              L"Veyra test helper");
 
     // Closing the box of the ended process's sheet ends it cleanly.
     ASSERT_TRUE(PostMessageW(sheetA, WM_SYSCOMMAND, SC_CLOSE, 0));
@@ -439,7 +444,8 @@ TEST_F(PropertiesSheetTest, ModulesSortByTheClickedHeadingAndKeepItAcrossRefresh
         LRESULT ok = 0;
         ASSERT_TRUE(remote.Valid());
         ASSERT_TRUE(SendWithTimeout(header, HDM_GETITEMRECT, kPublisher,
-                                    reinterpret_cast<LPARAM>(remote.Address()), &ok) && ok);
+                                    reinterpret_cast<LPARAM>(remote.Address()), &ok) &&
+                    ok);
         ASSERT_TRUE(remote.Read(0, &r, sizeof r));
         ASSERT_TRUE(ClickClient(header, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
         // A sent message is handled after the posted click's three messages at the latest.

@@ -19,11 +19,11 @@ TEST(HeadSortState, SameHeadingTogglesOtherHeadingStartsAscending) {
         {2, 2, true},   // first click: ascending
         {2, 2, false},  // same heading: descending
         {2, 2, true},   // and back
-        {2, 2, false},
-        {0, 0, true},  // another heading, even while descending: ascending
-        {2, 2, true},  // back to the earlier one: ascending again, not its old direction
-        {0, 0, true},
-        {0, 0, false},
+        {2, 2, false},  // and again
+        {0, 0, true},   // another heading, even while descending: ascending
+        {2, 2, true},   // back to the earlier one: ascending again, not its old direction
+        {0, 0, true},   // another heading
+        {0, 0, false},  // the same once more
     };
     HeadSortState s;
     EXPECT_EQ(s.column(), HeadSortState::kNoColumn);
@@ -54,7 +54,8 @@ TEST(CompareHeadSortTexts, DescendingNegatesEvenTheExtremes) {
     };
     const Case cases[] = {{-5, -1, 1}, {0, 0, 0}, {7, 1, -1}, {INT_MIN, -1, 1}, {INT_MAX, 1, -1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(CompareHeadSortTexts(L"a", L"b", true, answer(c.system)), c.ascending) << c.system;
+        EXPECT_EQ(CompareHeadSortTexts(L"a", L"b", true, answer(c.system)), c.ascending)
+            << c.system;
         EXPECT_EQ(CompareHeadSortTexts(L"a", L"b", false, answer(c.system)), c.descending)
             << c.system;
     }

@@ -16,9 +16,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(parent_.get());
         ::ShowWindow(parent_.get(), SW_SHOWNA);
-        HWND hwnd = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0,
-                                      200, 120, parent_.get(), nullptr, ::GetModuleHandleW(nullptr),
-                                      nullptr);
+        HWND hwnd =
+            ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200,
+                              120, parent_.get(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ASSERT_TRUE(hwnd);
         ASSERT_TRUE(list_.Attach(hwnd));
         list_.InsertColumn(0, L"Name", 150);
@@ -66,8 +66,9 @@ TEST_F(HeadSortList, HeadingClicksSortAscendingThenTurnRound) {
                                                          L"kernel32.dll", L"combase.dll"}));
     // Another heading, through the narrow notification: ascending again. Rows move whole.
     ClickHeading(1, HDN_ITEMCLICKA);
-    EXPECT_EQ(ColumnTexts(1), (std::vector<std::wstring>{L"", L"Microsoft Corporation",
-                                                         L"Microsoft Corporation", L"Veyra Tests"}));
+    EXPECT_EQ(ColumnTexts(1),
+              (std::vector<std::wstring>{L"", L"Microsoft Corporation", L"Microsoft Corporation",
+                                         L"Veyra Tests"}));
     EXPECT_EQ(ColumnTexts(0)[0], L"combase.dll");
     EXPECT_EQ(ColumnTexts(0)[3], L"vhelper.exe");
     EXPECT_EQ(list_.sortState().column(), 1);

@@ -38,7 +38,8 @@ std::wstring Lower(std::wstring s) {
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 template <typename F>
@@ -130,11 +131,10 @@ TEST(PropertiesReaders, HandleTableHoldsOurOwnHandlesAtFullWidth) {
     EXPECT_TRUE(table->infoClass == veyra::kSystemExtendedHandleInformation ||
                 table->infoClass == veyra::kSystemHandleInformation);
     const auto value = reinterpret_cast<uint64_t>(event.get());
-    const bool found = std::any_of(table->entries.begin(), table->entries.end(),
-                                   [&](const veyra::HandleTableEntry& e) {
-                                       return e.handleValue == value &&
-                                              e.ownerPid == ::GetCurrentProcessId();
-                                   });
+    const bool found = std::any_of(
+        table->entries.begin(), table->entries.end(), [&](const veyra::HandleTableEntry& e) {
+            return e.handleValue == value && e.ownerPid == ::GetCurrentProcessId();
+        });
     EXPECT_TRUE(found) << "handle " << value << " of our own unnamed event";
 }
 
@@ -179,7 +179,8 @@ TEST(PropertiesReaders, ThreadsOfTheProcessIncludingANewOne) {
     EXPECT_TRUE(PollUntil([&] {
         after = veyra::ReadThreadIds(helper.pid());
         return after.size() == before.size() + 1;
-    })) << before.size() << " threads before, " << after.size() << " after";
+    })) << before.size()
+        << " threads before, " << after.size() << " after";
     for (uint32_t id : before) EXPECT_NE(std::find(after.begin(), after.end(), id), after.end());
 }
 

@@ -166,7 +166,9 @@ struct CloseCase {
     WPARAM wp;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModelessSheetClosing : public ::testing::TestWithParam<CloseCase> {};
 
@@ -196,7 +198,8 @@ TEST(ModelessSheet, TwoSheetsOnTwoThreadsCloseIndependently) {
     ASSERT_TRUE(first.WaitFinished());
     EXPECT_FALSE(second.finished());
     DWORD_PTR answer = 0;
-    EXPECT_TRUE(::SendMessageTimeoutW(second.hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_TRUE(
+        ::SendMessageTimeoutW(second.hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
     ::SendMessageW(second.hwnd(), PSM_SETCURSEL, 1, 0);
     EXPECT_EQ(second.sheet().beta.inits.load(), 1);
     EXPECT_EQ(first.sheet().beta.inits.load(), 0);
