@@ -129,14 +129,21 @@ std::vector<ModuleRow> ReadModules(uint32_t pid) {
     return rows;
 }
 
+std::optional<std::vector<HandleTableEntry>> ReadHandleTableOfClass(uint32_t infoClass,
+                                                                    uint32_t pid) {
+    const auto table = QueryHandleTable(infoClass);
+    if (!table) return std::nullopt;
+    if (infoClass == kSystemExtendedHandleInformation)
+        return ParseExtendedHandleTable(table->data(), table->size(), pid);
+    if (infoClass == kSystemHandleInformation)
+        return ParseHandleTable16(table->data(), table->size(), pid);
+    return std::nullopt;
+}
+
 std::optional<ProcessHandleTable> ReadHandleTable(uint32_t pid) {
-    if (auto table = QueryHandleTable(kSystemExtendedHandleInformation)) {
-        if (auto entries = ParseExtendedHandleTable(table->data(), table->size(), pid))
-            return ProcessHandleTable{kSystemExtendedHandleInformation, std::move(*entries)};
-    }
-    if (auto table = QueryHandleTable(kSystemHandleInformation)) {
-        if (auto entries = ParseHandleTable16(table->data(), table->size(), pid))
-            return ProcessHandleTable{kSystemHandleInformation, std::move(*entries)};
+    for (uint32_t infoClass : {kSystemExtendedHandleInformation, kSystemHandleInformation}) {
+        if (auto entries = ReadHandleTableOfClass(infoClass, pid))
+            return ProcessHandleTable{infoClass, std::move(*entries)};
     }
     return std::nullopt;
 }

@@ -35,6 +35,9 @@ struct ProcessHandleTable {
     std::vector<HandleTableEntry> entries;
 };
 std::optional<ProcessHandleTable> ReadHandleTable(uint32_t pid);
+// The entries of `pid` from one information class (64 or 16) alone.
+std::optional<std::vector<HandleTableEntry>> ReadHandleTableOfClass(uint32_t infoClass,
+                                                                    uint32_t pid);
 
 struct NamedHandle {
     std::wstring type;

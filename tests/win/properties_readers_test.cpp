@@ -138,6 +138,25 @@ TEST(PropertiesReaders, HandleTableHoldsOurOwnHandlesAtFullWidth) {
     EXPECT_TRUE(found) << "handle " << value << " of our own unnamed event";
 }
 
+TEST(PropertiesReaders, BothTableLayoutsHoldTheSameHandle) {
+    // Wine's process ids and handle values fit in 16 bits, so the 16-bit table, read where the
+    // system has no extended one, must find the handle too.
+    fw::UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    const uint32_t self = ::GetCurrentProcessId();
+    const auto value = reinterpret_cast<uint64_t>(event.get());
+    for (uint32_t infoClass :
+         {veyra::kSystemExtendedHandleInformation, veyra::kSystemHandleInformation}) {
+        const auto entries = veyra::ReadHandleTableOfClass(infoClass, self);
+        ASSERT_TRUE(entries) << "class " << infoClass;
+        EXPECT_TRUE(std::any_of(entries->begin(), entries->end(),
+                                [&](const veyra::HandleTableEntry& e) {
+                                    return e.handleValue == value && e.ownerPid == self;
+                                }))
+            << "class " << infoClass;
+    }
+}
+
 TEST(PropertiesReaders, NamedHandlesListTheHelpersEventAndNoUnnamedOnes) {
     const std::wstring eventName = UniqueName(L"event");
     Helper helper({L"--event", eventName});
