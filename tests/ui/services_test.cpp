@@ -23,6 +23,8 @@ constexpr int kTabControlId = 1001;
 constexpr int kServiceListId = 1003;
 constexpr UINT kCmdStart = 32888;
 constexpr UINT kCmdStop = 32889;
+constexpr UINT kCmdGoToDetails = 32893;
+constexpr int kDetailsTab = 3;
 
 constexpr int kColName = 0, kColPid = 1, kColDescription = 2, kColStatus = 3;
 const wchar_t kRunning[] = L"正在运行";
@@ -133,6 +135,7 @@ protected:
             spooler_.WaitFor(SERVICE_STOPPED);
         } else if (!running && spoolerWasRunning_) {
             spooler_.Start();
+            spooler_.WaitFor(SERVICE_RUNNING);
         }
     }
 
@@ -338,11 +341,51 @@ TEST_F(ServicesTabTest, PidHeadingSortsByNumberWithEmptyCellsFirst) {
     };
     click();
     std::vector<long> shown = values();
-    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown.front(), 0) << "a stopped service (empty PID) sorts as 0";
     click();
     shown = values();
-    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
+    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << ::testing::PrintToString(shown);
+}
+
+TEST_F(ServicesTabTest, GoToDetailsShowsTheDetailsTab) {
+    ASSERT_TRUE(Start());
+    ASSERT_GE(ShowSpoolerRow(), 0);
+    HWND tab = FindControl(main_, kTabControlId);
+    ASSERT_TRUE(SendCommand(view_, kCmdGoToDetails));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, kDetailsTab), kDetailsTab);
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(list_); })) << "the Services list is still shown";
+}
+
+// Rows scrolled into view are refreshed at once, not only by the timer, which acts only while
+// the tab is shown: here the list is scrolled while another tab is in front.
+TEST_F(ServicesTabTest, ScrollingRefreshesTheRowsThatComeIntoView) {
+    if (spoolerWasRunning_) {
+        ASSERT_TRUE(spooler_.Stop());
+        ASSERT_TRUE(spooler_.WaitFor(SERVICE_STOPPED));
+    }
+    ASSERT_TRUE(Start());
+    // Low enough that the list scrolls.
+    const RECT frame = WindowRect(main_);
+    ASSERT_TRUE(SetWindowPos(main_, nullptr, 0, 0, frame.right - frame.left, 320, SWP_NOMOVE | SWP_NOZORDER));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    LRESULT perPage = 0;
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_GETCOUNTPERPAGE, 0, 0, &perPage));
+    ASSERT_LT(perPage, ListRowCount(list_)) << "the list does not scroll";
+    const int row = ShowSpoolerRow();
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(RowShows(row, kStopped, kRefresh + kMargin));
+    HWND tab = FindControl(main_, kTabControlId);
+    ASSERT_TRUE(ClickTab(tab, kDetailsTab));
+    ASSERT_TRUE(WaitFor([&] { return !IsVisible(list_); }));
+    ASSERT_TRUE(spooler_.Start());
+    ASSERT_TRUE(spooler_.WaitFor(SERVICE_RUNNING));
+    // Two refresh periods without the tab: the row keeps its old state.
+    EXPECT_FALSE(RowShows(row, kRunning, kRefresh * 2)) << "the row changed while the tab was hidden";
+    // A click on the scroll bar's arrow: one line down, and the end of the scroll.
+    ASSERT_TRUE(SendWithTimeout(list_, WM_VSCROLL, SB_LINEDOWN, 0));
+    ASSERT_TRUE(SendWithTimeout(list_, WM_VSCROLL, SB_ENDSCROLL, 0));
+    EXPECT_TRUE(RowShows(row, kRunning, Millis(500))) << "no refresh after the scroll";
 }
 
 // A picture for inspection; with VEYRA_SCREENSHOTS set it also becomes docs/services.png.

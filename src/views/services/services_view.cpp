@@ -64,6 +64,15 @@ std::wstring MessageBoxCaption() {
 
 }  // namespace
 
+bool CServiceList::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    const bool scrollEnds = ((msg == WM_VSCROLL || msg == WM_HSCROLL) && LOWORD(wp) == SB_ENDSCROLL) ||
+                            msg == WM_MOUSEWHEEL;
+    if (!scrollEnds) return CMyNormalList::OnMessage(msg, wp, lp, result);
+    result = Default(msg, wp, lp);
+    if (onScrollEnd) onScrollEnd();
+    return true;
+}
+
 CServicesView::CServicesView() : CTabView(IDD_SERVICES) {
     for (int i = 0; i < veyra::kServiceStateTextCount; ++i) stateTexts_[i] = fw::LoadStr(kStateTextIds[i]);
     for (int i = 0; i < veyra::kStartTypeTextCount; ++i)
@@ -74,6 +83,7 @@ void CServicesView::Initialize() {
     if (!list_.AttachList(hwnd_, IDC_SERVICE_LIST)) return;
     list_.header.ascending = &ascending_;
     list_.header.sortColumn = &sortColumn_;
+    list_.onScrollEnd = [this] { RefreshRowsInView(); };
     openServices_.AttachDlgItem(hwnd_, IDC_OPEN_SERVICES);
 
     ::SetWindowTheme(list_.hwnd(), L"explorer", nullptr);

@@ -13,7 +13,19 @@
 #include "views/tab_view.h"
 
 #include <array>
+#include <functional>
 #include <string>
+
+// The services list. Some list controls (Wine's) do not tell their parent
+// when a scroll ends, so the list notices it itself: the end of a scroll-bar
+// drag or click, and every wheel turn.
+class CServiceList : public CMyNormalList {
+public:
+    std::function<void()> onScrollEnd;
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+};
 
 class CServicesView : public CTabView {
 public:
@@ -21,7 +33,7 @@ public:
 
     void Initialize() override;
 
-    CMyNormalList& list() { return list_; }
+    CServiceList& list() { return list_; }
     // Rewrites the state and process id of every row on screen.
     void RefreshRowsInView();
     // Sorts by `column`: the current column turns the direction round,
@@ -43,7 +55,7 @@ private:
     void GoToDetails();
     bool IsShown() const;
 
-    CMyNormalList list_;
+    CServiceList list_;
     CQueltBtn openServices_;
     fw::UniqueImageList rowIcons_;
     fw::UniqueIcon buttonIcon_;
