@@ -118,6 +118,38 @@ private:
     SC_HANDLE service_ = nullptr;
 };
 
+// ---- real input, as a user gives it -------------------------------------------------------
+
+bool RealRightClick(POINT screen) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 1 || height <= 1) return false;
+    INPUT inputs[3]{};
+    for (INPUT& in : inputs) {
+        in.type = INPUT_MOUSE;
+        in.mi.dx = static_cast<LONG>(static_cast<LONGLONG>(screen.x) * 65535 / (width - 1));
+        in.mi.dy = static_cast<LONG>(static_cast<LONGLONG>(screen.y) * 65535 / (height - 1));
+    }
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_ABSOLUTE;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
+bool RealKey(WORD key) {
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}
+
+// A visible popup menu of the process, or nullptr.
+HWND OpenPopupMenu(DWORD pid) {
+    for (HWND w : TopLevelWindows(pid, true))
+        if (ClassName(w) == L"#32768") return w;
+    return nullptr;
+}
+
 // ---- the fixture --------------------------------------------------------------------------
 
 class ServicesTabTest : public ::testing::Test {
@@ -386,6 +418,54 @@ TEST_F(ServicesTabTest, ScrollingRefreshesTheRowsThatComeIntoView) {
     ASSERT_TRUE(SendWithTimeout(list_, WM_VSCROLL, SB_LINEDOWN, 0));
     ASSERT_TRUE(SendWithTimeout(list_, WM_VSCROLL, SB_ENDSCROLL, 0));
     EXPECT_TRUE(RowShows(row, kRunning, Millis(500))) << "no refresh after the scroll";
+}
+
+// The row menu as a user works it: a right click on the spooler's row and the items' access keys
+// ("启动(&S)", "停止(&T)"); Start is grayed for a running service and does nothing.
+TEST_F(ServicesTabTest, RowMenuStartsAndStopsTheService) {
+    if (spoolerWasRunning_) {
+        ASSERT_TRUE(spooler_.Stop());
+        ASSERT_TRUE(spooler_.WaitFor(SERVICE_STOPPED));
+    }
+    ASSERT_TRUE(Start());
+    const int row = ShowSpoolerRow();
+    ASSERT_GE(row, 0);
+    auto openMenu = [&] {
+        SetForegroundWindow(main_);
+        const std::optional<RECT> r = ListRowRect(list_, row);
+        if (!r) return false;
+        POINT at{(r->left + r->right) / 2, (r->top + r->bottom) / 2};
+        ClientToScreen(list_, &at);
+        if (WindowFromPoint(at) != list_) {
+            ADD_FAILURE() << "the row is covered at " << at.x << "," << at.y << " by class "
+                          << Narrow(ClassName(WindowFromPoint(at)));
+            return false;
+        }
+        return RealRightClick(at) && WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; });
+    };
+    auto closed = [&] { return WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }); };
+
+    ASSERT_TRUE(openMenu()) << "no menu on the row";
+    ASSERT_TRUE(RealKey('S'));
+    ASSERT_TRUE(closed());
+    ASSERT_TRUE(spooler_.WaitFor(SERVICE_RUNNING)) << "Start from the menu did not start the spooler";
+    const DWORD pid = spooler_.Status().dwProcessId;
+    EXPECT_TRUE(RowShows(row, kRunning, kRefresh + kMargin));
+
+    ASSERT_TRUE(openMenu());
+    // For inspection: Start grayed, the rest enabled.
+    SaveScreenPng(JoinPath(OutputDir(CurrentTestName()), L"menu-running.png"));
+    RealKey('S');  // grayed
+    RealKey(VK_ESCAPE);
+    ASSERT_TRUE(closed());
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    EXPECT_EQ(spooler_.Status().dwProcessId, pid) << "a grayed Start restarted the spooler";
+
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(RealKey('T'));
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(spooler_.WaitFor(SERVICE_STOPPED)) << "Stop from the menu did not stop the spooler";
+    EXPECT_TRUE(RowShows(row, kStopped, kRefresh + kMargin));
 }
 
 // A picture for inspection; with VEYRA_SCREENSHOTS set it also becomes docs/services.png.

@@ -295,7 +295,8 @@ bool CServicesView::OnNotify(NMHDR& hdr, LRESULT& result) {
         case NM_RCLICK:
             if (hdr.hwndFrom != list_.hwnd()) return false;
             ShowContextMenu();
-            result = 0;
+            // Handled: no WM_CONTEXTMENU follows, so no second menu.
+            result = TRUE;
             return true;
         default:
             return false;
@@ -314,6 +315,12 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return true;
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<NMHDR*>(lp), result);
+        case WM_CONTEXTMENU:
+            // Some list controls (Wine's) report a right click on a row only this way.
+            if (reinterpret_cast<HWND>(wp) != list_.hwnd()) return false;
+            ShowContextMenu();
+            result = 0;
+            return true;
         case WM_COMMAND:
             if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
                 OnCommand(LOWORD(wp));
