@@ -367,16 +367,49 @@ TEST_F(ServicesTabTest, PidHeadingSortsByNumberWithEmptyCellsFirst) {
         for (const std::wstring& t : Column(kColPid)) v.push_back(t.empty() ? 0 : std::wcstol(t.c_str(), nullptr, 10));
         return v;
     };
+    // The list's PIDs agree with the manager's now. A service that starts meanwhile (Veyra's own
+    // WMI queries start one) changes its cell after the sort, which keeps its place: then the
+    // reading is taken again.
+    auto listAgrees = [&] {
+        const std::vector<ScmService> scm = ScmServices();
+        const Table table = ReadList(list_);
+        for (const ScmService& service : scm) {
+            const std::wstring pid = service.state == SERVICE_RUNNING ? std::to_wstring(service.pid) : L"";
+            bool found = false;
+            for (const auto& row : table)
+                if (row[kColName] == service.name)
+                    found = row[kColPid] == pid ||
+                            (service.state != SERVICE_RUNNING && service.state != SERVICE_STOPPED);
+            if (!found) return false;
+        }
+        return true;
+    };
+    auto pids = [] {
+        std::vector<DWORD> v;
+        for (const ScmService& service : ScmServices()) v.push_back(service.state == SERVICE_RUNNING ? service.pid : 0);
+        return v;
+    };
     auto click = [&] {
         ClickClient(header, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         for (int i = 0; i < 4; ++i) WaitUntilIdle(main_);
     };
-    click();
-    std::vector<long> shown = values();
+    // Clicks the heading once the list is settled; false when the services changed meanwhile.
+    auto sortedReading = [&](std::vector<long>& shown) {
+        WaitFor(listAgrees, kRefresh * 3);
+        const std::vector<DWORD> before = pids();
+        click();
+        shown = values();
+        return pids() == before;
+    };
+    std::vector<long> shown;
+    for (int attempt = 0; attempt < 3 && !sortedReading(shown); ++attempt) {
+        click();  // back to descending, so that the next click sorts ascending again
+    }
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown.front(), 0) << "a stopped service (empty PID) sorts as 0";
-    click();
-    shown = values();
+    for (int attempt = 0; attempt < 3 && !sortedReading(shown); ++attempt) {
+        click();
+    }
     EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << ::testing::PrintToString(shown);
 }
 
@@ -441,7 +474,11 @@ TEST_F(ServicesTabTest, RowMenuStartsAndStopsTheService) {
                           << Narrow(ClassName(WindowFromPoint(at)));
             return false;
         }
-        return RealRightClick(at) && WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; });
+        // A click that reaches a window just being activated may go unanswered: a user clicks again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (RealRightClick(at) && WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; }, Millis(3000)))
+                return true;
+        return false;
     };
     auto closed = [&] { return WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }); };
 
