@@ -433,10 +433,11 @@ TEST_F(ServicesTabTest, ScrollingRefreshesTheRowsThatComeIntoView) {
     // Low enough that the list scrolls.
     const RECT frame = WindowRect(main_);
     ASSERT_TRUE(SetWindowPos(main_, nullptr, 0, 0, frame.right - frame.left, 320, SWP_NOMOVE | SWP_NOZORDER));
-    ASSERT_TRUE(WaitUntilIdle(main_));
+    // The views follow the new size through posted messages.
     LRESULT perPage = 0;
-    ASSERT_TRUE(SendWithTimeout(list_, LVM_GETCOUNTPERPAGE, 0, 0, &perPage));
-    ASSERT_LT(perPage, ListRowCount(list_)) << "the list does not scroll";
+    EXPECT_TRUE(WaitFor([&] {
+        return SendWithTimeout(list_, LVM_GETCOUNTPERPAGE, 0, 0, &perPage) && perPage < ListRowCount(list_);
+    })) << "the list does not scroll: " << perPage << " rows per page";
     const int row = ShowSpoolerRow();
     ASSERT_GE(row, 0);
     ASSERT_TRUE(RowShows(row, kStopped, kRefresh + kMargin));
