@@ -262,9 +262,24 @@ TEST_F(ServicesTabTest, ListsEveryServiceOfTheManagerWithItsState) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(ListHeaderTexts(list_),
               (std::vector<std::wstring>{L"名称", L"PID", L"描述", L"状态", L"启动类型", L"组"}));
-    const std::vector<ScmService> scm = ScmServices();
+    // A service that starts after the fill (Veyra's own WMI queries start one) shows its new
+    // state at the next refresh: the reading is repeated until it agrees or two refreshes passed.
+    std::vector<ScmService> scm;
+    Table table;
+    WaitFor(
+        [&] {
+            scm = ScmServices();
+            table = ReadList(list_);
+            if (table.size() != scm.size()) return false;
+            for (size_t i = 0; i < scm.size(); ++i) {
+                const std::vector<std::wstring>& row = table[scm.size() - 1 - i];
+                if (scm[i].state == SERVICE_RUNNING && row[kColPid] != std::to_wstring(scm[i].pid)) return false;
+                if (scm[i].state == SERVICE_STOPPED && !row[kColPid].empty()) return false;
+            }
+            return true;
+        },
+        kRefresh * 2 + kMargin, Millis(200));
     ASSERT_FALSE(scm.empty());
-    const Table table = ReadList(list_);
     ASSERT_EQ(table.size(), scm.size());
     // Each service went to the top as it came: the manager's order turned round.
     for (size_t i = 0; i < scm.size(); ++i) {
