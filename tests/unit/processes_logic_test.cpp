@@ -61,19 +61,27 @@ TEST(MemoryCell, ZeroTexts) {
 // ---- disk and network ------------------------------------------------------------
 
 TEST(DiskSample, RateAndNegativeDelta) {
-    DiskSample s = ComputeDisk(3 * 1048576ull + 100, 100, 1.0);
+    DiskSample s = ComputeDisk(3 * 1048576ull + 100, 100, 1.0, true);
     EXPECT_TRUE(s.advance);
     EXPECT_EQ(s.text, L"3.00 MB/s");
     EXPECT_DOUBLE_EQ(s.rate, 3 * kMiB);
 
-    s = ComputeDisk(1048576, 0, 0.5);
+    s = ComputeDisk(1048576, 0, 0.5, true);
     EXPECT_EQ(s.text, L"2.00 MB/s");
 
     // A counter that went backwards (a reused pid): cell and baseline stay.
-    s = ComputeDisk(100, 5000, 1.0);
+    s = ComputeDisk(100, 5000, 1.0, true);
     EXPECT_FALSE(s.advance);
     EXPECT_TRUE(s.text.empty());
     EXPECT_LT(s.rate, 0);
+}
+
+TEST(DiskSample, HiddenColumnKeepsTheBaseline) {
+    // The rate still feeds the network estimate, but neither cell nor baseline moves.
+    const DiskSample s = ComputeDisk(5 * 1048576ull, 1048576, 1.0, false);
+    EXPECT_FALSE(s.advance);
+    EXPECT_TRUE(s.text.empty());
+    EXPECT_DOUBLE_EQ(s.rate, 4 * kMiB);
 }
 
 TEST(NetworkSample, TransferLessDiskLessOverhead) {

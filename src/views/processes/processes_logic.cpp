@@ -49,13 +49,13 @@ std::wstring MemoryZeroText(bool asPercent) { return asPercent ? L"0%" : L"0.0 M
 
 std::wstring CpuCellText(double percent) { return Format(L"%0.2f%%", percent); }
 
-DiskSample ComputeDisk(uint64_t diskBytes, uint64_t baseline, double interval) {
+DiskSample ComputeDisk(uint64_t diskBytes, uint64_t baseline, double interval, bool diskInView) {
     DiskSample s;
     const double delta = static_cast<double>(diskBytes) - static_cast<double>(baseline);
     if (!(interval > 0)) return s;
     s.rate = delta / interval;
     s.megabytes = delta / kMegabyte / interval;
-    s.advance = s.megabytes >= 0;
+    s.advance = diskInView && s.megabytes >= 0;
     if (s.advance) s.text = Format(L"%.2f MB/s", s.megabytes);
     return s;
 }

@@ -66,14 +66,16 @@ std::wstring MemoryZeroText(bool asPercent);  // "0%" or "0.0 MB"
 std::wstring CpuCellText(double percent);  // "%0.2f%%"
 
 // Disk use between two samples. `diskBytes` is the read transfer count plus
-// the write operation count, as the process table keeps its baseline.
+// the write operation count, as the process table keeps its baseline. The
+// cell and the baseline move only while the Disk column is in view (a hidden
+// column keeps the baseline where it was) and never backwards.
 struct DiskSample {
-    double rate = 0;       // bytes per second, also when negative
+    double rate = 0;       // bytes per second, also when negative; the network estimate needs it
     double megabytes = 0;  // MB per second
-    bool advance = false;  // the cell and the baseline may move (no negative delta)
+    bool advance = false;  // write the cell and take diskBytes as the new baseline
     std::wstring text;     // "%.2f MB/s" when advancing
 };
-DiskSample ComputeDisk(uint64_t diskBytes, uint64_t baseline, double intervalSeconds);
+DiskSample ComputeDisk(uint64_t diskBytes, uint64_t baseline, double intervalSeconds, bool diskInView);
 
 // The network estimate: all transfer minus what the disk explains, less a
 // tenth for protocol overhead; anything below 0.001 bytes per second is none.
