@@ -3,6 +3,8 @@
 #include "app/veyra_app.h"
 #include "mainwnd/messages.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int kCaptionTopGap = 10;
@@ -13,6 +15,13 @@ constexpr COLORREF kTotalColor = 0x636363;
 constexpr int kDividerCover = 6;
 constexpr int kSeparatorTop = 10;
 constexpr DWORD kHoverMs = 10;
+
+// Whether text in `a` can be read on `b`: the channels differ by enough in all.
+bool Legible(COLORREF a, COLORREF b) {
+    const int d = std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                  std::abs(GetBValue(a) - GetBValue(b));
+    return d >= 192;
+}
 
 Gdiplus::Color Opaque(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -172,7 +181,15 @@ void CCoolheaderCtrl::DrawItem(const DRAWITEMSTRUCT& dis) {
     }
     const UINT align = c.alignment == 2 ? DT_RIGHT : (c.alignment == 1 ? DT_CENTER : DT_LEFT);
     ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, app.themeActive ? app.linkColor : ::GetSysColor(COLOR_HOTLIGHT));
+    // Where styles are on but their link colour cannot be read, the application
+    // falls back to the background colour, and some colour schemes (Wine's
+    // light one) make the hot-light colour a pale grey: a caption that would
+    // vanish takes the next colour that can be read.
+    COLORREF color = app.themeActive ? app.linkColor : ::GetSysColor(COLOR_HOTLIGHT);
+    if (!Legible(color, app.windowColor)) color = ::GetSysColor(COLOR_HOTLIGHT);
+    if (!Legible(color, app.windowColor)) color = ::GetSysColor(COLOR_HIGHLIGHT);
+    if (!Legible(color, app.windowColor)) color = app.windowTextColor;
+    ::SetTextColor(dc, color);
     ::DrawTextW(dc, caption, -1, &text, align | DT_END_ELLIPSIS | DT_SINGLELINE | DT_BOTTOM);
     if (c.heatMap) {
         fw::SelectGuard font(dc, app.uiFont.get());

@@ -45,7 +45,7 @@ std::vector<TopWindow> ReadTopWindows() {
         t.title = title;
         t.visible = ::IsWindowVisible(w) != FALSE;
         t.toolWindow = (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
-        t.hasParent = ::GetParent(w) != nullptr && ::GetParent(w) != ::GetWindow(w, GW_OWNER);
+        t.hasParent = ::GetParent(w) != nullptr;  // for a popup, its owner
         t.hasOwner = ::GetWindow(w, GW_OWNER) != nullptr;
         windows.push_back(std::move(t));
     }
