@@ -5,6 +5,7 @@
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -168,7 +169,10 @@ void CCoolListCtrl::DeleteRowWithChildren(int i) {
     ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
 }
 
-void CCoolListCtrl::SetCellText(int row, int column, const std::wstring& text) { SetItemText(row, column, text); }
+void CCoolListCtrl::SetCellText(int row, int column, const std::wstring& text) {
+    // Most figures read the same from tick to tick; an unchanged cell costs no repaint.
+    if (ItemText(row, column) != text) SetItemText(row, column, text);
+}
 
 int CCoolListCtrl::InsertRow(int index, std::unique_ptr<ProcessRow> row, const std::wstring& text) {
     const int icon = row->rowIcon;
@@ -450,11 +454,16 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
         Fill(dc, cell, color);
     }
 
-    Gdiplus::Graphics g(dc);
+    // GDI+ only for the rows that need it: most rows are plain.
+    std::optional<Gdiplus::Graphics> graphics;
+    const auto gdiplus = [&]() -> Gdiplus::Graphics& {
+        if (!graphics) graphics.emplace(dc);
+        return *graphics;
+    };
     // 3. A faint band over an expanded group.
     if (data->rowKind == 1 || data->rowKind == 3) {
         Gdiplus::SolidBrush band{Gdiplus::Color(kExpandedBand)};
-        g.FillRectangle(&band, static_cast<int>(bounds.left), static_cast<int>(bounds.top), drawnWidth,
+        gdiplus().FillRectangle(&band, static_cast<int>(bounds.left), static_cast<int>(bounds.top), drawnWidth,
                         static_cast<int>(bounds.bottom - bounds.top));
     }
 
@@ -464,7 +473,7 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     if (selected && data->HasItem() &&
         !treeTheme_.DrawBackground(dc, TVP_TREEITEM, TREIS_SELECTED, highlight)) {
         Gdiplus::SolidBrush fill{Gdiplus::Color(kSelectionFill)};
-        g.FillRectangle(&fill, static_cast<int>(highlight.left), static_cast<int>(highlight.top),
+        gdiplus().FillRectangle(&fill, static_cast<int>(highlight.left), static_cast<int>(highlight.top),
                         static_cast<int>(highlight.right - highlight.left),
                         static_cast<int>(highlight.bottom - highlight.top));
         fw::UniqueBrush frame(::CreateSolidBrush(kSelectionFrame));
@@ -520,6 +529,6 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     }
     if (separator) {
         Gdiplus::SolidBrush line{Gdiplus::Color(kSeparator)};
-        g.FillRectangle(&line, static_cast<int>(bounds.left), static_cast<int>(bounds.top), drawnWidth, 1);
+        gdiplus().FillRectangle(&line, static_cast<int>(bounds.left), static_cast<int>(bounds.top), drawnWidth, 1);
     }
 }

@@ -677,6 +677,7 @@ void CVeyraDlg::OnClose() {
 void CVeyraDlg::OnThemeRefresh() {
     CVeyraApp& app = theApp();
     app.listViewTheme.Open(nullptr, L"Explorer::ListView");
+    processes_->list().ReopenTheme();
     app.LoadSystemColors();
     const UINT flags = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN;
     ::RedrawWindow(hwnd_, nullptr, nullptr, flags);

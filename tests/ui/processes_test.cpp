@@ -18,6 +18,7 @@ constexpr int kListId = 1000;
 constexpr int kColumns = 11;
 constexpr int kNameColumn = 0;
 constexpr int kTypeColumn = 1;
+constexpr int kStatusColumn = 2;
 constexpr int kPidColumn = 4;
 constexpr int kCpuColumn = 7;
 constexpr int kDiskColumn = 9;
@@ -288,6 +289,18 @@ TEST_F(ProcessesTab, EndTaskAsksAndEndsTheHelper) {
     ASSERT_TRUE(helper.WaitExit());
     EXPECT_EQ(helper.ExitCode(), kEndedExitCode);
     EXPECT_TRUE(WaitFor([&] { return RowsOf(ReadList(list_), helper.Pid()).empty(); }));
+}
+
+TEST_F(ProcessesTab, HungWindowShowsNotRespondingInTheStatusColumn) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1", L"--hang-after", L"1500", L"--exit-after", kHelperLifetime}));
+    const auto status = [&] {
+        const Table table = StableRead();
+        const std::vector<int> rows = RowsOf(table, helper.Pid());
+        return rows.empty() ? std::wstring(L"(not listed)") : table[static_cast<size_t>(rows[0])][kStatusColumn];
+    };
+    EXPECT_EQ(Eventually(status, std::wstring(L"Not Responding"), Millis(30000)), L"Not Responding");
+    helper.Kill();
 }
 
 TEST_F(ProcessesTab, HidingTheDiskColumnKeepsItsWidthForLater) {

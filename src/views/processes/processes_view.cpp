@@ -495,6 +495,14 @@ void CProcessesView::SortRows() {
         if (column > 0 && column < kProcessColumnCount) key.text = list_.ItemText(i, column);
     }
     if (column != kProcColName) ShareParentTexts(context.keys);
+    // Between two ticks the order rarely changes; a list already in order is
+    // left alone, which spares the repaint of every row a sort causes.
+    const auto compare = [](const std::wstring& x, const std::wstring& y) { return ::lstrcmpW(x.c_str(), y.c_str()); };
+    bool inOrder = true;
+    for (size_t i = 1; i < context.keys.size() && inOrder; ++i)
+        inOrder = CompareProcessRows(context.keys[i - 1], context.keys[i], column, context.ascending, context.grouped,
+                                     compare) <= 0;
+    if (inOrder) return;
     ListView_SortItems(list_.hwnd(), CompareRows, reinterpret_cast<LPARAM>(&context));
 }
 
