@@ -43,6 +43,22 @@ std::wstring CurrentTestName() {
 
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The display order of a list's columns, read in its own process.
+std::vector<int> ColumnOrder(HWND list) {
+    const int count = ListColumnCount(list);
+    std::vector<int> order(static_cast<size_t>(count));
+    RemoteBuffer remote(WindowPid(list), sizeof(int) * order.size());
+    LRESULT ok = 0;
+    if (!SendWithTimeout(list, LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(remote.Address()), &ok) ||
+        !ok || !remote.Read(0, order.data(), order.size() * sizeof(int)))
+        return {};
+    return order;
+}
+
+int PositionOf(const std::vector<int>& order, int column) {
+    return static_cast<int>(std::find(order.begin(), order.end(), column) - order.begin());
+}
+
 // The group a header row names; empty for other rows.
 std::wstring GroupOfHeader(const std::vector<std::wstring>& row) {
     if (!row[kPidColumn].empty()) return {};
@@ -303,17 +319,21 @@ TEST_F(ProcessesTab, HungWindowShowsNotRespondingInTheStatusColumn) {
     helper.Kill();
 }
 
-TEST_F(ProcessesTab, HidingTheDiskColumnKeepsItsWidthForLater) {
+TEST_F(ProcessesTab, HidingTheDiskColumnKeepsItsWidthAndPlaceForLater) {
     std::vector<int> widths = ListColumnWidths(list_);
     ASSERT_EQ(widths.size(), static_cast<size_t>(kColumns));
     const int diskWidth = widths[kDiskColumn];
     ASSERT_GT(diskWidth, 0);
+    const std::vector<int> order = ColumnOrder(list_);
+    ASSERT_EQ(order.size(), static_cast<size_t>(kColumns));
 
     ASSERT_TRUE(SendCommand(view_, kCmdToggleDisk));
     EXPECT_EQ(Eventually([&] { return ListColumnWidths(list_)[kDiskColumn]; }, 0), 0);
-    // While hidden the disk cells are no longer written: they keep the text they had.
+    EXPECT_LT(PositionOf(ColumnOrder(list_), kDiskColumn), PositionOf(ColumnOrder(list_), kNameColumn));
+
     ASSERT_TRUE(SendCommand(view_, kCmdToggleDisk));
     EXPECT_EQ(Eventually([&] { return ListColumnWidths(list_)[kDiskColumn]; }, diskWidth), diskWidth);
+    EXPECT_EQ(ColumnOrder(list_), order) << "the column came back to another place";
 }
 
 }  // namespace
