@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "driver.h"
@@ -278,6 +279,40 @@ TEST_F(ProcessesTab, SortingByCpuRemovesTheGroupHeadersAndNameRestoresThem) {
     table = StableRead();
     EXPECT_TRUE(grouped(table)) << Names(table);
     EXPECT_EQ(GroupOfHeader(table.front()), kAppsHeader) << Names(table);
+}
+
+// The item rectangle of a header column in screen coordinates, read in the header's process.
+std::optional<RECT> HeaderItemScreenRect(HWND header, int item) {
+    RemoteBuffer remote(WindowPid(header), sizeof(RECT));
+    RECT r{};
+    LRESULT ok = 0;
+    if (!SendWithTimeout(header, HDM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote.Address()),
+                         &ok) ||
+        !ok || !remote.Read(0, &r, sizeof r))
+        return std::nullopt;
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(ProcessesTab, ClickOnACaptionSortsAndAClickOnADividerDoesNot) {
+    PauseUpdates();
+    HWND header = nullptr;
+    for (HWND child : Descendants(view_))
+        if (ClassName(child) == L"SysHeader32") header = child;
+    ASSERT_NE(header, nullptr) << "the usage header is not in the view";
+    const std::optional<RECT> cpu = HeaderItemScreenRect(header, kCpuColumn);
+    ASSERT_TRUE(cpu.has_value());
+    SetForegroundWindow(main_);
+    BringWindowToTop(main_);
+    ASSERT_EQ(HeaderCount(StableRead()), 3);
+
+    // Pressing on the divider at the CPU column's right edge starts a resize, never a sort.
+    ASSERT_TRUE(RealClick(POINT{cpu->right - 1, (cpu->top + cpu->bottom) / 2}));
+    ASSERT_TRUE(WaitUntilIdle(view_));
+    EXPECT_EQ(HeaderCount(StableRead()), 3) << "a divider click sorted";
+
+    ASSERT_TRUE(RealClick(POINT{(cpu->left + cpu->right) / 2, cpu->bottom - 8}));
+    EXPECT_TRUE(WaitFor([&] { return HeaderCount(StableRead()) == 0; })) << "a caption click did not sort by CPU";
 }
 
 TEST_F(ProcessesTab, EndTaskAsksAndEndsTheHelper) {
