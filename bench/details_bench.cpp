@@ -27,8 +27,14 @@ namespace {
 
 constexpr double kTickSeconds = 0.5;
 constexpr DWORD kProbeMs = 50;
-constexpr int kDetailsListId = 1016;
-constexpr int kDetailsTab = 3;
+// Built a second time as processes_bench for the Processes tab (its list 1000).
+#ifndef VEYRA_BENCH_TAB
+#define VEYRA_BENCH_TAB 3
+#define VEYRA_BENCH_LIST 1016
+#define VEYRA_BENCH_NAME L"Details"
+#endif
+constexpr int kDetailsListId = VEYRA_BENCH_LIST;
+constexpr int kDetailsTab = VEYRA_BENCH_TAB;
 constexpr int kVisibleRows = 20;
 constexpr DWORD kWindowTimeoutMs = 60000;
 
@@ -309,7 +315,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring dir = PrepareVeyraFolder(veyraExe);
     std::vector<Started> helpers;
     int status = 0;
-    std::wprintf(L"Details tab at a 0.5 s tick against the floor, %.0f s each:\n", seconds);
+    std::wprintf(L"%ls tab at a 0.5 s tick against the floor, %.0f s each:\n", VEYRA_BENCH_NAME, seconds);
     for (int n : counts) {
         const int more = n - static_cast<int>(helpers.size());
         if (more > 0 && !StartHelpers(helperExe, more, helpers)) {

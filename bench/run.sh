@@ -4,12 +4,13 @@
 #   bench/run.sh details [seconds] [N...] the Details table at a 0.5 s tick against
 #                                         the floor program, with N extra processes
 #                                         (default 10 s each, N = 20 and 200)
+#   bench/run.sh processes [seconds] [N...] the same for the Processes tab
 # VEYRA_BUILD_DIR names another build folder than build/win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=startup
-if [[ ${1:-} == details ]]; then
-    mode=details
+if [[ ${1:-} == details || ${1:-} == processes ]]; then
+    mode=$1
     shift
 fi
 "$root/tools/setup.sh"
@@ -17,11 +18,11 @@ b=${VEYRA_BUILD_DIR:-$root/build/win}
 cmake -S "$root" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 w="Z:${b//\//\\}"
-if [[ $mode == details ]]; then
-    cmake --build "$b" -j2 --target details_bench >/dev/null
+if [[ $mode == details || $mode == processes ]]; then
+    cmake --build "$b" -j2 --target ${mode}_bench >/dev/null
     seconds=${1:-10}
     shift || true
-    "$root/tools/winrun" "$b/bench/details_bench.exe" "$w\\Veyra.exe" \
+    "$root/tools/winrun" "$b/bench/${mode}_bench.exe" "$w\\Veyra.exe" \
         "$w\\tests\\helpers\\vhelper.exe" "$w\\bench\\floor_snapshot.exe" "$seconds" "$@"
 else
     cmake --build "$b" -j2 --target startup_bench >/dev/null

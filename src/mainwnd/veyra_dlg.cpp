@@ -142,6 +142,7 @@ bool CVeyraDlg::OnInitDialog() {
     // 9. Views, in the order their data depends on each other. The Processes
     // list does not exist yet; its view stands in as the receiver.
     details_->SetReceivers(processes_->hwnd(), users_->hwnd(), hwnd_);
+    processes_->SetDetailsView(details_.get());
     for (CTabView* view : {static_cast<CTabView*>(details_.get()),
                            static_cast<CTabView*>(processes_.get()),
                            static_cast<CTabView*>(performance_.get()),
@@ -429,8 +430,7 @@ void CVeyraDlg::OnCommand(UINT id) {
             ::SetForegroundWindow(hwnd_);
             break;
         case ID_VIEW_GROUP:
-            if (app.settings.selectedTab == kTabProcesses)
-                app.settings.groupByType = !app.settings.groupByType;
+            if (app.settings.selectedTab == kTabProcesses) processes_->GroupByType();
             break;
         case ID_FILE_SAVE:
             if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
@@ -704,6 +704,7 @@ void CVeyraDlg::OnClose() {
 void CVeyraDlg::OnThemeRefresh() {
     CVeyraApp& app = theApp();
     app.listViewTheme.Open(nullptr, L"Explorer::ListView");
+    processes_->list().ReopenTheme();
     app.LoadSystemColors();
     const UINT flags = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN;
     ::RedrawWindow(hwnd_, nullptr, nullptr, flags);

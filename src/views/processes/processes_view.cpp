@@ -1,23 +1,853 @@
 #include "views/processes/processes_view.h"
 
+#include "app/shell_actions.h"
+#include "app/veyra_app.h"
+#include "controls/confirm_box.h"
+#include "framework/resources.h"
+#include "framework/worker.h"
+#include "mainwnd/messages.h"
+#include "views/details/details_view.h"
+#include "views/details/process_control.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+using namespace veyra;
+
 namespace {
-constexpr int kStripHeight = 50;  // the strip below the list holds the buttons
+
+// Facts of a worker, handed to the window thread; wParam: FactsUse.
+constexpr UINT kMsgFactsReady = WM_APP + 30;
+
+constexpr int kStripHeight = 50;
+constexpr int kButtonGap = 13;
+constexpr int kMinHeightForHeader = 110;
+constexpr int kTitleChars = 260;
+constexpr int kTabDetails = 3;
+
+const wchar_t kTypeApp[] = L"App";
+const wchar_t kTypeBackground[] = L"Background Process";
+const wchar_t kNotResponding[] = L"Not Responding";
+
+std::vector<TopWindow> ReadTopWindows() {
+    std::vector<TopWindow> windows;
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        TopWindow t;
+        t.handle = reinterpret_cast<uintptr_t>(w);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        t.pid = pid;
+        wchar_t title[kTitleChars] = {};
+        ::GetWindowTextW(w, title, kTitleChars);
+        t.title = title;
+        t.visible = ::IsWindowVisible(w) != FALSE;
+        t.toolWindow = (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+        t.hasParent = ::GetParent(w) != nullptr;  // for a popup, its owner
+        t.hasOwner = ::GetWindow(w, GW_OWNER) != nullptr;
+        windows.push_back(std::move(t));
+    }
+    return windows;
 }
 
-bool CProcessesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-    if (msg == WM_SIZE) Layout(LOWORD(lp), HIWORD(lp));
-    return CTabView::OnMessage(msg, wp, lp, result);
+bool RunningUnderWine() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool IsHeader(const ProcessRow* row) { return row && row->rowKind == kRowHeader; }
+
+uint64_t DiskBytes(const IO_COUNTERS& io) { return io.ReadTransferCount + io.WriteOperationCount; }
+
+// The keys of one sort, read from the rows before LVM_SORTITEMS runs: the
+// list must not be asked anything while it sorts.
+struct SortContext {
+    std::vector<RowSortKey> keys;
+    int column;
+    bool ascending;
+    bool grouped;
+};
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM contextParam) {
+    const auto* context = reinterpret_cast<const SortContext*>(contextParam);
+    const auto* ra = reinterpret_cast<const ProcessRow*>(a);
+    const auto* rb = reinterpret_cast<const ProcessRow*>(b);
+    const size_t ia = static_cast<size_t>(ra->sortIndex), ib = static_cast<size_t>(rb->sortIndex);
+    if (ia >= context->keys.size() || ib >= context->keys.size()) return 0;
+    return CompareProcessRows(context->keys[ia], context->keys[ib], context->column, context->ascending,
+                              context->grouped, [](const std::wstring& x, const std::wstring& y) {
+                                  return ::lstrcmpW(x.c_str(), y.c_str());
+                              });
+}
+
+}  // namespace
+
+CProcessesView::CProcessesView() : CTabView(IDD_PROCESSES) {}
+CProcessesView::~CProcessesView() = default;
+
+// ---- start-up and layout -------------------------------------------------------
+
+void CProcessesView::Initialize() {
+    CVeyraApp& app = theApp();
+    if (!list_.AttachTo(hwnd_, IDC_PROCESS_LIST)) return;
+    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    LONG_PTR style = ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE);
+    ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, style | LVS_SHAREIMAGELISTS);
+    if (!app.themeActive) {
+        const LONG_PTR ex = ::GetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE);
+        ::SetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE, ex & ~WS_EX_CLIENTEDGE);
+        ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | WS_BORDER);
+    }
+    list_.InsertColumns(app.settings.processColumns, IDS_PROC_COL_FIRST, kProcessColumnCount);
+    serviceHostIcon_ = app.systemImageList ? ::ImageList_GetImageCount(app.systemImageList) - 1 : -1;
+    list_.SetImageList(app.systemImageList);
+    list_.sortColumn = 0;
+    list_.ascending = true;
+    workingSetStandsIn_ = RunningUnderWine();
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    Layout(client.right, client.bottom);
 }
 
 void CProcessesView::Layout(int width, int height) {
-    const int listBottom = height + 1 - kStripHeight;
-    if (HWND list = ::GetDlgItem(hwnd_, IDC_PROCESS_LIST)) {
-        RECT r;
-        ::GetWindowRect(list, &r);
-        ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-        ::SetWindowPos(list, nullptr, -1, r.top, width + 2, listBottom - r.top,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    if (!list_.hwnd()) return;
+    const bool showHeader = height >= kMinHeightForHeader;
+    if (HWND hdr = list_.header.hwnd()) ::ShowWindow(hdr, showHeader ? SW_SHOWNA : SW_HIDE);
+    const int top = showHeader ? list_.headerHeight : 0;
+    const int listBottom = height - kStripHeight;
+    ::SetWindowPos(list_.hwnd(), nullptr, 0, top, width, std::max(listBottom - top, 0),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    list_.PlaceHeader();
     if (HWND button = ::GetDlgItem(hwnd_, IDC_END_TASK))
-        ::SetWindowPos(button, nullptr, width - 110, listBottom + 13, 90, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(button, nullptr, width - 110, listBottom + kButtonGap, 90, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+    list_.UpdateColumnsInView();
+}
+
+std::wstring CProcessesView::TypeText(uint8_t category) const {
+    if (category == kCatApp) return kTypeApp;
+    return fw::LoadStr(category == kCatWindows ? IDS_GROUP_WINDOWS : IDS_GROUP_BACKGROUND);
+}
+
+// ---- rows -----------------------------------------------------------------------
+
+void CProcessesView::OnRebuild() {
+    if (!detailsView_ || !list_.hwnd()) return;
+    appCount_ = backgroundCount_ = windowsCount_ = 0;
+    std::vector<RecordRef> records;
+    {
+        std::lock_guard lock(detailsView_->table().Lock());
+        records = detailsView_->table().Records();
+    }
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    list_.DeleteAllItems();
+    for (const RecordRef& r : records)
+        if (r->pid != 0) AddRow(r, list_.ItemCount(), true);
+    if (theApp().settings.groupByType) AddGroupHeaders();
+    list_.ascending = true;
+    list_.sortColumn = 0;
+    SortRows();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    list_.UpdateColumnsInView();
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+    StartFactsWorker(FactsUse::kFill);
+}
+
+void CProcessesView::AddRow(const RecordRef& record, int position, bool bulk) {
+    CVeyraApp& app = theApp();
+    auto row = std::make_unique<ProcessRow>();
+    row->process = record;
+    row->rowIcon = record->iconIndex;
+    IO_COUNTERS io{};
+    if (record->handle && ::GetProcessIoCounters(record->handle, &io))
+        row->transferBaseline = io.ReadTransferCount + io.WriteTransferCount;
+    row->category = record->kind == kCatApp ? kCatApp : (record->kind == kCatWindows ? kCatWindows : kCatBackground);
+    row->rowKind = kRowPlain;
+    row->heat[kProcColMemory] = 0.001;
+    row->displayName = DisplayNameOf(record->description, record->name);
+    ProcessRow* data = row.get();
+    const int at = list_.InsertRow(position, std::move(row), data->displayName);
+    if (at < 0) return;
+
+    if (data->category == kCatApp) {
+        data->rowKind = kRowCollapsed;
+        ++appCount_;
+    } else if (data->category == kCatWindows) {
+        ++windowsCount_;
+    } else {
+        ++backgroundCount_;
+    }
+    list_.SetCellText(at, kProcColType, TypeText(data->category));
+    if (data->displayName.empty()) list_.SetCellText(at, kProcColName, record->name);
+    list_.SetCellText(at, kProcColProcessName, record->name);
+    list_.SetCellText(at, kProcColPid, std::to_wstring(record->pid));
+    list_.SetCellText(at, kProcColCpu, kCpuZeroText);
+    if (bulk) {
+        list_.SetCellText(at, kProcColMemory, MemoryZeroText(app.settings.memoryAsPercent != 0));
+    } else {
+        const std::wstring path = processInfo_.GetImagePath(record->handle);
+        list_.SetCellText(at, kProcColPublisher, processInfo_.GetFileVersionString(path, L"CompanyName"));
+        list_.SetCellText(at, kProcColCommandLine, processInfo_.ReadCommandLine(record->pid));
+        std::lock_guard lock(detailsView_->table().Lock());
+        WriteMemoryCell(at, *data, *record);
+    }
+    list_.SetCellText(at, kProcColDisk, kDiskZeroText);
+    list_.SetCellText(at, kProcColNetwork, kNetworkZeroText);
+}
+
+void CProcessesView::AddGroupHeaders() {
+    // Any headers of an earlier grouping go first.
+    for (int i = list_.ItemCount() - 1; i >= 0; --i)
+        if (IsHeader(list_.Row(i))) list_.DeleteItem(i);
+    const struct {
+        uint8_t category;
+        UINT text;
+        int count;
+    } headers[] = {{kCatWindowsHeader, IDS_GROUP_WINDOWS, windowsCount_},
+                   {kCatBackgroundHeader, IDS_GROUP_BACKGROUND, backgroundCount_},
+                   {kCatAppsHeader, IDS_GROUP_APPS, appCount_}};
+    for (const auto& h : headers) {
+        auto row = std::make_unique<ProcessRow>();
+        row->category = h.category;
+        row->rowKind = kRowHeader;
+        row->rowIcon = -1;
+        list_.InsertRow(0, std::move(row),
+                        GroupHeaderText(static_cast<RowCategory>(h.category), fw::LoadStr(h.text), h.count));
+    }
+}
+
+void CProcessesView::OnProcessAdded(RecordRef record) {
+    if (!list_.hwnd() || !detailsView_ || !record || record->pid == 0) return;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    AddRow(record, 0, false);
+    if (!SortIsStatic()) SortRows();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+}
+
+int CProcessesView::FirstRowOf(const CProcessRecord* record) const {
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (row && !IsHeader(row) && row->process.get() == record) return i;
+    }
+    return -1;
+}
+
+void CProcessesView::ForgetProcess(CProcessRecord* record) {
+    if (!list_.hwnd()) return;
+    const int i = FirstRowOf(record);
+    if (i < 0) return;
+    switch (list_.Row(i)->category) {
+        case kCatApp: --appCount_; break;
+        case kCatBackground: --backgroundCount_; break;
+        case kCatWindows: --windowsCount_; break;
+        default: break;
+    }
+    list_.DeleteRowWithChildren(i);
+    UpdateEndTaskButton();
+}
+
+// ---- facts workers ----------------------------------------------------------------
+
+void CProcessesView::StartFactsWorker(FactsUse use) {
+    if (!list_.hwnd()) return;
+    auto facts = std::make_unique<std::vector<ProcessFacts>>();
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (!row || !row->process || row->rowKind == kRowWindow) continue;
+        facts->push_back({row->process, {}, {}, {}});
+    }
+    HWND view = hwnd_;
+    // The worker owns the list until the window thread adopts it from the message.
+    std::vector<ProcessFacts>* work = facts.release();
+    fw::StartWorker([view, use, work] {
+        // Only what is fixed once a record is published (pid, handle) is read
+        // here; the findings go to the window thread.
+        const CProcessInfo info;
+        for (ProcessFacts& f : *work) {
+            const std::wstring path = info.GetImagePath(f.record->handle);
+            f.description = info.GetFileVersionString(path, L"FileDescription");
+            if (use == FactsUse::kRefresh) {
+                f.company = info.GetFileVersionString(path, L"CompanyName");
+                f.commandLine = info.ReadCommandLine(f.record->pid);
+            }
+        }
+        if (!::PostMessageW(view, kMsgFactsReady, static_cast<WPARAM>(use), reinterpret_cast<LPARAM>(work)))
+            delete work;
+    });
+}
+
+void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFacts>> facts) {
+    if (!list_.hwnd() || !detailsView_) return;
+    std::map<const CProcessRecord*, const ProcessFacts*> byRecord;
+    for (const ProcessFacts& f : *facts) byRecord[f.record.get()] = &f;
+    const bool refresh = use == FactsUse::kRefresh;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        ProcessRow* row = list_.Row(i);
+        if (!row || !row->process) continue;
+        CProcessRecord& record = *row->process;
+        const auto found = byRecord.find(&record);
+        const ProcessFacts* f = found == byRecord.end() ? nullptr : found->second;
+        std::lock_guard lock(detailsView_->table().Lock());
+        if (f && !f->description.empty() && record.description.empty()) record.description = f->description;
+        const bool serviceHost = record.sessionId == 0 && ::lstrcmpiW(record.name.c_str(), L"svchost.exe") == 0;
+        row->rowIcon = serviceHost && serviceHostIcon_ >= 0 ? serviceHostIcon_ : record.iconIndex;
+        if (row->rowKind != kRowWindow) {
+            row->displayName = DisplayNameOf(f ? f->description : record.description, record.name);
+            list_.SetCellText(i, kProcColName, NameWithCount(row->displayName, row->childCount));
+        }
+        if (!refresh) continue;
+        list_.SetCellText(i, kProcColProcessName, record.name);
+        list_.SetCellText(i, kProcColPid, std::to_wstring(record.pid));
+        if (f) {
+            list_.SetCellText(i, kProcColPublisher, f->company);
+            list_.SetCellText(i, kProcColCommandLine, f->commandLine);
+        }
+        list_.SetCellText(i, kProcColCpu, kCpuZeroText);
+        record.cpuPercent = 0;
+        row->heat[kProcColCpu] = 0;
+        WriteMemoryCell(i, *row, record);
+        row->heat[kProcColMemory] = std::max(row->heat[kProcColMemory], 0.001);
+        list_.SetCellText(i, kProcColDisk, kDiskZeroText);
+        list_.SetCellText(i, kProcColNetwork, kNetworkZeroText);
+    }
+    if (refresh && !SortIsStatic()) SortRows();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+    ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+    if (refresh) ready_ = true;
+}
+
+void CProcessesView::WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record) {
+    CVeyraApp& app = theApp();
+    double m = processInfo_.GetPrivateWorkingSet(record);
+    double standIn = 0;
+    if (workingSetStandsIn_ && !(m > 0)) {
+        processInfo_.UpdateMemoryCounters(record);
+        standIn = record.workingSet;
+    }
+    const MemoryCell cell = ComputeMemoryCell(m, standIn, app.systemLoad.totalPhysicalBytes.load(),
+                                              app.systemLoad.memoryInUseBytes.load(),
+                                              app.settings.memoryAsPercent != 0);
+    if (cell.store) record.privateWorkingSet = cell.bytes;
+    list_.SetCellText(row, kProcColMemory, cell.text);
+    data.heat[kProcColMemory] = cell.heat;
+}
+
+// ---- periodic update -----------------------------------------------------------------
+
+void CProcessesView::PeriodicUpdate() {
+    if (!ready_ || !list_.hwnd() || !detailsView_) return;
+    const int count = list_.ItemCount();
+    if (count > 0 && IsHeader(list_.Row(count - 1))) {
+        list_.sortColumn = 0;
+        SortRows();
+    }
+    const std::vector<TopWindow> windows = ReadTopWindows();
+    std::wstring print = WindowFingerprint(windows);
+    const bool changed = print != windowFingerprint_;
+    windowFingerprint_ = std::move(print);
+
+    const RECT client = list_.UpdateColumnsInView();
+    std::optional<ProcessTimesMap> times;
+    if (ProcessTimesNeedSnapshot()) times = ReadProcessTimesSnapshot();
+    for (int i = 0; i < list_.ItemCount(); ++i) UpdateRow(i, client, changed, windows, times ? &*times : nullptr);
+    if (!SortIsStatic()) SortRows();
+    UpdateHeaderTotals();
+}
+
+void CProcessesView::UpdateRow(int i, const RECT& client, bool fingerprintChanged,
+                               const std::vector<TopWindow>& windows, const ProcessTimesMap* times) {
+    ProcessRow* row = list_.Row(i);
+    if (!row || !row->process) return;
+    const ColumnSetting* columns = theApp().settings.processColumns;
+    RECT bounds{};
+    ListView_GetItemRect(list_.hwnd(), i, &bounds, LVIR_BOUNDS);
+    RECT overlap;
+    const bool onScreen = ::IntersectRect(&overlap, &bounds, &client) != FALSE;
+
+    if (row->rowKind == kRowWindow) {
+        if (!onScreen || !columns[kProcColName].inView) return;
+        if (const ProcessRow* above = i > 0 ? list_.Row(i - 1) : nullptr)
+            for (int c = kProcColCpu; c <= kProcColNetwork; ++c) row->heat[c] = above->heat[c];
+        wchar_t title[kTitleChars] = {};
+        ::GetWindowTextW(row->window, title, kTitleChars);
+        row->windowTitle = title;
+        list_.SetCellText(i, kProcColName, row->windowTitle);
+        return;
+    }
+    if (fingerprintChanged && row->category != kCatWindows) {
+        Reclassify(i, windows);
+        row = list_.Row(i);
+        if (!row) return;
+    }
+    if (!onScreen) return;
+    CProcessRecord& record = *row->process;
+    const float interval = theApp().settings.updateInterval > 0 ? theApp().settings.updateInterval : 1.0f;
+    std::lock_guard lock(detailsView_->table().Lock());
+    if (columns[kProcColCpu].inView) {
+        const double cpu = times ? processInfo_.UpdateCpuUsage(record, *times) : processInfo_.UpdateCpuUsage(record);
+        if (cpu >= 0 && cpu <= 100) {
+            list_.SetCellText(i, kProcColCpu, CpuCellText(cpu));
+            row->heat[kProcColCpu] = cpu / 100.0;
+        }
+    }
+    if (columns[kProcColMemory].inView) {
+        const double oldWorkingSet = record.workingSet;
+        processInfo_.UpdateMemoryCounters(record);
+        if (record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record);
+    }
+    IO_COUNTERS io{};
+    const bool haveIo = record.handle && ::GetProcessIoCounters(record.handle, &io);
+    const DiskSample disk = ComputeDisk(haveIo ? DiskBytes(io) : record.ioBaseline, record.ioBaseline, interval,
+                                        columns[kProcColDisk].inView != 0);
+    if (haveIo) record.otherTransferBaseline = io.OtherTransferCount;
+    if (haveIo && disk.advance) {
+        list_.SetCellText(i, kProcColDisk, disk.text);
+        record.ioBaseline = DiskBytes(io);
+    }
+    if (columns[kProcColNetwork].inView && haveIo) {
+        const uint64_t transfer = io.ReadTransferCount + io.WriteTransferCount;
+        const NetworkSample net = ComputeNetwork(transfer, row->transferBaseline, interval, disk.rate);
+        row->transferBaseline = transfer;
+        list_.SetCellText(i, kProcColNetwork, net.text);
+    }
+}
+
+void CProcessesView::Reclassify(int i, const std::vector<TopWindow>& windows) {
+    ProcessRow* row = list_.Row(i);
+    CProcessRecord& record = *row->process;
+    const Reclassification r = veyra::Reclassify({row->category, row->rowKind, row->childCount},
+                                                 CountWindows(windows, record.pid));
+    if (r.collapse || r.reexpand) Collapse(i);
+    row = list_.Row(i);
+    if (r.typeChanged) {
+        row->category = r.next.category;
+        list_.SetCellText(i, kProcColType, r.next.category == kCatApp ? kTypeApp : kTypeBackground);
+    }
+    row->childCount = r.next.childCount;
+    if (r.reexpand) {
+        row->rowKind = kRowCollapsed;
+        Expand(i);
+        row = list_.Row(i);
+    }
+    row->childCount = r.next.childCount;
+    row->rowKind = r.next.rowKind;
+    if (detailsView_) {
+        std::lock_guard lock(detailsView_->table().Lock());
+        record.kind = row->category;
+    }
+    list_.SetCellText(i, kProcColName, NameWithCount(row->displayName, row->childCount));
+}
+
+void CProcessesView::UpdateHeaderTotals() {
+    CVeyraApp& app = theApp();
+    const SystemLoadSummary& load = app.systemLoad;
+    const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
+                             load.networkLoadPercent.load()};
+    bool changed = false;
+    for (int c = kProcColCpu; c <= kProcColNetwork; ++c) {
+        ColumnSetting& column = app.settings.processColumns[c];
+        if (!column.inView) continue;
+        const double value = values[c - kProcColCpu];
+        const std::wstring text = HeaderTotalText(c, value);
+        const std::u16string text16(text.begin(), text.end());
+        const std::u16string old(column.headerText,
+                                 std::find(std::begin(column.headerText), std::end(column.headerText), u'\0'));
+        const float percent = static_cast<float>(value);
+        if (text16 != old || percent != column.headerPercent) {
+            std::fill(std::begin(column.headerText), std::end(column.headerText), u'\0');
+            std::copy(text16.begin(), text16.end(), column.headerText);
+            column.headerPercent = percent;
+            changed = true;
+        }
+    }
+    if (changed) ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+}
+
+// ---- sorting ---------------------------------------------------------------------------
+
+bool CProcessesView::SortIsStatic() const { return IsStaticProcessColumn(list_.sortColumn); }
+
+void CProcessesView::SortRows() {
+    const int column = list_.sortColumn;
+    SortContext context{{}, column, list_.ascending, theApp().settings.groupByType != 0};
+    const int count = list_.ItemCount();
+    context.keys.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ProcessRow* row = list_.Row(i);
+        if (!row) continue;
+        row->sortIndex = i;
+        RowSortKey& key = context.keys[static_cast<size_t>(i)];
+        key.category = row->category;
+        key.rowKind = row->rowKind;
+        key.windowTitle = row->windowTitle;
+        if (row->process) {
+            key.pid = row->process->pid;
+            key.name = row->process->description.empty() ? row->process->name : row->process->description;
+        }
+        if (column > 0 && column < kProcessColumnCount) key.text = list_.ItemText(i, column);
+    }
+    if (column != kProcColName) ShareParentTexts(context.keys);
+    // Between two ticks the order rarely changes; a list already in order is
+    // left alone, which spares the repaint of every row a sort causes.
+    const auto compare = [](const std::wstring& x, const std::wstring& y) { return ::lstrcmpW(x.c_str(), y.c_str()); };
+    bool inOrder = true;
+    for (size_t i = 1; i < context.keys.size() && inOrder; ++i)
+        inOrder = CompareProcessRows(context.keys[i - 1], context.keys[i], column, context.ascending, context.grouped,
+                                     compare) <= 0;
+    if (inOrder) return;
+    ListView_SortItems(list_.hwnd(), CompareRows, reinterpret_cast<LPARAM>(&context));
+}
+
+void CProcessesView::Ungroup() {
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    for (int i = list_.ItemCount() - 1; i >= 0; --i)
+        if (IsHeader(list_.Row(i))) list_.DeleteItem(i);
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+}
+
+void CProcessesView::Sort(int column, bool headerClick) {
+    if (!list_.hwnd() || column < 0 || column >= kProcessColumnCount) return;
+    const bool grouped = theApp().settings.groupByType != 0;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    if (column == kProcColName) {
+        if (list_.sortColumn != kProcColName && grouped) {
+            AddGroupHeaders();
+        } else if (list_.sortColumn == kProcColName && headerClick && grouped) {
+            // Each header must stay in front of its group once the order flips.
+            const std::vector<uint8_t> renumber = HeaderCategoriesBeforeFlip(list_.ascending);
+            size_t h = 0;
+            for (int i = 0; i < list_.ItemCount() && h < renumber.size(); ++i)
+                if (ProcessRow* row = list_.Row(i); IsHeader(row)) row->category = renumber[h++];
+        }
+    } else if (grouped) {
+        Ungroup();
+    }
+    if (headerClick) list_.ascending = column == list_.sortColumn ? !list_.ascending : true;
+    list_.sortColumn = column;
+    SortRows();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    list_.UpdateColumnsInView();
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+}
+
+void CProcessesView::GroupByType() {
+    CVeyraApp& app = theApp();
+    const ProcessRow* first = list_.ItemCount() > 0 ? list_.Row(0) : nullptr;
+    if (IsHeader(first)) {
+        app.settings.groupByType = 0;
+        Ungroup();
+        if (!SortIsStatic()) SortRows();
+        ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    } else {
+        app.settings.groupByType = 1;
+        list_.sortColumn = -1;
+        Sort(kProcColName, true);
+    }
+}
+
+// ---- expansion --------------------------------------------------------------------------
+
+void CProcessesView::ToggleExpand(int row) {
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!data) return;
+    if (data->rowKind == kRowCollapsed)
+        Expand(row);
+    else if (data->rowKind == kRowExpanded)
+        Collapse(row);
+}
+
+void CProcessesView::Expand(int row) {
+    ProcessRow* parent = list_.Row(row);
+    if (!parent || !parent->process || parent->rowKind != kRowCollapsed) return;
+    const std::vector<TopWindow> windows = ReadTopWindows();
+    const auto found = ExpandableWindows(windows, parent->process->pid, parent->category == kCatBackground);
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    int at = row + 1;
+    for (const TopWindow* w : found) {
+        auto child = std::make_unique<ProcessRow>();
+        child->process = parent->process;
+        child->rowIcon = parent->rowIcon;
+        std::copy(std::begin(parent->heat), std::end(parent->heat), child->heat);
+        child->windowTitle = w->title;
+        child->window = reinterpret_cast<HWND>(static_cast<uintptr_t>(w->handle));
+        child->rowKind = kRowWindow;
+        child->category = parent->category;
+        child->displayName = parent->displayName;
+        const int inserted = list_.InsertRow(at, std::move(child), w->title);
+        if (inserted < 0) continue;
+        for (int c = 1; c < kProcessColumnCount; ++c) list_.SetCellText(inserted, c, list_.ItemText(row, c));
+        ++at;
+    }
+    parent = list_.Row(row);
+    parent->rowKind = kRowExpanded;
+    parent->childCount = static_cast<int32_t>(found.size());
+    if (!SortIsStatic()) SortRows();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+}
+
+void CProcessesView::Collapse(int row) {
+    ProcessRow* parent = list_.Row(row);
+    if (!parent || parent->rowKind != kRowExpanded) return;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    while (row + 1 < list_.ItemCount()) {
+        const ProcessRow* below = list_.Row(row + 1);
+        if (!below || below->rowKind != kRowWindow) break;
+        list_.DeleteItem(row + 1);
+    }
+    parent->rowKind = kRowCollapsed;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+}
+
+// ---- status, tab, widths ------------------------------------------------------------------
+
+void CProcessesView::ShowHungStatus(unsigned long pid, bool hung) {
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (!row || !row->process || row->process->pid != pid) continue;
+        if (row->rowKind != kRowWindow) list_.SetCellText(i, kProcColStatus, hung ? kNotResponding : L"");
+        return;
+    }
+}
+
+void CProcessesView::OnTabSelected() {
+    list_.UpdateColumnsInView();
+    StartRefresh();
+}
+
+void CProcessesView::StoreColumnWidths() {
+    if (!list_.hwnd()) return;
+    for (int i = 0; i < kProcessColumnCount; ++i)
+        theApp().settings.processColumns[i].width = list_.ColumnWidth(i);
+}
+
+// ---- menus and commands ------------------------------------------------------------------
+
+void CProcessesView::UpdateEndTaskButton() {
+    const int row = SelectedRow();
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    ::EnableWindow(::GetDlgItem(hwnd_, IDC_END_TASK), data && !IsHeader(data));
+}
+
+void CProcessesView::OnRowMenu(int row) {
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!data || IsHeader(data)) return;
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    if (!menu) return;
+    const bool windowRow = data->rowKind == kRowWindow;
+    HMENU popup = ::GetSubMenu(menu.get(), windowRow ? POPUP_CONTEXT_WINDOW_ROW : POPUP_CONTEXT_PROCESSES);
+    if (!popup) return;
+    if (!windowRow) {
+        ::SetMenuDefaultItem(popup, ID_PROCESSES_EXPAND, FALSE);
+        if (data->rowKind == kRowPlain) {
+            ::DeleteMenu(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND);
+        } else {
+            const std::wstring text = fw::LoadStr(data->rowKind == kRowCollapsed ? IDS_EXPAND : IDS_COLLAPSE);
+            ::ModifyMenuW(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND | MF_STRING, ID_PROCESSES_EXPAND, text.c_str());
+        }
+        ::CheckMenuRadioItem(popup, ID_PROCESSES_MEMORY_PERCENT, ID_PROCESSES_MEMORY_VALUES,
+                             theApp().settings.memoryAsPercent ? ID_PROCESSES_MEMORY_PERCENT : ID_PROCESSES_MEMORY_VALUES,
+                             MF_BYCOMMAND);
+    }
+    POINT pt;
+    ::GetCursorPos(&pt);
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+void CProcessesView::OnHeaderMenu() {
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_COLUMNS)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_COLUMNS_PROCESSES) : nullptr;
+    if (!popup) return;
+    const ColumnSetting* columns = theApp().settings.processColumns;
+    for (int k = 0; k + 1 < kProcessColumnCount; ++k)
+        ::CheckMenuItem(popup, ID_PROCHDR_TYPE + k, MF_BYCOMMAND | (columns[k + 1].hidden ? MF_UNCHECKED : MF_CHECKED));
+    POINT pt;
+    ::GetCursorPos(&pt);
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+void CProcessesView::EndTask(int row) {
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!data || !data->process || data->rowKind == kRowWindow) return;
+    const RecordRef record = data->process;
+    HWND main = theApp().mainWindow;
+    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), record->name);
+    const int answer = ConfirmBox(main ? main : hwnd_, fw::LoadStr(IDS_END_PROCESS_MESSAGE), fw::WindowText(main),
+                                  MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
+    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
+}
+
+void CProcessesView::GoToDetails(const CProcessRecord& record) {
+    if (!detailsView_) return;
+    CQueltListCtrl& details = detailsView_->list();
+    const int count = details.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(details.ItemData(i));
+        if (!r || r->pid != record.pid) continue;
+        ListView_SetItemState(details.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(details.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(details.hwnd(), i, FALSE);
+        break;
+    }
+    HWND tab = theApp().tabControl;
+    if (!tab) return;
+    TabCtrl_SetCurSel(tab, kTabDetails);
+    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
+    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
+void CProcessesView::OnCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    if (id >= ID_PROCHDR_TYPE && id <= ID_PROCHDR_NETWORK) {
+        if (list_.ToggleColumn(static_cast<int>(id - ID_PROCHDR_TYPE) + 1)) StartRefresh();
+        return;
+    }
+    if (id == ID_PROCESSES_MEMORY_PERCENT || id == ID_PROCESSES_MEMORY_VALUES) {
+        const uint8_t percent = id == ID_PROCESSES_MEMORY_PERCENT ? 1 : 0;
+        if (app.settings.memoryAsPercent == percent) return;
+        app.settings.memoryAsPercent = percent;
+        StartRefresh();
+        return;
+    }
+    const int row = SelectedRow();
+    ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!data || !data->process) return;
+    const RecordRef record = data->process;
+    HWND window = data->window;
+    switch (id) {
+        case ID_PROCESSES_EXPAND:
+            ::PostMessageW(hwnd_, kMsgToggleExpand, static_cast<WPARAM>(row), 0);
+            break;
+        case IDC_END_TASK:
+            if (!::IsWindowEnabled(::GetDlgItem(hwnd_, IDC_END_TASK))) break;
+            [[fallthrough]];
+        case ID_PROCESSES_END_TASK:
+            EndTask(row);
+            break;
+        case ID_PROCESSES_GO_TO_DETAILS:
+            GoToDetails(*record);
+            break;
+        case ID_PROCESSES_OPEN_LOCATION:
+            OpenFileLocation(processInfo_.GetImagePath(record->handle));
+            break;
+        case ID_PROCESSES_SEARCH_ONLINE:
+            SearchOnline(record->description.empty() ? record->name : record->description);
+            break;
+        case ID_PROCESSES_PROPERTIES:
+            ShowFileProperties(processInfo_.GetImagePath(record->handle));
+            break;
+        case ID_WINDOW_SWITCH_TO:
+            if (!window) break;
+            ::BringWindowToTop(window);
+            ::ShowWindow(window, SW_RESTORE);
+            ::SetActiveWindow(window);
+            if (app.settings.minimizeOnUse && app.mainWindow) ::ShowWindow(app.mainWindow, SW_MINIMIZE);
+            break;
+        case ID_WINDOW_BRING_TO_FRONT:
+            if (!window) break;
+            ::BringWindowToTop(window);
+            ::ShowWindow(window, SW_RESTORE);
+            ::SetForegroundWindow(window);
+            break;
+        case ID_WINDOW_MINIMIZE:
+            if (window) ::ShowWindow(window, SW_MINIMIZE);
+            break;
+        case ID_WINDOW_MAXIMIZE:
+            if (window) ::ShowWindow(window, SW_SHOWMAXIMIZED);
+            break;
+        case ID_WINDOW_END_TASK:
+            if (window) ::PostMessageW(window, WM_DESTROY, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CProcessesView::OnNotify(NMHDR& hdr, LRESULT& result) {
+    if (hdr.hwndFrom != list_.hwnd()) return false;
+    switch (hdr.code) {
+        case NM_RCLICK:
+            OnRowMenu(reinterpret_cast<NMITEMACTIVATE&>(hdr).iItem);
+            result = 0;
+            return true;
+        case LVN_ITEMCHANGED:
+            UpdateEndTaskButton();
+            return false;
+        case LVN_KEYDOWN:
+            if (reinterpret_cast<NMLVKEYDOWN&>(hdr).wVKey == VK_DELETE &&
+                ::IsWindowEnabled(::GetDlgItem(hwnd_, IDC_END_TASK))) {
+                EndTask(SelectedRow());
+                result = 0;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool CProcessesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_SIZE:
+            Layout(LOWORD(lp), HIWORD(lp));
+            return CTabView::OnMessage(msg, wp, lp, result);
+        case WM_NOTIFY:
+            if (OnNotify(*reinterpret_cast<NMHDR*>(lp), result)) return true;
+            return CTabView::OnMessage(msg, wp, lp, result);
+        case WM_COMMAND:
+            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
+                OnCommand(LOWORD(wp));
+                result = 0;
+                return true;
+            }
+            return false;
+        case kMsgRebuildProcesses:
+            OnRebuild();
+            result = 0;
+            return true;
+        case kMsgSamplingDone:
+            StartRefresh();
+            result = 0;
+            return true;
+        case kMsgToggleExpand: {
+            const int row = static_cast<int>(wp) < list_.ItemCount() ? static_cast<int>(wp) : SelectedRow();
+            ToggleExpand(row);
+            result = 0;
+            return true;
+        }
+        case kMsgHeaderSort:
+            Sort(static_cast<int>(wp), true);
+            result = 0;
+            return true;
+        case kMsgHeaderMenu:
+            OnHeaderMenu();
+            result = 0;
+            return true;
+        case kMsgRowClicked:
+            UpdateEndTaskButton();
+            result = 0;
+            return true;
+        case kMsgPeriodicUpdate:
+            PeriodicUpdate();
+            result = 0;
+            return true;
+        case kMsgFactsReady:
+            OnFacts(static_cast<FactsUse>(wp),
+                    std::unique_ptr<std::vector<ProcessFacts>>(reinterpret_cast<std::vector<ProcessFacts>*>(lp)));
+            result = 0;
+            return true;
+        default:
+            return CTabView::OnMessage(msg, wp, lp, result);
+    }
 }

@@ -1,16 +1,100 @@
-// The Processes tab: running programs grouped as apps, background and Windows processes.
+// The Processes tab: every running process once, grouped as apps, background
+// processes and Windows processes under group headers, with the load figures
+// of the rows on screen refreshed on every tick. An app row expands into one
+// row per top-level window. The view enumerates nothing itself: the Details
+// view's process table announces processes, and the rows hold references to
+// its records.
 #pragma once
 
+#include "controls/cool_list_ctrl.h"
+#include "procinfo/process_info.h"
 #include "resource.h"
 #include "views/tab_view.h"
+#include "views/processes/processes_logic.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDetailsView;
+
+// What a refresh worker learned about one process off the window thread.
+struct ProcessFacts {
+    RecordRef record;
+    std::wstring description;
+    std::wstring company;
+    std::wstring commandLine;
+};
 
 class CProcessesView : public CTabView {
 public:
-    CProcessesView() : CTabView(IDD_PROCESSES) {}
+    CProcessesView();
+    ~CProcessesView() override;
+
+    void SetDetailsView(CDetailsView* details) { detailsView_ = details; }
+
+    void Initialize() override;
+    void OnTabSelected() override;
+    void PeriodicUpdate() override;
+    void StoreColumnWidths() override;
+    void ShowHungStatus(unsigned long pid, bool hung) override;
+    void OnProcessAdded(RecordRef record) override;
+    void ForgetProcess(CProcessRecord* record) override;
+    void RefreshNow() override { StartRefresh(); }
+
+    // The main menu's "Group by type": toggles grouping.
+    void GroupByType();
+    // Sorts by `column`; a header click toggles or sets the direction.
+    void Sort(int column, bool headerClick);
+    // Deletes the group headers (the list becomes flat).
+    void Ungroup();
+
+    CCoolListCtrl& list() { return list_; }
+    bool ready() const { return ready_; }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    enum class FactsUse { kFill, kRefresh };
+
     void Layout(int width, int height);
+    void OnRebuild();
+    void AddRow(const RecordRef& record, int position, bool bulk);
+    void AddGroupHeaders();
+    void StartFactsWorker(FactsUse use);
+    void OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFacts>> facts);
+    void StartRefresh() { StartFactsWorker(FactsUse::kRefresh); }
+    void SortRows();
+    bool SortIsStatic() const;
+    void UpdateRow(int row, const RECT& client, bool fingerprintChanged,
+                   const std::vector<veyra::TopWindow>& windows, const veyra::ProcessTimesMap* times);
+    void Reclassify(int row, const std::vector<veyra::TopWindow>& windows);
+    void UpdateHeaderTotals();
+    void WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record);
+    void ToggleExpand(int row);
+    void Expand(int row);
+    void Collapse(int row);
+    int FirstRowOf(const CProcessRecord* record) const;
+    int SelectedRow() const { return list_.SelectedItem(); }
+    std::wstring TypeText(uint8_t category) const;
+
+    bool OnNotify(NMHDR& hdr, LRESULT& result);
+    void OnRowMenu(int row);
+    void OnHeaderMenu();
+    void OnCommand(UINT id);
+    void EndTask(int row);
+    void GoToDetails(const CProcessRecord& record);
+    void UpdateEndTaskButton();
+
+    CCoolListCtrl list_;
+    CProcessInfo processInfo_;
+    CDetailsView* detailsView_ = nullptr;
+    int appCount_ = 0, backgroundCount_ = 0, windowsCount_ = 0;
+    std::wstring windowFingerprint_;
+    bool ready_ = false;
+    int serviceHostIcon_ = -1;
+    // Where the private working set cannot be read at all, the working set
+    // stands in for it in the memory cell.
+    bool workingSetStandsIn_ = false;
 };

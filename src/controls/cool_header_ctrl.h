@@ -1,0 +1,57 @@
+// The usage header of the heat-map list (CCoolListCtrl): the list's own
+// header control, moved out of the list into the parent view and drawn there
+// as a tall flat band. Each load column shows its current total above the
+// caption, the sorted column a sort mark on its top edge, and a load column
+// above 90 percent a red wash.
+//
+// Interface for the views (Processes, Users, Startup):
+//   - the list sets `columns`, `ascending`, `sortColumn`, `headerHeight` and
+//     `headerLeft` and attaches the header; views only write `headerText` and
+//     `headerPercent` of their load columns and invalidate the header;
+//   - a left-button release over a column (after a press that did not start
+//     on a divider) posts kMsgHeaderSort (wParam: column) to the view;
+//   - a right-click posts kMsgHeaderMenu to the view;
+//   - commands of menus shown with the header as owner are posted on to the
+//     view as well.
+#pragma once
+
+#include "app/settings_record.h"
+#include "framework/controls.h"
+#include "framework/theme.h"
+
+class CCoolheaderCtrl : public fw::HeaderCtrl {
+public:
+    CCoolheaderCtrl() = default;
+
+    veyra::ColumnSetting* columns = nullptr;
+    int columnCount = 0;
+    int headerHeight = 56;
+    int headerLeft = 0;
+    const bool* ascending = nullptr;
+    const int* sortColumn = nullptr;
+    // The window that hears about clicks (the view the header lives in).
+    HWND owner = nullptr;
+
+    // Opens the header theme; call once the window is attached.
+    void OpenTheme() { headerTheme_.Open(hwnd_, L"HEADER"); }
+    void CloseTheme() { headerTheme_.Close(); }
+
+    // Above this total a load column gets the red wash.
+    static constexpr float kAlarmPercent = 90.0f;
+    // Space above the captions for the sort mark.
+    static constexpr int kSortBand = 10;
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void Paint();
+    void DrawItem(const DRAWITEMSTRUCT& dis);
+    HWND Owner() const { return owner ? owner : ::GetParent(hwnd_); }
+
+    fw::Theme headerTheme_;
+    bool tracking_ = false;
+    bool pressed_ = false;
+    POINT pressPoint_{};
+};
