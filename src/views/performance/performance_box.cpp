@@ -203,7 +203,7 @@ void CPerformanceBox::BuildPage() {
     memory->infoBox = &memoryInfoBox_;
     list_.InsertRow(1, fw::LoadStr(IDS_PERF_MEMORY), std::move(memory));
     list_.SetItemText(1, 1, veyra::MemoryValueLine(0, app.systemLoad.totalPhysicalBytes.load(), 0));
-    list_.SetItemText(1, 2, Printf(L"%.0f GB %s", static_cast<double>(app.systemLoad.installedMemoryKb.load()) / 1048576.0,
+    list_.SetItemText(1, 2, Printf(L"%.0f GB %ls", static_cast<double>(app.systemLoad.installedMemoryKb.load()) / 1048576.0,
                                    app.systemLoad.memoryTypeText.c_str()));
     list_.SetItemText(1, 3, perf_text::kMemoryUsage);
     list_.SetItemText(1, 4, Printf(L"%0.1f GB", totalGb));
@@ -295,7 +295,7 @@ int CPerformanceBox::AddDiskRows(int firstDisk) {
         added.push_back(item->index);
         ApplyColors(*item);
 
-        list_.InsertRow(row, Printf(L"%s %d", fw::LoadStr(IDS_PERF_DISK).c_str(), i), std::move(item));
+        list_.InsertRow(row, Printf(L"%ls %d", fw::LoadStr(IDS_PERF_DISK).c_str(), i), std::move(item));
         list_.SetItemText(row, 1, veyra::DiskValueLine(0));
         list_.SetItemText(row, 2, friendly);
         list_.SetItemText(row, 3, perf_text::kActiveTime);
@@ -706,7 +706,7 @@ void CPerformanceBox::ShowPageMenu(POINT pt) {
             for (int row = 2; row < rows; ++row) {
                 PerfItem* disk = list_.Item(row);
                 if (!disk || disk->kind != kItemDisk) continue;
-                ::AppendMenuW(disks, MF_STRING, id++, Printf(L"Disk %d %s", disk->index, L"").c_str());
+                ::AppendMenuW(disks, MF_STRING, id++, Printf(L"Disk %d %ls", disk->index, L"").c_str());
             }
             ::DeleteMenu(disks, ID_PERF_DISK_PLACEHOLDER, MF_BYCOMMAND);
         }

@@ -102,6 +102,33 @@ void CPItemList::DrawMiniGraph(Gdiplus::Graphics& g, const float* samples, const
     g.ResetClip();
 }
 
+std::wstring CPItemList::RowTitle(int row, const PerfItem* item) const {
+    std::wstring title = ItemText(row, 0);
+    if (item && item->kind == kItemDisk && item->volumes.size() > 1 && item->volumes[1] != L' ')
+        title += L" (" + item->volumes + L")";
+    return title;
+}
+
+// The 20-pixel rows of the hide-graphs command have no room for two lines
+// 10 pixels in: title and value share one line, centred.
+void CPItemList::DrawShortRowText(HDC dc, int row, const PerfItem* item, int left, int width, int height) const {
+    CVeyraApp& app = theApp();
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, app.windowTextColor);
+    RECT text{left, 0, width, height};
+    const std::wstring title = RowTitle(row, item);
+    {
+        fw::SelectGuard ui(dc, app.uiFont.get());
+        RECT measure = text;
+        ::DrawTextW(dc, title.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
+        ::DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
+        text.left = measure.right + 8;
+    }
+    const std::wstring value = ItemText(row, 1);
+    if (text.left < text.right)
+        ::DrawTextW(dc, value.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
+}
+
 void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     CVeyraApp& app = theApp();
     const int row = static_cast<int>(dis.itemID);
@@ -160,7 +187,9 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         // The stored border colour is 0x00BBGGRR; GDI+ wants 0xFFRRGGBB.
         const COLORREF c = graph->borderColor;
         const Gdiplus::Color opaque(255, GetRValue(c), GetGValue(c), GetBValue(c));
-        const Gdiplus::RectF disc(13, 11, 14, 14);
+        // A row too low for the disc at its place keeps it centred.
+        const float discTop = height < kShortRow ? static_cast<float>((height - 14) / 2) : 11.0f;
+        const Gdiplus::RectF disc(13, discTop, 14, 14);
         Gdiplus::LinearGradientBrush gradient(disc, opaque, Gdiplus::Color(0x32FFFFFF),
                                               Gdiplus::LinearGradientModeVertical);
         gradient.SetWrapMode(Gdiplus::WrapModeTile);
@@ -170,10 +199,13 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         g.Flush();
     }
 
+    if (height < kShortRow) {
+        DrawShortRowText(dc, row, item, textLeft, width, height);
+        buffer.Blit(dis.rcItem.left, dis.rcItem.top);
+        return;
+    }
     RECT text{textLeft, 10, width, height / 2};
-    std::wstring title = ItemText(row, 0);
-    if (item && item->kind == kItemDisk && item->volumes.size() > 1 && item->volumes[1] != L' ')
-        title += L" (" + item->volumes + L")";
+    const std::wstring title = RowTitle(row, item);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, app.windowTextColor);
     {

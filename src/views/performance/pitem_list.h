@@ -28,7 +28,10 @@ protected:
     bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    static constexpr int kShortRow = 40;
     void DrawRow(const DRAWITEMSTRUCT& dis);
+    std::wstring RowTitle(int row, const PerfItem* item) const;
+    void DrawShortRowText(HDC dc, int row, const PerfItem* item, int left, int width, int height) const;
     void DrawMiniGraph(Gdiplus::Graphics& g, const float* samples, const RECT& box, uint32_t fill,
                        uint32_t line) const;
 };
