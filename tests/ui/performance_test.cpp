@@ -213,8 +213,19 @@ TEST_F(PerformanceTabTest, ShowsOneRowPerResourceWithMovingValues) {
         cpuValues.insert(cpu);
         memoryValues.insert(memory);
     }
-    EXPECT_GE(cpuValues.size(), 2u);
-    EXPECT_GE(memoryValues.size(), 2u);
+    auto joined = [](const std::set<std::wstring>& values) {
+        std::string all;
+        for (const std::wstring& v : values) all += " [" + Narrow(v) + "]";
+        return all;
+    };
+    // A machine whose other work already fills every core shows 100 % throughout: nothing can
+    // move then, and the burn test below covers the rise instead.
+    const bool saturated = std::all_of(cpuValues.begin(), cpuValues.end(),
+                                       [](const std::wstring& v) { return v.rfind(L"100.00%", 0) == 0; });
+    if (!saturated) {
+        EXPECT_GE(cpuValues.size(), 2u) << joined(cpuValues);
+    }
+    EXPECT_GE(memoryValues.size(), 2u) << joined(memoryValues);
     for (const std::wstring& v : memoryValues) EXPECT_NE(v.find(L" GB ("), std::wstring::npos) << Narrow(v);
     Screenshot(L"rows.png");
 }

@@ -116,6 +116,11 @@ void CPerformanceBox::BuildPage() {
         processorCount_ = info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
         app.systemLoad.logicalProcessorCount = processorCount_;
     }
+    if (app.systemLoad.totalPhysicalBytes.load() == 0) {
+        // The main window reads it on a worker; the memory row needs it now.
+        MEMORYSTATUSEX status{sizeof status};
+        if (::GlobalMemoryStatusEx(&status)) app.systemLoad.totalPhysicalBytes = status.ullTotalPhys;
+    }
     g_performancePage = this;
     StartSampling();
 

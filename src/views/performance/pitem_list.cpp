@@ -48,9 +48,17 @@ bool CPItemList::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                 ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
             return false;
         case WM_DESTROY:
-            // Rows own their records; the list view announces no deletions
-            // while it is being destroyed, so they are freed here.
-            for (int i = ItemCount() - 1; i >= 0; --i) DeleteItem(i);
+            // Rows own their records. Whoever would be told of the deletions
+            // may be gone already while the windows come down, so the records
+            // are freed here and the rows keep no pointer to them.
+            for (int i = ItemCount() - 1; i >= 0; --i) {
+                PerfItem* item = Item(i);
+                LVITEMW clear{};
+                clear.mask = LVIF_PARAM;
+                clear.iItem = i;
+                ListView_SetItem(hwnd_, &clear);
+                delete item;
+            }
             return false;
         default:
             return false;
