@@ -299,6 +299,39 @@ TEST_F(PerformanceTabTest, GraphModesSwitch) {
     EXPECT_EQ(saved->cpuGraphMode, 2);
 }
 
+TEST_F(PerformanceTabTest, SelectingDiskAndAdapterRowsShowsTheirGraphs) {
+    ASSERT_TRUE(Start());
+    HWND caption2 = GetDlgItem(page_, 1013), scale2 = GetDlgItem(page_, 1014);
+    HWND title = GetDlgItem(page_, kTitleId);
+    ASSERT_TRUE(caption2 && scale2 && title);
+    EXPECT_FALSE(IsVisible(caption2));  // the processor row has no second graph
+
+    ASSERT_TRUE(SelectRow(list_, 2));
+    EXPECT_EQ(Eventually([&] { return WindowText(title); }, std::wstring(L"磁盘 0")), L"磁盘 0");
+    EXPECT_EQ(WindowText(GetDlgItem(page_, kDescriptionId)), kDiskFriendlyName);
+    EXPECT_EQ(WindowText(GetDlgItem(page_, kCaptionId)), L"活动时间");
+    EXPECT_EQ(WindowText(caption2), L"磁盘传输速率");
+    EXPECT_EQ(WindowText(scale2), L"100 KB/s");
+    EXPECT_TRUE(IsVisible(caption2) && IsVisible(scale2));
+    std::wstring v = CellText(list_, 0, 1);
+    v = NextValue(0, v);
+    Screenshot(L"disk.png");
+
+    ASSERT_TRUE(SelectRow(list_, 1));
+    EXPECT_EQ(Eventually([&] { return WindowText(caption2); }, std::wstring(L"内存组合")), L"内存组合");
+    EXPECT_EQ(WindowText(GetDlgItem(page_, kCaptionId)), L"内存使用量");
+
+    if (ListRowCount(list_) > 3) {
+        ASSERT_TRUE(SelectRow(list_, 3));
+        EXPECT_EQ(Eventually([&] { return WindowText(title); }, std::wstring(L"以太网")), L"以太网");
+        EXPECT_EQ(WindowText(GetDlgItem(page_, kCaptionId)), L"吞吐量");
+        EXPECT_EQ(WindowText(GetDlgItem(page_, kScaleId)), L"100 Kbps");
+        EXPECT_FALSE(IsVisible(caption2));
+        v = NextValue(0, v);
+        Screenshot(L"adapter.png");
+    }
+}
+
 TEST_F(PerformanceTabTest, HidingGraphsShowsDiscs) {
     ASSERT_TRUE(Start());
     auto rowHeight = [&](int row) {
