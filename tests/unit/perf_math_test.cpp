@@ -1,3 +1,4 @@
+#include "mainwnd/uptime_clock.h"
 #include "views/performance/perf_math.h"
 
 #include <gtest/gtest.h>
@@ -106,14 +107,14 @@ TEST(ScaleLadder, SixSecondRuleAtEachSpeed) {
         {0.5f, 0.0f, 14, {1, 12, 13}},         // 0.5: two ticks in a row every 6 s
         {4.0f, 0.0f, 9, {3, 6, 9}},            // even start: every third tick
         {4.0f, 1.0f, 30, {}},                  // odd start: never
+        {4.0f, 52.0f, 6, {2, 5}},              // 56, 0 (the minute carried), 4, 8, 12, 16
     };
     for (const Case& c : cases) {
-        float seconds = c.start;
+        UptimeClock clock{0, 0, 0, c.start};
         std::vector<int> hits;
         for (int tick = 1; tick <= c.ticks; ++tick) {
-            seconds += c.interval;
-            if (seconds >= 60.0f) seconds -= 60.0f;
-            if (IsScaleTick(seconds)) hits.push_back(tick);
+            AdvanceUptime(clock, c.interval);
+            if (IsScaleTick(clock.seconds)) hits.push_back(tick);
         }
         EXPECT_EQ(hits, c.expectedTicks) << c.interval << " from " << c.start;
     }
