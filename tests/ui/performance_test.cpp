@@ -267,8 +267,12 @@ TEST_F(PerformanceTabTest, GraphModesSwitch) {
     EXPECT_TRUE(IsVisible(span) && IsVisible(zero) && IsVisible(scale));
     Screenshot(L"mode0_overall.png");
 
+    // The command is posted: wait for its caption, written in the same step as the rest.
+    auto caption = [&](const std::wstring& expected) {
+        return Eventually([&] { return WindowText(GetDlgItem(page_, kCaptionId)); }, expected);
+    };
     ASSERT_TRUE(Command(kCmdGraphLogical));
-    EXPECT_EQ(WindowText(GetDlgItem(page_, kCaptionId)), L"% 60秒内的利用率");
+    EXPECT_EQ(caption(L"% 60秒内的利用率"), L"% 60秒内的利用率");
     EXPECT_EQ(CellText(list_, 0, 3), L"% 60秒内的利用率");
     EXPECT_FALSE(IsVisible(span));
     EXPECT_FALSE(IsVisible(zero));
@@ -277,7 +281,7 @@ TEST_F(PerformanceTabTest, GraphModesSwitch) {
     Screenshot(L"mode1_logical.png");
 
     ASSERT_TRUE(Command(kCmdGraphNuma));
-    EXPECT_EQ(WindowText(GetDlgItem(page_, kCaptionId)), L"逻辑处理器");
+    EXPECT_EQ(caption(L"逻辑处理器"), L"逻辑处理器");
     EXPECT_FALSE(IsVisible(scale));
     // The heat grid takes the graph's place.
     bool heatGridShown = false;
@@ -288,11 +292,12 @@ TEST_F(PerformanceTabTest, GraphModesSwitch) {
     Screenshot(L"mode2_numa.png");
 
     ASSERT_TRUE(Command(kCmdGraphOverall));
-    EXPECT_EQ(WindowText(GetDlgItem(page_, kCaptionId)), L"% 利用率");
+    EXPECT_EQ(caption(L"% 利用率"), L"% 利用率");
     EXPECT_TRUE(IsVisible(span) && IsVisible(zero) && IsVisible(scale));
 
     // The mode is kept in the settings.
     ASSERT_TRUE(Command(kCmdGraphNuma));
+    EXPECT_EQ(caption(L"逻辑处理器"), L"逻辑处理器");
     ASSERT_TRUE(veyra_.Close());
     const auto saved = veyra_.Settings();
     ASSERT_TRUE(saved);
