@@ -47,7 +47,6 @@ constexpr UINT kTrayIconId = 1;
 const wchar_t kTrayTitle[] = L"Quelt Task Manager";
 const wchar_t kNotResponding[] = L"Not Responding";
 
-constexpr UINT kSpanLabelControls[] = {1011, 1015};  // on the performance page
 
 RECT ToRect(const Rect32& r) { return {r.left, r.top, r.right, r.bottom}; }
 Rect32 ToRect32(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -319,6 +318,11 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             }
             return false;
         }
+        case WM_DEVICECHANGE:
+            if (wp == DBT_DEVICEARRIVAL) performance_->page().OnDeviceArrival();
+            if (wp == DBT_DEVICEREMOVECOMPLETE) performance_->page().OnDeviceRemoval();
+            result = TRUE;
+            return true;
         case WM_INITMENUPOPUP:
             if (!HIWORD(lp)) UpdateMenu(reinterpret_cast<HMENU>(wp));
             result = 0;
@@ -496,9 +500,7 @@ void CVeyraDlg::ResyncUptime() { theApp().uptime = UptimeFromMilliseconds(::GetT
 void CVeyraDlg::SetSpanLabels() {
     const auto label = SpanLabelForInterval(theApp().settings.updateInterval);
     if (!label || !performance_) return;
-    const std::wstring text = fw::LoadStr(static_cast<UINT>(*label));
-    for (UINT id : kSpanLabelControls)
-        if (HWND c = ::GetDlgItem(performance_->hwnd(), static_cast<int>(id))) ::SetWindowTextW(c, text.c_str());
+    performance_->page().SetSpanText(fw::LoadStr(static_cast<UINT>(*label)));
 }
 
 void CVeyraDlg::ApplyTopmost() {
@@ -641,6 +643,8 @@ void CVeyraDlg::OnTimer(UINT_PTR id) {
     UpdateTrayIcon(NIM_MODIFY);
     AdvanceUptime(app.uptime, app.settings.updateInterval);
     if (IsHungCheckTick(app.uptime)) CheckHungWindows();
+    if (app.performanceReady)
+        performance_->Sample(app.settings.moreDetails && app.currentView == performance_->hwnd());
     if (!app.settings.moreDetails) {
         taskList_.Refresh(details_->table(), hwnd_);
         return;
@@ -713,8 +717,7 @@ void CVeyraDlg::OnThemeRefresh() {
 
 void CVeyraDlg::OnReloadColors() {
     theApp().ReloadColors();
-    // The graphs take their colours from the record when they paint.
-    if (performance_) ::InvalidateRect(performance_->hwnd(), nullptr, FALSE);
+    if (performance_) performance_->page().ReloadColors();
     UpdateTrayIcon(NIM_MODIFY);
 }
 
