@@ -21,7 +21,7 @@ constexpr int kDetailsTab = 3;
 constexpr int kColPid = 2;
 
 // Pages in tab order.
-constexpr int kPageImage = 0;
+// The Image page (0) is the one a new sheet shows.
 constexpr int kPagePerformance = 1;
 constexpr int kPageModules = 2;
 constexpr int kPageHandles = 3;
