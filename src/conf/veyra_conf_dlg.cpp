@@ -7,6 +7,8 @@
 #include "framework/app.h"
 #include "framework/file_io.h"
 
+#include <vector>
+
 namespace {
 
 const wchar_t kProgramName[] = L"VeyraConf";
@@ -43,6 +45,22 @@ DWORD ParentProcessId() {
     ULONG got = 0;
     if (query(::GetCurrentProcess(), 0, &info, sizeof info, &got) < 0) return 0;
     return static_cast<DWORD>(info.inheritedFromUniqueProcessId);
+}
+
+bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
+    DWORD wrote = 0;
+    return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+           wrote == bytes.size();
+}
+
+// First the way Veyra writes the file, so a failed write never leaves half a
+// file. A reader that has the file open (the task manager rereading it after
+// the previous Apply) can stop that replacement, but not a rewrite in place.
+bool WriteSettingsFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    if (fw::WriteFileReplacing(path, bytes)) return true;
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && WriteAll(file.get(), bytes);
 }
 
 }  // namespace
@@ -192,8 +210,7 @@ void CVeyraConfDlg::Save() {
     record.singleInstance =
         ::SendDlgItemMessageW(hwnd_, IDC_SINGLE_INSTANCE, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
     record.magic = veyra::kSettingsMagic;
-    // Written the way Veyra writes it, so a failed write never leaves half a file.
-    if (!fw::WriteFileReplacing(settingsPath, veyra::SerializeSettings(record))) return;
+    if (!WriteSettingsFile(settingsPath, veyra::SerializeSettings(record))) return;
     if (taskManagerWindow) ::PostMessageW(taskManagerWindow, veyra::kMsgReloadTaskManagerColors, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -58,6 +59,27 @@ veyra::SettingsRecord CustomRecord() {
     r.compactWindowRect = {60, 50, 560, 580};
     r.singleInstance = 1;
     return r;
+}
+
+// Empty when the file holds exactly `expected`; otherwise where it differs, which a dump of
+// 1526 bytes would not show.
+std::string FileDifference(const std::wstring& path, const std::vector<uint8_t>& expected) {
+    const auto actual = ReadFileBytes(path);
+    if (!actual) return "no file";
+    if (*actual == expected) return {};
+    std::string why = "size " + std::to_string(actual->size()) + " (expected " + std::to_string(expected.size()) + ")";
+    for (size_t i = 0; i < std::min(actual->size(), expected.size()); ++i)
+        if ((*actual)[i] != expected[i]) {
+            why += ", first difference at offset " + std::to_string(i) + ": " + std::to_string((*actual)[i]) +
+                   " instead of " + std::to_string(expected[i]);
+            break;
+        }
+    return why;
+}
+
+// The file as expected, polled until it is or the time is up; empty when it matched.
+std::string FileBecomes(const std::wstring& path, const std::vector<uint8_t>& expected) {
+    return Eventually([&] { return FileDifference(path, expected); }, std::string());
 }
 
 // A message box of VeyraConf (caption "VeyraConf"), told apart from its two dialogs, which are
@@ -156,6 +178,12 @@ HWND OpenColorDialog(DWORD pid, HWND list, int row, int column) {
     return dialog;
 }
 
+// Presses a button of the colour dialog and waits until the dialog is gone, so that the next
+// double-click reaches a list whose modal loop has ended.
+bool CloseColorDialog(HWND color, int id) {
+    return PressDialogButton(color, id) && WaitFor([&] { return !IsWindow(color); });
+}
+
 class ConfTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -202,16 +230,14 @@ TEST_F(ConfTest, ShowsTheFileAndApplyWritesItBackWhole) {
     ASSERT_TRUE(PressDialogButton(dialog, kApplyId));
     veyra::SettingsRecord expected = record;
     expected.singleInstance = 0;
-    EXPECT_EQ(Eventually([&] { return ReadFileBytes(SettingsPath()); },
-                         std::optional<std::vector<uint8_t>>(SettingsFileBytes(expected))),
-              SettingsFileBytes(expected));
+    EXPECT_EQ(FileBecomes(SettingsPath(), SettingsFileBytes(expected)), "");
     EXPECT_TRUE(IsVisible(dialog)) << "Apply leaves the dialog open";
 
     // OK saves as well and ends the program.
     ASSERT_TRUE(DeleteFileW(SettingsPath().c_str()));
     ASSERT_TRUE(PressDialogButton(dialog, IDOK));
     EXPECT_TRUE(conf_.WaitExit());
-    EXPECT_EQ(ReadFileBytes(SettingsPath()), std::optional<std::vector<uint8_t>>(SettingsFileBytes(expected)));
+    EXPECT_EQ(FileDifference(SettingsPath(), SettingsFileBytes(expected)), "");
 }
 
 TEST_F(ConfTest, CancelWritesNothing) {
@@ -258,10 +284,9 @@ TEST_P(ConfBadFile, SadBoxThenDefaults) {
     ASSERT_NE(dialog, nullptr);
     const veyra::SettingsRecord defaults = veyra::MakeDefaultSettings();
     EXPECT_EQ(ReadList(FindControl(dialog, kListId)), ExpectedTable(defaults));
+    SaveWindowPng(dialog, JoinPath(OutputDir(CurrentTestName()), L"conf_dialog_defaults.png"));
     ASSERT_TRUE(PressDialogButton(dialog, kApplyId));
-    EXPECT_EQ(Eventually([&] { return ReadFileBytes(SettingsPath()); },
-                         std::optional<std::vector<uint8_t>>(SettingsFileBytes(defaults))),
-              SettingsFileBytes(defaults));
+    EXPECT_EQ(FileBecomes(SettingsPath(), SettingsFileBytes(defaults)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ConfBadFile,
@@ -311,7 +336,7 @@ TEST_F(ConfTest, ColourDialogEditsOneCellAndRejectsOutOfRange) {
     TypeInto(FindControl(color, kEditIds[2]), L"100");
     TypeInto(FindControl(color, kEditIds[3]), L"50");
     EXPECT_FALSE(FindConfBox(conf_.Pid(), Millis(300)).has_value());
-    ASSERT_TRUE(PressDialogButton(color, IDOK));
+    ASSERT_TRUE(CloseColorDialog(color, IDOK));
     EXPECT_EQ(Eventually([&] { return ReadList(list)[1][3]; }, std::wstring(L"ARGB(7,200,100,50)")),
               L"ARGB(7,200,100,50)");
 
@@ -323,20 +348,19 @@ TEST_F(ConfTest, ColourDialogEditsOneCellAndRejectsOutOfRange) {
     TypeInto(FindControl(color, kEditIds[1]), L"1");
     TypeInto(FindControl(color, kEditIds[2]), L"2");
     TypeInto(FindControl(color, kEditIds[3]), L"3");
-    ASSERT_TRUE(PressDialogButton(color, IDOK));
+    ASSERT_TRUE(CloseColorDialog(color, IDOK));
     EXPECT_EQ(Eventually([&] { return ReadList(list)[2][2]; }, std::wstring(L"RGB(1,2,3)")), L"RGB(1,2,3)");
 
     // Cancel changes nothing; the item column opens with zeroes and changes nothing either.
     color = OpenColorDialog(conf_.Pid(), list, 0, 4);
     ASSERT_NE(color, nullptr);
     TypeInto(FindControl(color, kEditIds[1]), L"1");
-    ASSERT_TRUE(PressDialogButton(color, IDCANCEL));
+    ASSERT_TRUE(CloseColorDialog(color, IDCANCEL));
     color = OpenColorDialog(conf_.Pid(), list, 0, 0);
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(EditTexts(color), (std::array<std::wstring, 4>{L"0", L"0", L"0", L"0"}));
     TypeInto(FindControl(color, kEditIds[1]), L"99");
-    ASSERT_TRUE(PressDialogButton(color, IDOK));
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(color); }));
+    ASSERT_TRUE(CloseColorDialog(color, IDOK));
 
     record.graphColors[1].grid = 0x00326400 | 200;
     record.graphColors[1].gridAlpha = 7;
@@ -344,7 +368,7 @@ TEST_F(ConfTest, ColourDialogEditsOneCellAndRejectsOutOfRange) {
     EXPECT_EQ(ReadList(list), ExpectedTable(record));
     ASSERT_TRUE(PressDialogButton(dialog, IDOK));
     EXPECT_TRUE(conf_.WaitExit());
-    EXPECT_EQ(ReadFileBytes(SettingsPath()), std::optional<std::vector<uint8_t>>(SettingsFileBytes(record)));
+    EXPECT_EQ(FileDifference(SettingsPath(), SettingsFileBytes(record)), "");
 }
 
 TEST_F(ConfTest, ColourBoxPicksWithTheMouse) {
@@ -364,9 +388,11 @@ TEST_F(ConfTest, ColourBoxPicksWithTheMouse) {
 
     // The top of the red bar is red 254, and it reaches the pick from the next pick on, once the
     // square has been painted with it.
-    ASSERT_TRUE(ClickClient(box, {285, 1}));
-    ASSERT_TRUE(WaitUntilIdle(color));
-    ASSERT_TRUE(UpdateWindow(box));
+    // Sent rather than posted, so the box is invalid when the send returns; a user's next click
+    // comes after the repaint, which posted clicks would overtake.
+    ASSERT_TRUE(SendWithTimeout(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(285, 1)));
+    ASSERT_TRUE(SendWithTimeout(box, WM_LBUTTONUP, 0, MAKELPARAM(285, 1)));
+    ASSERT_TRUE(WaitFor([&] { return !GetUpdateRect(box, nullptr, FALSE); }));
     ASSERT_TRUE(ClickClient(box, {1, 1}));
     EXPECT_EQ(Eventually([&] { return EditTexts(color); }, Edits{L"255", L"254", L"255", L"0"}),
               (Edits{L"255", L"254", L"255", L"0"}));
@@ -375,7 +401,7 @@ TEST_F(ConfTest, ColourBoxPicksWithTheMouse) {
     ASSERT_TRUE(ClickClient(box, {101, 285}));
     EXPECT_EQ(Eventually([&] { return EditTexts(color)[0]; }, std::wstring(L"100")), L"100");
     SaveWindowPng(color, JoinPath(OutputDir(CurrentTestName()), L"color_dialog_picked.png"));
-    ASSERT_TRUE(PressDialogButton(color, IDCANCEL));
+    ASSERT_TRUE(CloseColorDialog(color, IDCANCEL));
 }
 
 // Veyra starts VeyraConf from its own folder; Apply there reaches the running Veyra, which takes
@@ -413,15 +439,12 @@ TEST_F(ConfTest, SettingsCommandStartsItAndApplyReloadsVeyrasColours) {
     ASSERT_NE(color, nullptr);
     const std::array<const wchar_t*, 4> red{L"255", L"255", L"0", L"0"};
     for (size_t i = 0; i < red.size(); ++i) TypeInto(FindControl(color, kEditIds[i]), red[i]);
-    ASSERT_TRUE(PressDialogButton(color, IDOK));
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(color); }));
+    ASSERT_TRUE(CloseColorDialog(color, IDOK));
     ASSERT_TRUE(PressDialogButton(dialog, kApplyId));
 
     veyra::SettingsRecord applied = record;
     applied.graphColors[0].lineA = 0xFFFF0000;
-    ASSERT_EQ(Eventually([&] { return veyra.SettingsBytes(); },
-                         std::optional<std::vector<uint8_t>>(SettingsFileBytes(applied))),
-              SettingsFileBytes(applied));
+    ASSERT_EQ(FileBecomes(veyra.SettingsPath(), SettingsFileBytes(applied)), "");
     ASSERT_TRUE(PressDialogButton(dialog, IDCANCEL));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
     ASSERT_TRUE(WaitUntilIdle(main));
