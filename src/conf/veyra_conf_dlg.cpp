@@ -54,12 +54,15 @@ bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
 }
 
 // First the way Veyra writes the file, so a failed write never leaves half a
-// file. A reader that has the file open (the task manager rereading it after
-// the previous Apply) can stop that replacement, but not a rewrite in place.
+// file. A reader that has the file open at that moment (the task manager
+// rereading it after the previous Apply) makes the replacement fail, but not a
+// rewrite in place that shares the file with it; such a reader sees at worst a
+// short file, which no reader takes for a valid one.
 bool WriteSettingsFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     if (fw::WriteFileReplacing(path, bytes)) return true;
-    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && WriteAll(file.get(), bytes);
 }
 

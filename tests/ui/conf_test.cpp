@@ -413,7 +413,6 @@ TEST_F(ConfTest, SettingsCommandStartsItAndApplyReloadsVeyrasColours) {
     ASSERT_TRUE(veyra.Start(dir_.Path(), SettingsFileBytes(record)));
     HWND main = veyra.MainWindow();
     ASSERT_NE(main, nullptr);
-    const RECT before = WindowRect(main);
 
     ASSERT_TRUE(SendCommand(main, kCmdSettings));
     HWND dialog = nullptr;
@@ -440,16 +439,18 @@ TEST_F(ConfTest, SettingsCommandStartsItAndApplyReloadsVeyrasColours) {
     const std::array<const wchar_t*, 4> red{L"255", L"255", L"0", L"0"};
     for (size_t i = 0; i < red.size(); ++i) TypeInto(FindControl(color, kEditIds[i]), red[i]);
     ASSERT_TRUE(CloseColorDialog(color, IDOK));
+    ASSERT_TRUE(WaitUntilIdle(main));
+    const RECT before = WindowRect(main);
     ASSERT_TRUE(PressDialogButton(dialog, kApplyId));
 
     veyra::SettingsRecord applied = record;
     applied.graphColors[0].lineA = 0xFFFF0000;
     ASSERT_EQ(FileBecomes(veyra.SettingsPath(), SettingsFileBytes(applied)), "");
+    ASSERT_TRUE(WaitUntilIdle(main));
+    const RECT after = WindowRect(main);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "Apply moved or resized Veyra";
     ASSERT_TRUE(PressDialogButton(dialog, IDCANCEL));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
-    ASSERT_TRUE(WaitUntilIdle(main));
-    EXPECT_EQ(WindowRect(main).right - WindowRect(main).left, before.right - before.left);
-    EXPECT_EQ(WindowRect(main).bottom - WindowRect(main).top, before.bottom - before.top);
 
     // Veyra writes its live record when it closes: the colours it reloaded, its own speed.
     ASSERT_TRUE(veyra.Close());
