@@ -424,15 +424,6 @@ void CVeyraDlg::OnCommand(UINT id) {
         case ID_FILE_SAVE:
             if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
             break;
-        case ID_OPTIONS_SETTINGS: {
-            // VeyraConf is started from Veyra's own folder by its full path,
-            // never looked for elsewhere.
-            std::wstring conf = app.settingsPath;
-            conf.erase(std::min(conf.find_last_of(L'\\'), conf.size()));
-            conf += L"\\VeyraConf.exe";
-            ::ShellExecuteW(hwnd_, L"open", conf.c_str(), L"", L"", SW_SHOW);
-            break;
-        }
         case ID_TASKLIST_SWITCH_TO:
         case ID_TASKLIST_END_TASK:
         case ID_TASKLIST_OPEN_LOCATION:
