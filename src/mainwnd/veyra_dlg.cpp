@@ -20,6 +20,7 @@
 #include <dbt.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -235,6 +236,16 @@ bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
         OnRefreshNow();
         return true;
     }
+    // Ctrl+Tab and Ctrl+Shift+Tab walk the tabs from anywhere in the window, as in property
+    // sheets; the dialog manager would only move the focus.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (::GetKeyState(VK_CONTROL) & 0x8000) &&
+        theApp().settings.moreDetails && (msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd))) {
+        const int step = (::GetKeyState(VK_SHIFT) & 0x8000) ? kTabCount - 1 : 1;
+        const int next = (std::max(tab_.CurSel(), 0) + step) % kTabCount;
+        tab_.SetCurSel(next);
+        OnTabChange();
+        return true;
+    }
     if (msg.message == kMsgSamplingDone && processes_) {
         HWND view = processes_->hwnd();
         if (msg.hwnd != view && !::IsChild(view, msg.hwnd)) ::PostMessageW(view, kMsgSamplingDone, 0, 0);
@@ -423,6 +434,22 @@ void CVeyraDlg::OnCommand(UINT id) {
             break;
         case ID_FILE_SAVE:
             if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
+            break;
+        case ID_FILE_RUN:
+            OnRunNewTask();
+            break;
+        case ID_FILE_SCREENSHOT:
+            OnSaveScreenshot();
+            break;
+        case ID_OPTIONS_SETTINGS:
+            OnSettings();
+            break;
+        case ID_HELP_ABOUT:
+            OnAbout();
+            break;
+        case ID_VIEW_EXPAND_ALL:
+        case ID_VIEW_COLLAPSE_ALL:
+            OnExpandAll(id == ID_VIEW_EXPAND_ALL);
             break;
         case ID_TASKLIST_SWITCH_TO:
         case ID_TASKLIST_END_TASK:

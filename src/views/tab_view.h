@@ -30,6 +30,8 @@ public:
     virtual void ForgetProcess(CProcessRecord* record) { (void)record; }
     // "Refresh now".
     virtual void RefreshNow() {}
+    // "Expand all" / "Collapse all" of the View menu: every group of the list.
+    virtual void ExpandAll(bool expand) { (void)expand; }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
