@@ -16,6 +16,8 @@ Output (all deterministic):
     service_host.ico  service-host rows of the Processes tab (148): 16, 32, 48
     service.ico       rows of the Services list (131): 16, 22, 24, 32
     about_logo.png    About dialog logo (156): 246 x 34
+    veyra_conf.ico    VeyraConf's program icon (128): 16, 32, 48, 256
+    conf_picture.bmp  VeyraConf's picture beside its texts (130): 220 x 128
 """
 
 import math
@@ -322,6 +324,69 @@ def about_logo():
     return width, height, canvas.rgba_rows()
 
 
+def conf_icon(size):
+    """The program tile with three overlapping colour discs: the colour settings."""
+    canvas = Canvas(size, size)
+    draw_tile(canvas, 0, 0, size, 0 if size <= 16 else (1 if size <= 48 else 2))
+    r = size * 0.2
+    discs = ((0.38, 0.40, (0xF2, 0x4B, 0x3A, 255)), (0.62, 0.40, (0x3C, 0xC4, 0x5A, 255)),
+             (0.50, 0.62, (0xFF, 0xD1, 0x3B, 255)))
+    for cx, cy, colour in discs:
+        canvas.fill(sd_circle(size * cx, size * cy, r + max(0.8, size / 40)), WHITE)
+    for cx, cy, colour in discs:
+        canvas.fill(sd_circle(size * cx, size * cy, r), colour, opacity=0.9)
+    return canvas.rgba_rows()
+
+
+# The graph colours of a first start (CPU, memory, disk, network), RGB.
+GRAPH_COLOURS = [(0x11, 0x7D, 0xBB), (0x8B, 0x12, 0xAE), (0x4D, 0xA6, 0x0C), (0xA7, 0x4F, 0x01)]
+
+
+def conf_picture():
+    """220 x 128: four small graphs in the four default graph colours, as the
+    colours being edited look in the task manager."""
+    width, height = 220, 128
+    canvas = Canvas(width, height)
+    canvas.fill(sd_round_rect(0, 0, width, height, 0), WHITE)
+    shapes = [
+        [0.10, 0.35, 0.25, 0.60, 0.45, 0.40, 0.70, 0.55, 0.50],
+        [0.55, 0.56, 0.58, 0.60, 0.61, 0.62, 0.64, 0.66, 0.67],
+        [0.05, 0.05, 0.70, 0.10, 0.05, 0.30, 0.05, 0.85, 0.10],
+        [0.20, 0.30, 0.15, 0.45, 0.35, 0.25, 0.50, 0.30, 0.40],
+    ]
+    gw, gh, gap = 100, 54, 8
+    for i, (colour, values) in enumerate(zip(GRAPH_COLOURS, shapes)):
+        x0 = gap + (i % 2) * (gw + gap)
+        y0 = gap + (i // 2) * (gh + gap)
+        frame = sd_round_rect(x0, y0, x0 + gw, y0 + gh, 0)
+        inner = sd_round_rect(x0 + 1, y0 + 1, x0 + gw - 1, y0 + gh - 1, 0)
+        canvas.fill(sd_subtract(frame, inner), colour + (255,))
+        for k in (1, 2, 3):
+            gy = y0 + gh * k / 4
+            canvas.fill(sd_intersect(inner, sd_round_rect(x0, gy - 0.5, x0 + gw, gy + 0.5, 0)),
+                        colour + (255,), opacity=0.19)
+        pts = [(x0 + 1 + (gw - 2) * j / (len(values) - 1), y0 + gh - 1 - (gh - 2) * v)
+               for j, v in enumerate(values)]
+        area = sd_intersect(inner, sd_polygon(pts + [(x0 + gw - 1, y0 + gh), (x0 + 1, y0 + gh)]))
+        canvas.fill(area, colour + (255,), opacity=0.08)
+        canvas.fill(sd_intersect(inner, sd_stroke(pts, 0.7)), colour + (255,))
+    return width, height, canvas.rgba_rows()
+
+
+def bmp_bytes(width, height, rows):
+    """A 24-bit bottom-up BMP of opaque rows (alpha dropped)."""
+    stride = (width * 3 + 3) & ~3
+    pixels = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        for px in range(width):
+            r, g, b, a = row[px * 4:px * 4 + 4]
+            line += bytes((b, g, r))
+        pixels += line + bytes(stride - len(line))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return struct.pack("<2sIHHI", b"BM", 14 + 40 + len(pixels), 0, 0, 14 + 40) + header + bytes(pixels)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "res", "icons")
@@ -334,6 +399,9 @@ def main():
     }
     w, h, rows = about_logo()
     outputs["about_logo.png"] = png_bytes(w, h, rows)
+    outputs["veyra_conf.ico"] = ico_bytes([(s, conf_icon(s)) for s in (16, 32, 48, 256)])
+    w, h, rows = conf_picture()
+    outputs["conf_picture.bmp"] = bmp_bytes(w, h, rows)
 
     for name, data in outputs.items():
         with open(os.path.join(out_dir, name), "wb") as f:

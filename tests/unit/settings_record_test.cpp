@@ -102,7 +102,7 @@ TEST(SettingsFile, DefaultGraphColors) {
         EXPECT_EQ(At<uint32_t>(f, o + 0), expected[g][0]) << g;
         EXPECT_EQ(At<uint32_t>(f, o + 4), expected[g][1]) << g;
         EXPECT_EQ(At<uint32_t>(f, o + 8), expected[g][2]) << g;
-        EXPECT_EQ(f[o + 12], 30) << g;
+        EXPECT_EQ(f[o + 12], 0x30) << g;  // the whole table is hexadecimal, 48 in decimal
         for (int k = 0; k < 4; ++k) EXPECT_EQ(At<uint32_t>(f, o + 16 + 4 * k), expected[g][3 + k]) << g;
     }
 }

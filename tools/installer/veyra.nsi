@@ -3,7 +3,8 @@
 ; Installs for all users into Program Files. The settings file lives beside
 ; the program, so the folder is made writable for the machine's users.
 
-Unicode true
+; A 64-bit installer for a 64-bit program (and for 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
