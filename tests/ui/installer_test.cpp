@@ -49,12 +49,13 @@ HWND MainWindowOf(DWORD pid) {
 
 TEST(Installer, InstallsRunsAndUninstallsCleanly) {
     if (kInstallerPath[0] == '\0') GTEST_SKIP() << "this build has no installer (makensis missing)";
-    const std::wstring dir = JoinPath(ProgramFilesFolder(), L"Veyra Install Test");
+    // The installer's own choice; /D would need to come unquoted, which a path with a blank
+    // cannot.
+    const std::wstring dir = JoinPath(ProgramFilesFolder(), L"Veyra");
     const std::wstring shortcut = JoinPath(CommonProgramsFolder(), L"Veyra\\Veyra.lnk");
 
     Process setup;
-    // /D must come last and unquoted.
-    ASSERT_TRUE(setup.Start(ToWindowsPath(kInstallerPath), {L"/S", L"/D=" + dir}));
+    ASSERT_TRUE(setup.Start(ToWindowsPath(kInstallerPath), {L"/S"}));
     ASSERT_TRUE(setup.WaitExit(kFirstWindowTimeout)) << "the installer did not finish";
     EXPECT_EQ(setup.ExitCode(), 0u);
     for (const wchar_t* name :
