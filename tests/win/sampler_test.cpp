@@ -55,6 +55,19 @@ std::wstring CurrentUserName() {
     return ::GetUserNameW(user, &chars) ? user : L"";
 }
 
+std::vector<uint32_t> PidsNamed(const std::wstring& exeName);
+
+// Instance numbers count every vhelper.exe: one an earlier test is still ending would shift
+// them. Give such stragglers time to go.
+bool NoOtherHelperRunning() {
+    const ULONGLONG deadline = ::GetTickCount64() + 15000;
+    while (!PidsNamed(L"vhelper.exe").empty()) {
+        if (::GetTickCount64() > deadline) return false;
+        ::Sleep(100);
+    }
+    return true;
+}
+
 std::vector<uint32_t> PidsNamed(const std::wstring& exeName) {
     std::vector<uint32_t> pids;
     fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -375,7 +388,7 @@ TEST_F(ProcessSamplerTest, StartedHelperIsAnnouncedWithItsFacts) {
 // while the passes run are met so often enough; each must be named all the
 // same, numbered under its name, and show its command line.
 TEST_F(ProcessSamplerTest, HelpersMetWhileBeingCreatedAreNamed) {
-    ASSERT_TRUE(PidsNamed(L"vhelper.exe").empty()) << "another vhelper is running";
+    ASSERT_TRUE(NoOtherHelperRunning()) << "another vhelper is running";
     StartEnumeration();
     constexpr int kHelpers = 6;
     std::vector<std::unique_ptr<Helper>> helpers;
@@ -410,7 +423,7 @@ TEST_F(ProcessSamplerTest, EndedHelperIsAnnouncedRemoved) {
 }
 
 TEST_F(ProcessSamplerTest, InstanceNumbersOfSameNamedHelpers) {
-    ASSERT_TRUE(PidsNamed(L"vhelper.exe").empty()) << "another vhelper is running";
+    ASSERT_TRUE(NoOtherHelperRunning()) << "another vhelper is running";
     StartEnumerationAfterFirstPass();
 
     auto first = std::make_unique<Helper>();
