@@ -1,10 +1,66 @@
-// The Services tab.
+// The Services tab: every Win32 service with its process id, display name,
+// state, start type and group. The state and process id of the rows on
+// screen are refreshed every two seconds while the tab is shown and after
+// every scroll; start, stop, the services console, the Details tab and an
+// online search are a right click away. Everything runs on the window thread.
 #pragma once
 
+#include "controls/normal_header.h"
+#include "controls/quelt_btn.h"
+#include "framework/handles.h"
 #include "resource.h"
+#include "views/services/service_logic.h"
 #include "views/tab_view.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+// The services list. Some list controls (Wine's) do not tell their parent
+// when a scroll ends, so the list notices it itself: the end of a scroll-bar
+// drag or click, and every wheel turn.
+class CServiceList : public CMyNormalList {
+public:
+    std::function<void()> onScrollEnd;
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+};
 
 class CServicesView : public CTabView {
 public:
-    CServicesView() : CTabView(IDD_SERVICES) {}
+    CServicesView();
+
+    void Initialize() override;
+
+    CServiceList& list() { return list_; }
+    // Rewrites the state and process id of every row on screen.
+    void RefreshRowsInView();
+    // Sorts by `column`: the current column turns the direction round,
+    // another one sorts ascending.
+    void SortByColumn(int column);
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void Fill();
+    void Sort();
+    void Layout(int width, int height);
+    bool OnNotify(NMHDR& hdr, LRESULT& result);
+    void ShowContextMenu();
+    void OnCommand(UINT id);
+    void StartSelected();
+    void StopSelected();
+    void GoToDetails();
+    bool IsShown() const;
+
+    CServiceList list_;
+    CQueltBtn openServices_;
+    fw::UniqueImageList rowIcons_;
+    fw::UniqueIcon buttonIcon_;
+    int sortColumn_ = 0;
+    bool ascending_ = true;
+    std::array<std::wstring, veyra::kServiceStateTextCount> stateTexts_;
+    std::array<std::wstring, veyra::kStartTypeTextCount> startTypeTexts_;
 };

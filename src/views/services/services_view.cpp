@@ -1,0 +1,337 @@
+#include "views/services/services_view.h"
+
+#include "app/shell_actions.h"
+#include "app/veyra_app.h"
+#include "framework/app.h"
+#include "framework/resources.h"
+#include "views/services/service_control.h"
+
+#include <vector>
+
+namespace {
+
+constexpr UINT_PTR kTimerRefreshRows = 0;
+constexpr UINT kRefreshPeriodMs = 2000;
+constexpr int kTabDetails = 3;
+constexpr int kRowIconSize = 22;
+constexpr int kColumnWidth = 100;
+constexpr int kNameColumnWidth = 150;
+// The band below the list that holds the Open-services button.
+constexpr int kListBottomGap = 49;
+constexpr int kButtonLeft = 115;
+constexpr int kButtonBottomGap = 35;
+constexpr int kButtonWidth = 200;
+constexpr int kButtonHeight = 25;
+
+const wchar_t kStartFailed[] = L"Start service error.";
+const wchar_t kStopFailed[] = L"Stop service error.";
+
+constexpr UINT kStateTextIds[veyra::kServiceStateTextCount] = {
+    IDS_SERVICE_STOPPED,          IDS_SERVICE_START_PENDING, IDS_SERVICE_STOP_PENDING,
+    IDS_SERVICE_RUNNING,          IDS_SERVICE_CONTINUE_PENDING, IDS_SERVICE_PAUSE_PENDING,
+    IDS_SERVICE_PAUSED,           IDS_SERVICE_UNKNOWN_STATE,
+};
+constexpr UINT kStartTypeTextIds[veyra::kStartTypeTextCount] = {
+    IDS_START_BOOT, IDS_START_SYSTEM, IDS_START_AUTO, IDS_START_DEMAND, IDS_START_DISABLED, IDS_START_UNKNOWN,
+};
+
+// The texts of the sort column, read before LVM_SORTITEMS runs: the list must
+// not be asked anything while it sorts. The item data of every row is its
+// index into them.
+struct SortKeys {
+    std::vector<std::wstring> texts;
+    int column;
+    bool ascending;
+};
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keysParam) {
+    const auto* keys = reinterpret_cast<const SortKeys*>(keysParam);
+    const auto at = [&](LPARAM index) -> const std::wstring& {
+        static const std::wstring empty;
+        const auto i = static_cast<size_t>(index);
+        return i < keys->texts.size() ? keys->texts[i] : empty;
+    };
+    return veyra::CompareServiceCells(keys->column, at(a), at(b), keys->ascending,
+                                      [](const std::wstring& x, const std::wstring& y) {
+                                          return ::lstrcmpW(x.c_str(), y.c_str());
+                                      });
+}
+
+std::wstring MessageBoxCaption() {
+    HWND main = theApp().mainWindow;
+    return main ? fw::WindowText(main) : fw::LoadStr(IDS_TITLE);
+}
+
+}  // namespace
+
+bool CServiceList::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    const bool scrollEnds = ((msg == WM_VSCROLL || msg == WM_HSCROLL) && LOWORD(wp) == SB_ENDSCROLL) ||
+                            msg == WM_MOUSEWHEEL;
+    if (!scrollEnds) return CMyNormalList::OnMessage(msg, wp, lp, result);
+    result = Default(msg, wp, lp);
+    if (onScrollEnd) onScrollEnd();
+    return true;
+}
+
+CServicesView::CServicesView() : CTabView(IDD_SERVICES) {
+    for (int i = 0; i < veyra::kServiceStateTextCount; ++i) stateTexts_[i] = fw::LoadStr(kStateTextIds[i]);
+    for (int i = 0; i < veyra::kStartTypeTextCount; ++i)
+        startTypeTexts_[i] = fw::LoadStr(kStartTypeTextIds[i]);
+}
+
+void CServicesView::Initialize() {
+    if (!list_.AttachList(hwnd_, IDC_SERVICE_LIST)) return;
+    list_.header.ascending = &ascending_;
+    list_.header.sortColumn = &sortColumn_;
+    list_.onScrollEnd = [this] { RefreshRowsInView(); };
+    openServices_.AttachDlgItem(hwnd_, IDC_OPEN_SERVICES);
+
+    ::SetWindowTheme(list_.hwnd(), L"explorer", nullptr);
+    rowIcons_.reset(::ImageList_Create(kRowIconSize, kRowIconSize, ILC_COLOR32, 1, 1));
+    if (rowIcons_) {
+        fw::UniqueIcon icon(static_cast<HICON>(::LoadImageW(fw::Application::ResourceInstance(),
+                                                            MAKEINTRESOURCEW(IDI_SERVICE), IMAGE_ICON,
+                                                            kRowIconSize, kRowIconSize, 0)));
+        if (icon) ::ImageList_AddIcon(rowIcons_.get(), icon.get());
+        // The list only borrows it; this view destroys it.
+        ListView_SetImageList(list_.hwnd(), rowIcons_.get(), LVSIL_SMALL);
+    }
+    ListView_SetExtendedListViewStyleEx(list_.hwnd(), LVS_EX_FLATSB, 0);
+    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP |
+                           LVS_EX_SUBITEMIMAGES);
+    for (int i = 0; i < veyra::kServiceColumnCount; ++i)
+        list_.InsertColumn(i, fw::LoadStr(static_cast<UINT>(IDS_SERVICE_COL_FIRST + i)).c_str(), kColumnWidth);
+    list_.SetColumnWidth(veyra::kServiceColName, kNameColumnWidth);
+
+    Fill();
+
+    // Where the system has no filemgmt.dll the call fails and may leave junk
+    // behind: only a counted, non-null icon is taken.
+    HICON small = nullptr;
+    if (::ExtractIconExW(L"filemgmt.dll", 0, nullptr, &small, 1) > 0 && small) buttonIcon_.reset(small);
+    openServices_.icon = buttonIcon_.get();
+    ::SetTimer(hwnd_, kTimerRefreshRows, kRefreshPeriodMs, nullptr);
+}
+
+void CServicesView::Fill() {
+    const std::vector<veyra::ServiceListing> services = veyra::ReadServiceListings();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    for (const veyra::ServiceListing& s : services) {
+        // Every row goes to the top, so the list starts in the reverse of the
+        // manager's order until the first sort.
+        const int row = list_.InsertItem(0, s.name, 0);
+        if (row < 0) continue;
+        list_.SetItemText(row, veyra::kServiceColDescription, s.displayName);
+        list_.SetItemText(row, veyra::kServiceColStatus,
+                          stateTexts_[static_cast<size_t>(veyra::ServiceStateTextIndex(s.currentState))]);
+        if (s.processId != 0) list_.SetItemText(row, veyra::kServiceColPid, veyra::ServicePidText(s.processId));
+        if (s.startType) {
+            list_.SetItemText(row, veyra::kServiceColStartType,
+                              startTypeTexts_[static_cast<size_t>(veyra::StartTypeTextIndex(*s.startType))]);
+            list_.SetItemText(row, veyra::kServiceColGroup, veyra::ServiceGroupOfBinaryPath(s.binaryPath));
+        }
+    }
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+}
+
+bool CServicesView::IsShown() const {
+    return theApp().currentView == hwnd_ && ::IsWindowVisible(hwnd_);
+}
+
+void CServicesView::RefreshRowsInView() {
+    if (!list_.hwnd()) return;
+    veyra::ServiceManagerConnection manager;
+    if (!manager) return;
+    RECT client;
+    ::GetClientRect(list_.hwnd(), &client);
+    const int count = list_.ItemCount();
+    const int top = std::max(ListView_GetTopIndex(list_.hwnd()), 0);
+    // One row more than fits wholly: a row cut by the bottom edge is on screen too.
+    const int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()) + 1);
+    for (int row = top; row <= last; ++row) {
+        RECT r{}, overlap;
+        if (!ListView_GetItemRect(list_.hwnd(), row, &r, LVIR_BOUNDS) || !::IntersectRect(&overlap, &r, &client))
+            continue;
+        const std::optional<veyra::ServiceLiveStatus> live =
+            manager.LiveStatus(list_.ItemText(row, veyra::kServiceColName));
+        if (!live) continue;
+        // Pending states keep the row's old texts until they settle.
+        if (live->currentState == SERVICE_RUNNING) {
+            list_.SetItemText(row, veyra::kServiceColStatus,
+                              stateTexts_[static_cast<size_t>(veyra::ServiceStateTextIndex(SERVICE_RUNNING))]);
+            list_.SetItemText(row, veyra::kServiceColPid, std::to_wstring(static_cast<int32_t>(live->processId)));
+        } else if (live->currentState == SERVICE_STOPPED) {
+            list_.SetItemText(row, veyra::kServiceColStatus,
+                              stateTexts_[static_cast<size_t>(veyra::ServiceStateTextIndex(SERVICE_STOPPED))]);
+            list_.SetItemText(row, veyra::kServiceColPid, L"");
+        }
+    }
+}
+
+void CServicesView::SortByColumn(int column) {
+    if (column < 0 || column >= veyra::kServiceColumnCount) return;
+    ascending_ = column != sortColumn_ ? true : !ascending_;
+    sortColumn_ = column;
+    Sort();
+    ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+}
+
+void CServicesView::Sort() {
+    SortKeys keys{{}, sortColumn_, ascending_};
+    const int count = list_.ItemCount();
+    keys.texts.resize(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        LVITEMW item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        item.lParam = row;
+        ListView_SetItem(list_.hwnd(), &item);
+        keys.texts[static_cast<size_t>(row)] = list_.ItemText(row, sortColumn_);
+    }
+    ListView_SortItems(list_.hwnd(), CompareRows, reinterpret_cast<LPARAM>(&keys));
+}
+
+void CServicesView::Layout(int width, int height) {
+    if (!list_.hwnd()) return;
+    // From (-1, -1) to one pixel past the right edge: the list's border hides
+    // behind the view's own.
+    const int listBottom = height - kListBottomGap;
+    ::SetWindowPos(list_.hwnd(), nullptr, -1, -1, width + 2, std::max(listBottom + 1, 0),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    if (openServices_.hwnd())
+        ::SetWindowPos(openServices_.hwnd(), nullptr, kButtonLeft, height - kButtonBottomGap, kButtonWidth,
+                       kButtonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CServicesView::ShowContextMenu() {
+    if (ListView_GetSelectedCount(list_.hwnd()) != 1) return;
+    const int row = list_.SelectedItem();
+    if (row < 0) return;
+    // No menu for a service this program may not control.
+    veyra::ServiceManagerConnection manager;
+    const std::optional<veyra::ServiceLiveStatus> live =
+        manager ? manager.LiveStatus(list_.ItemText(row, veyra::kServiceColName)) : std::nullopt;
+    if (!live) return;
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_SERVICES) : nullptr;
+    if (!popup) return;
+    const UINT gray = MF_BYCOMMAND | MF_DISABLED | MF_GRAYED;
+    if (live->currentState == SERVICE_STOPPED) {
+        ::EnableMenuItem(popup, ID_SERVICES_STOP, gray);
+        ::EnableMenuItem(popup, ID_SERVICES_GO_TO_DETAILS, gray);
+        ::EnableMenuItem(popup, ID_SERVICES_RESTART, gray);
+    } else {
+        ::EnableMenuItem(popup, ID_SERVICES_START, gray);
+    }
+    POINT pt;
+    ::GetCursorPos(&pt);
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+void CServicesView::StartSelected() {
+    const int row = list_.SelectedItem();
+    if (row < 0) return;
+    veyra::ServiceManagerConnection manager;
+    if (manager.Start(list_.ItemText(row, veyra::kServiceColName)) == veyra::ServiceCommandResult::kFailed)
+        ::MessageBoxW(hwnd_, kStartFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
+}
+
+void CServicesView::StopSelected() {
+    const int row = list_.SelectedItem();
+    if (row < 0) return;
+    veyra::ServiceManagerConnection manager;
+    if (manager.Stop(list_.ItemText(row, veyra::kServiceColName)) == veyra::ServiceCommandResult::kFailed)
+        ::MessageBoxW(hwnd_, kStopFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
+}
+
+void CServicesView::GoToDetails() {
+    HWND tab = theApp().tabControl;
+    if (!tab) return;
+    TabCtrl_SetCurSel(tab, kTabDetails);
+    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
+    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
+void CServicesView::OnCommand(UINT id) {
+    switch (id) {
+        case IDC_OPEN_SERVICES:
+        case ID_SERVICES_OPEN_SERVICES:
+            ::ShellExecuteW(::GetDesktopWindow(), L"open", L"mmc.exe", L"services.msc", nullptr, SW_SHOW);
+            break;
+        case ID_SERVICES_START:
+            StartSelected();
+            break;
+        case ID_SERVICES_STOP:
+            StopSelected();
+            break;
+        case ID_SERVICES_GO_TO_DETAILS:
+            GoToDetails();
+            break;
+        case ID_SERVICES_SEARCH_ONLINE: {
+            const int row = list_.SelectedItem();
+            if (row >= 0)
+                veyra::SearchOnline(veyra::ServiceSearchText(list_.ItemText(row, veyra::kServiceColName),
+                                                             list_.ItemText(row, veyra::kServiceColDescription)));
+            break;
+        }
+        default:
+            // Restart (32890) is offered but does nothing.
+            break;
+    }
+}
+
+bool CServicesView::OnNotify(NMHDR& hdr, LRESULT& result) {
+    if (!list_.hwnd() || (hdr.hwndFrom != list_.hwnd() && hdr.hwndFrom != list_.Header())) return false;
+    switch (hdr.code) {
+        case HDN_ITEMCLICKW:
+        case HDN_ITEMCLICKA:
+            SortByColumn(reinterpret_cast<NMHEADERW&>(hdr).iItem);
+            result = 0;
+            return true;
+        case LVN_ENDSCROLL:
+            RefreshRowsInView();
+            return false;
+        case NM_RCLICK:
+            if (hdr.hwndFrom != list_.hwnd()) return false;
+            ShowContextMenu();
+            // Handled: no WM_CONTEXTMENU follows, so no second menu.
+            result = TRUE;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_SIZE:
+            Layout(LOWORD(lp), HIWORD(lp));
+            return CTabView::OnMessage(msg, wp, lp, result);
+        case WM_TIMER:
+            if (wp != kTimerRefreshRows) return false;
+            if (IsShown()) RefreshRowsInView();
+            result = 0;
+            return true;
+        case WM_NOTIFY:
+            return OnNotify(*reinterpret_cast<NMHDR*>(lp), result);
+        case WM_CONTEXTMENU:
+            // Some list controls (Wine's) report a right click on a row only this way.
+            if (reinterpret_cast<HWND>(wp) != list_.hwnd()) return false;
+            ShowContextMenu();
+            result = 0;
+            return true;
+        case WM_COMMAND:
+            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
+                OnCommand(LOWORD(wp));
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_DESTROY:
+            ::KillTimer(hwnd_, kTimerRefreshRows);
+            return CTabView::OnMessage(msg, wp, lp, result);
+        default:
+            return CTabView::OnMessage(msg, wp, lp, result);
+    }
+}
