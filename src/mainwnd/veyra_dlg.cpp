@@ -142,6 +142,7 @@ bool CVeyraDlg::OnInitDialog() {
     // list does not exist yet; its view stands in as the receiver.
     details_->SetReceivers(processes_->hwnd(), users_->hwnd(), hwnd_);
     processes_->SetDetailsView(details_.get());
+    users_->SetDetailsView(details_.get());
     for (CTabView* view : {static_cast<CTabView*>(details_.get()),
                            static_cast<CTabView*>(processes_.get()),
                            static_cast<CTabView*>(performance_.get()),
@@ -420,6 +421,11 @@ void CVeyraDlg::OnCommand(UINT id) {
             break;
         case ID_VIEW_GROUP:
             if (app.settings.selectedTab == kTabProcesses) processes_->GroupByType();
+            break;
+        case ID_VIEW_EXPAND_ALL:
+        case ID_VIEW_COLLAPSE_ALL:
+            if (app.settings.selectedTab < kTabCount)
+                tabs_[app.settings.selectedTab]->ExpandAll(id == ID_VIEW_EXPAND_ALL);
             break;
         case ID_FILE_SAVE:
             if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);

@@ -30,6 +30,8 @@ public:
     virtual void ForgetProcess(CProcessRecord* record) { (void)record; }
     // "Refresh now".
     virtual void RefreshNow() {}
+    // The main menu's "Expand all" (true) and "Collapse all" (false).
+    virtual void ExpandAll(bool expand) { (void)expand; }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

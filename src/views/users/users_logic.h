@@ -18,10 +18,10 @@ inline constexpr int kUserRowCollapsed = 0;
 inline constexpr int kUserRowExpanded = 1;
 inline constexpr int kUserRowProcess = 3;
 
-// Columns of the Users list.
+// Columns of the Users list (kUserColumnCount of them, with the settings record).
 enum UserColumn : int {
     kUserColName = 0, kUserColId = 1, kUserColSession = 2, kUserColClient = 3, kUserColStatus = 4,
-    kUserColCpu = 5, kUserColMemory = 6, kUserColDisk = 7, kUserColNetwork = 8, kUserColumnCount = 9,
+    kUserColCpu = 5, kUserColMemory = 6, kUserColDisk = 7, kUserColNetwork = 8,
 };
 
 inline constexpr wchar_t kSessionActive[] = L"Active";
