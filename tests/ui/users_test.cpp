@@ -33,6 +33,8 @@ constexpr UINT kCmdExpand = 32894;
 constexpr UINT kCmdExpandAll = 32792;
 constexpr UINT kCmdCollapseAll = 32794;
 constexpr UINT kMsgHeaderSort = WM_USER + 108;
+constexpr UINT kCmdEndTask = 32870;
+constexpr DWORD kEndedExitCode = 4;
 
 constexpr int kColUser = 0, kColId = 1, kColSession = 2, kColClient = 3, kColStatus = 4, kColCpu = 5,
               kColMemory = 6, kColDisk = 7, kColNetwork = 8;
@@ -238,6 +240,84 @@ TEST_F(UsersTabTest, ExpandAllAndCollapseAllFromTheMainMenu) {
     SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"users.png"));
     ASSERT_TRUE(SendCommand(main_, kCmdCollapseAll));
     EXPECT_EQ(Eventually([&] { return ListRowCount(list_); }, sessions), sessions);
+}
+
+// Wine sends no session notifications; the test posts them to the main window, which passes them on
+// to the tab as it does the system's.
+TEST_F(UsersTabTest, SessionChangesForwardedByTheMainWindowChangeTheRows) {
+    ASSERT_TRUE(Start());
+    const std::vector<std::wstring> first = ReadList(list_).at(0);
+    const DWORD id = std::wcstoul(first.at(kColId).c_str(), nullptr, 10);
+    auto statusOf = [&](DWORD session) {
+        for (const auto& row : ReadList(list_))
+            if (IsSessionRow(row) && row[kColId] == std::to_wstring(session)) return row[kColStatus];
+        return std::wstring(L"(no row)");
+    };
+    const struct {
+        WPARAM code;
+        const wchar_t* status;
+    } changes[] = {{WTS_SESSION_LOCK, L"Locked"},        {WTS_SESSION_UNLOCK, L"Active"},
+                   {WTS_CONSOLE_DISCONNECT, L"Disconnected"}, {WTS_REMOTE_CONNECT, L"Active"},
+                   {WTS_REMOTE_DISCONNECT, L"Disconnected"},  {WTS_SESSION_UNLOCK, L"Active"}};
+    for (const auto& c : changes) {
+        ASSERT_TRUE(PostMessageW(main_, WM_WTSSESSION_CHANGE, c.code, id));
+        EXPECT_EQ(Eventually([&] { return statusOf(id); }, std::wstring(c.status)), c.status) << "code " << c.code;
+    }
+    // Codes without a state leave the row as it is.
+    ASSERT_TRUE(PostMessageW(main_, WM_WTSSESSION_CHANGE, 1, id));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    EXPECT_EQ(statusOf(id), L"Active");
+
+    // A log-on adds its session at the top; a log-off removes it again.
+    const DWORD other = id + 100;
+    const std::wstring otherUser = SessionUser(other);
+    if (otherUser.empty()) {
+        std::cout << "note: no user can be read for session " << other << "; the log-on adds no row\n";
+    } else {
+        ASSERT_TRUE(PostMessageW(main_, WM_WTSSESSION_CHANGE, WTS_SESSION_LOGON, other));
+        EXPECT_EQ(Eventually([&] { return statusOf(other); }, std::wstring(L"Active")), L"Active");
+        EXPECT_EQ(ListRowCount(list_), 2);
+        ASSERT_TRUE(PostMessageW(main_, WM_WTSSESSION_CHANGE, WTS_SESSION_LOGOFF, other));
+        EXPECT_EQ(Eventually([&] { return statusOf(other); }, std::wstring(L"(no row)")), L"(no row)");
+    }
+
+    // Logging off an expanded session takes its process rows with it.
+    ExpandFirstSession();
+    ASSERT_TRUE(PostMessageW(main_, WM_WTSSESSION_CHANGE, WTS_SESSION_LOGOFF, id));
+    EXPECT_EQ(Eventually([&] { return ListRowCount(list_); }, 0), 0);
+}
+
+TEST_F(UsersTabTest, EndTaskAsksAndEndsTheHelper) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--exit-after", kHelperLifetime}));
+    ASSERT_TRUE(Start());
+    ExpandFirstSession();
+    ASSERT_TRUE(WaitForProcessRow(kHelperName, true));
+    auto helperRow = [&] {
+        const Table t = ReadList(list_);
+        for (size_t i = 0; i < t.size(); ++i)
+            if (!IsSessionRow(t[i]) && t[i][kColUser] == kHelperName) return static_cast<int>(i);
+        return -1;
+    };
+    // The tick may re-sort between a selection and the check, so select until it holds.
+    ASSERT_TRUE(WaitFor([&] {
+        const int row = helperRow();
+        if (row < 0 || !SelectRow(list_, row)) return false;
+        return SelectedRows(list_) == std::vector<int>{helperRow()};
+    }));
+    ASSERT_TRUE(SendCommand(view_, kCmdEndTask));
+    std::optional<MessageBoxInfo> box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = FindMessageBox(veyra_.Pid(), Millis(0));
+        return box && box->hwnd != main_ && GetDlgItem(box->hwnd, 0xFFFF);
+    }));
+    EXPECT_NE(box->text.find(L"vhelper.exe"), std::wstring::npos) << Narrow(box->text);
+    EXPECT_EQ(WindowText(GetDlgItem(box->hwnd, IDOK)), L"结束进程");
+    EXPECT_TRUE(helper.Running()) << "ended before the answer";
+    ASSERT_TRUE(PressDialogButton(box->hwnd, IDOK));
+    ASSERT_TRUE(helper.WaitExit());
+    EXPECT_EQ(helper.ExitCode(), kEndedExitCode);
+    EXPECT_TRUE(WaitForProcessRow(kHelperName, false)) << "the ended helper stays listed";
 }
 
 }  // namespace
