@@ -381,12 +381,15 @@ void CUsersView::UpdateRow(int i, const RECT& client, double interval, const Pro
     }
     IO_COUNTERS io{};
     if (!record.handle || !::GetProcessIoCounters(record.handle, &io)) return;
-    const UserDiskSample disk = UserDisk(DiskBytes(io), record.ioBaseline, interval);
-    record.otherTransferBaseline = io.OtherTransferCount;
-    if (columns[kUserColDisk].inView) {
-        list_.SetCellText(i, kUserColDisk, disk.text);
-        record.ioBaseline = DiskBytes(io);
+    UserDiskSample disk;
+    {
+        // The baselines are shared with the Processes tab and the sampler.
+        std::lock_guard lock(detailsView_->table().Lock());
+        disk = UserDisk(DiskBytes(io), record.ioBaseline, interval);
+        record.otherTransferBaseline = io.OtherTransferCount;
+        if (columns[kUserColDisk].inView) record.ioBaseline = DiskBytes(io);
     }
+    if (columns[kUserColDisk].inView) list_.SetCellText(i, kUserColDisk, disk.text);
     if (columns[kUserColNetwork].inView) {
         const uint64_t transfer = TransferBytes(io);
         list_.SetCellText(i, kUserColNetwork,
