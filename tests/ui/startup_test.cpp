@@ -281,6 +281,12 @@ TEST_F(StartupTabTest, ShowsRunValuesAndStartupFolderFilesAsTheyAreRead) {
     EXPECT_EQ(RowOf(t, L".."), -1);
 
     SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"startup.png"));
+
+    // The tab does not sort: a header click leaves the rows in the order they were read.
+    constexpr UINT kMsgHeaderSort = WM_USER + 108;
+    ASSERT_TRUE(PostMessageW(view_, kMsgHeaderSort, kColName, 0));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    EXPECT_EQ(ReadList(list_), t);
 }
 
 TEST_F(StartupTabTest, JumpToEntryLeavesNoFavouriteBehind) {

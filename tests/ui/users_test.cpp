@@ -320,5 +320,17 @@ TEST_F(UsersTabTest, EndTaskAsksAndEndsTheHelper) {
     EXPECT_TRUE(WaitForProcessRow(kHelperName, false)) << "the ended helper stays listed";
 }
 
+// The header menu's column items hide a column and bring it back with its width.
+TEST_F(UsersTabTest, ColumnCommandsHideAndShowAColumnKeepingItsWidth) {
+    ASSERT_TRUE(Start());
+    constexpr UINT kCmdStatusColumn = 32834;  // column 4
+    const int before = ListColumnWidths(list_).at(kColStatus);
+    ASSERT_GT(before, 0) << "the status column is shown at first";
+    ASSERT_TRUE(SendCommand(view_, kCmdStatusColumn));
+    EXPECT_EQ(Eventually([&] { return ListColumnWidths(list_).at(kColStatus); }, 0), 0);
+    ASSERT_TRUE(SendCommand(view_, kCmdStatusColumn));
+    EXPECT_EQ(Eventually([&] { return ListColumnWidths(list_).at(kColStatus); }, before), before);
+}
+
 }  // namespace
 }  // namespace veyra::ui
