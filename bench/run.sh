@@ -5,11 +5,13 @@
 #                                         the floor program, with N extra processes
 #                                         (default 10 s each, N = 20 and 200)
 #   bench/run.sh processes [seconds] [N...] the same for the Processes tab
+#   bench/run.sh performance [seconds]    one sampling tick of the Performance tab,
+#                                         shown and hidden, against its floor program
 # VEYRA_BUILD_DIR names another build folder than build/win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=startup
-if [[ ${1:-} == details || ${1:-} == processes ]]; then
+if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance ]]; then
     mode=$1
     shift
 fi
@@ -18,7 +20,10 @@ b=${VEYRA_BUILD_DIR:-$root/build/win}
 cmake -S "$root" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 w="Z:${b//\//\\}"
-if [[ $mode == details || $mode == processes ]]; then
+if [[ $mode == performance ]]; then
+    cmake --build "$b" -j2 --target perf_bench >/dev/null
+    "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"
+elif [[ $mode == details || $mode == processes ]]; then
     cmake --build "$b" -j2 --target ${mode}_bench >/dev/null
     seconds=${1:-10}
     shift || true

@@ -16,6 +16,10 @@ packages=(
     xvfb xdotool imagemagick x11-utils fonts-wqy-microhei
     googletest libgtest-dev
     python3
+    # The second compiler: clang against the same mingw-w64 libraries.
+    clang lld
+    # The installer.
+    nsis
 )
 
 missing=()

@@ -2,6 +2,7 @@
 # Builds and tests both sides of Veyra:
 #   native   the pure code and its unit tests, with ASan and UBSan (build/native)
 #   windows  Veyra.exe and the tests that run under Wine on Xvfb (build/win)
+#   clang    the whole Windows tree built again with clang (build/clang)
 # Build output goes to build/logs/; its tail is printed when a build fails.
 # Exits non-zero and names the failed layers when anything failed.
 set -uo pipefail
@@ -67,6 +68,11 @@ if veyra_start_session; then
 else
     failed+=("windows Wine setup")
 fi
+
+# The same tree with clang: it must build, warning-free, with a second
+# compiler. Its programs are the GCC ones over again, so no second test run.
+build clang build/clang -DCMAKE_TOOLCHAIN_FILE=cmake/clang-mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release
 
 if ((${#failed[@]})); then
     list=$(printf '%s, ' "${failed[@]}")

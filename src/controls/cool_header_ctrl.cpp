@@ -76,13 +76,21 @@ bool CCoolheaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
             pressed_ = false;
             tracking_ = false;
             return false;
-        case WM_LBUTTONDOWN:
-            // On a divider the cursor is the resize cursor: that press resizes, never sorts.
-            if (::GetCursor() == ::LoadCursorW(nullptr, IDC_ARROW)) {
+        case WM_LBUTTONDOWN: {
+            // A press on a divider resizes, never sorts. The header's own hit
+            // test tells where it shows the resize cursor; the cursor itself
+            // cannot be asked, as not every system has switched it by the time
+            // the press arrives (under Wine it still shows where the mouse was).
+            HDHITTESTINFO hit{};
+            hit.pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            ::SendMessageW(hwnd_, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            const bool onDivider = (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) != 0;
+            if (!onDivider) {
                 pressed_ = true;
-                pressPoint_ = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+                pressPoint_ = hit.pt;
             }
             return false;
+        }
         case WM_LBUTTONUP:
             if (pressed_) {
                 pressed_ = false;

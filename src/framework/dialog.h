@@ -16,9 +16,12 @@ protected:
     explicit DialogBase(int templateId) : templateId_(templateId) {}
     HWND CreateFromTemplate(HWND parent);
     virtual bool OnInitDialog() { return true; }
+    // The dialog procedure of every template-made window. WM_INITDIALOG
+    // carries the object (property pages pass it on from their own page
+    // structure).
+    static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
     int templateId_;
 };
 

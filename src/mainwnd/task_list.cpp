@@ -1,6 +1,7 @@
 #include "mainwnd/task_list.h"
 
 #include "app/veyra_app.h"
+#include "mainwnd/menu_logic.h"
 #include "mainwnd/messages.h"
 #include "procinfo/process_table.h"
 
@@ -12,27 +13,19 @@ const wchar_t kVisible[] = L"VISIBLE";
 const wchar_t kInvisible[] = L"INVISIBLE";
 constexpr int kColText = 0, kColStatus = 1, kColWin = 2;
 
-std::wstring Trimmed(const std::wstring& s) {
-    const size_t first = s.find_first_not_of(L' ');
-    if (first == std::wstring::npos) return {};
-    return s.substr(first, s.find_last_not_of(L' ') - first + 1);
-}
-
 // By description, code unit by code unit as unsigned 16-bit values; a prefix
 // sorts first.
 int CALLBACK CompareTasks(LPARAM a, LPARAM b, LPARAM) {
     const auto* ra = reinterpret_cast<const CProcessRecord*>(a);
     const auto* rb = reinterpret_cast<const CProcessRecord*>(b);
     if (!ra || !rb) return 0;
-    return ra->description.compare(rb->description);
+    return veyra::CompareTaskDescriptions(ra->description, rb->description);
 }
 
 }  // namespace
 
 std::wstring CTaskList::TaskText(const CProcessRecord& record, const std::wstring& description) {
-    if (!Trimmed(description).empty()) return description;
-    const std::wstring& name = record.name;
-    return name.size() > 4 ? name.substr(0, name.size() - 4) : std::wstring();
+    return veyra::TaskText(record.name, description);
 }
 
 CProcessRecord* CTaskList::RecordAt(int row) const {

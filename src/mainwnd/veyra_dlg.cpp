@@ -20,6 +20,7 @@
 #include <dbt.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,7 +47,6 @@ constexpr UINT kTrayIconId = 1;
 const wchar_t kTrayTitle[] = L"Quelt Task Manager";
 const wchar_t kNotResponding[] = L"Not Responding";
 
-constexpr UINT kSpanLabelControls[] = {1011, 1015};  // on the performance page
 
 RECT ToRect(const Rect32& r) { return {r.left, r.top, r.right, r.bottom}; }
 Rect32 ToRect32(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -237,6 +237,16 @@ bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
         OnRefreshNow();
         return true;
     }
+    // Ctrl+Tab and Ctrl+Shift+Tab walk the tabs from anywhere in the window, as in property
+    // sheets; the dialog manager would only move the focus.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (::GetKeyState(VK_CONTROL) & 0x8000) &&
+        theApp().settings.moreDetails && (msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd))) {
+        const int step = (::GetKeyState(VK_SHIFT) & 0x8000) ? kTabCount - 1 : 1;
+        const int next = (std::max(tab_.CurSel(), 0) + step) % kTabCount;
+        tab_.SetCurSel(next);
+        OnTabChange();
+        return true;
+    }
     if (msg.message == kMsgSamplingDone && processes_) {
         HWND view = processes_->hwnd();
         if (msg.hwnd != view && !::IsChild(view, msg.hwnd)) ::PostMessageW(view, kMsgSamplingDone, 0, 0);
@@ -309,6 +319,11 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             }
             return false;
         }
+        case WM_DEVICECHANGE:
+            if (wp == DBT_DEVICEARRIVAL) performance_->page().OnDeviceArrival();
+            if (wp == DBT_DEVICEREMOVECOMPLETE) performance_->page().OnDeviceRemoval();
+            result = TRUE;
+            return true;
         case WM_INITMENUPOPUP:
             if (!HIWORD(lp)) UpdateMenu(reinterpret_cast<HMENU>(wp));
             result = 0;
@@ -422,13 +437,24 @@ void CVeyraDlg::OnCommand(UINT id) {
         case ID_VIEW_GROUP:
             if (app.settings.selectedTab == kTabProcesses) processes_->GroupByType();
             break;
-        case ID_VIEW_EXPAND_ALL:
-        case ID_VIEW_COLLAPSE_ALL:
-            if (app.settings.selectedTab < kTabCount)
-                tabs_[app.settings.selectedTab]->ExpandAll(id == ID_VIEW_EXPAND_ALL);
-            break;
         case ID_FILE_SAVE:
             if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
+            break;
+        case ID_FILE_RUN:
+            OnRunNewTask();
+            break;
+        case ID_FILE_SCREENSHOT:
+            OnSaveScreenshot();
+            break;
+        case ID_OPTIONS_SETTINGS:
+            OnSettings();
+            break;
+        case ID_HELP_ABOUT:
+            OnAbout();
+            break;
+        case ID_VIEW_EXPAND_ALL:
+        case ID_VIEW_COLLAPSE_ALL:
+            OnExpandAll(id == ID_VIEW_EXPAND_ALL);
             break;
         case ID_TASKLIST_SWITCH_TO:
         case ID_TASKLIST_END_TASK:
@@ -475,9 +501,7 @@ void CVeyraDlg::ResyncUptime() { theApp().uptime = UptimeFromMilliseconds(::GetT
 void CVeyraDlg::SetSpanLabels() {
     const auto label = SpanLabelForInterval(theApp().settings.updateInterval);
     if (!label || !performance_) return;
-    const std::wstring text = fw::LoadStr(static_cast<UINT>(*label));
-    for (UINT id : kSpanLabelControls)
-        if (HWND c = ::GetDlgItem(performance_->hwnd(), static_cast<int>(id))) ::SetWindowTextW(c, text.c_str());
+    performance_->page().SetSpanText(fw::LoadStr(static_cast<UINT>(*label)));
 }
 
 void CVeyraDlg::ApplyTopmost() {
@@ -620,6 +644,8 @@ void CVeyraDlg::OnTimer(UINT_PTR id) {
     UpdateTrayIcon(NIM_MODIFY);
     AdvanceUptime(app.uptime, app.settings.updateInterval);
     if (IsHungCheckTick(app.uptime)) CheckHungWindows();
+    if (app.performanceReady)
+        performance_->Sample(app.settings.moreDetails && app.currentView == performance_->hwnd());
     if (!app.settings.moreDetails) {
         taskList_.Refresh(details_->table(), hwnd_);
         return;
@@ -692,8 +718,7 @@ void CVeyraDlg::OnThemeRefresh() {
 
 void CVeyraDlg::OnReloadColors() {
     theApp().ReloadColors();
-    // The graphs take their colours from the record when they paint.
-    if (performance_) ::InvalidateRect(performance_->hwnd(), nullptr, FALSE);
+    if (performance_) performance_->page().ReloadColors();
     UpdateTrayIcon(NIM_MODIFY);
 }
 

@@ -60,6 +60,12 @@ private:
     void StartCompactFill();
     void OnCompactFilled(LPARAM tasks);
     void OnTaskListCommand(UINT id);
+    // File, Options and Help commands that belong to no view (menu_commands.cpp).
+    void OnRunNewTask();
+    void OnSaveScreenshot();
+    void OnSettings();
+    void OnAbout();
+    void OnExpandAll(bool expand);
     bool OnTaskListNotify(NMHDR& hdr);
     void Layout();
     void ResyncUptime();

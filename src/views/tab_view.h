@@ -30,7 +30,7 @@ public:
     virtual void ForgetProcess(CProcessRecord* record) { (void)record; }
     // "Refresh now".
     virtual void RefreshNow() {}
-    // The main menu's "Expand all" (true) and "Collapse all" (false).
+    // "Expand all" / "Collapse all" of the View menu: every group of the list.
     virtual void ExpandAll(bool expand) { (void)expand; }
 
 protected:

@@ -16,6 +16,9 @@
 //                        depth D is reached (default 1); --exit-after is passed down the tree
 //   --burn P             keep one thread busy for about P percent of one core
 //   --event NAME         create a named manual-reset event and keep it open
+//   --thread-on-event NAME
+//                        create a named auto-reset event; each time it is set, start one more
+//                        thread that waits for ever
 //   --hang-after MS      stop pumping messages after MS ms, so the windows stop responding
 //   --exit-after MS      end with exit code 0 after MS ms, also while hanging
 //   --ready-event NAME   signal this named event once everything above is set up, children
@@ -62,6 +65,7 @@ struct Options {
     std::vector<std::wstring> childArgs;
     int burnPercent = 0;
     std::vector<std::wstring> events;
+    std::wstring threadEvent;
     int hangAfterMs = -1;
     int exitAfterMs = -1;
     std::vector<std::wstring> readyEvents;
@@ -118,6 +122,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             std::wstring name;
             ok = takeText(name);
             o.events.push_back(name);
+        } else if (arg == L"--thread-on-event") {
+            ok = takeText(o.threadEvent);
         } else if (arg == L"--hang-after") {
             ok = takeInt(0, 0x7fffffff, o.hangAfterMs);
         } else if (arg == L"--exit-after") {
@@ -231,6 +237,20 @@ DWORD WINAPI BurnThread(LPVOID param) {
         } while (now.QuadPart - start.QuadPart < busyTicks);
         if (percent < 100) Sleep(static_cast<DWORD>(kPeriodMs - kPeriodMs * percent / 100));
     }
+}
+
+DWORD WINAPI IdleThreadProc(LPVOID) {
+    Sleep(INFINITE);
+    return 0;
+}
+
+// Starts one idle thread each time the event is set.
+DWORD WINAPI ThreadStarterProc(LPVOID param) {
+    HANDLE event = param;
+    while (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) {
+        if (HANDLE t = CreateThread(nullptr, 0, IdleThreadProc, nullptr, 0, nullptr)) CloseHandle(t);
+    }
+    return 0;
 }
 
 DWORD WINAPI ExitThreadProc(LPVOID param) {
@@ -380,6 +400,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     std::vector<HANDLE> keptEvents;
     for (const auto& name : o.events) {
         if (HANDLE e = CreateEventW(nullptr, TRUE, FALSE, name.c_str())) keptEvents.push_back(e);
+    }
+    if (!o.threadEvent.empty()) {
+        HANDLE e = CreateEventW(nullptr, FALSE, FALSE, o.threadEvent.c_str());
+        HANDLE t = e ? CreateThread(nullptr, 0, ThreadStarterProc, e, 0, nullptr) : nullptr;
+        if (t) CloseHandle(t);
     }
 
     if (!RegisterClasses(instance)) return 1;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -329,6 +330,9 @@ bool ClickClient(HWND hwnd, POINT client);
 bool ClickButton(HWND button);
 // Real input through the system's input queue: moves the pointer to a screen point and clicks.
 bool RealClick(POINT screen);
+// Presses the keys in order and lets them go in reverse, as real input to the window with the
+// keyboard focus (VK_CONTROL, VK_SHIFT, VK_TAB gives Ctrl+Shift+Tab).
+bool RealKeyChord(std::initializer_list<WORD> keys);
 
 // ---- resources of an executable ----------------------------------------------------------
 

@@ -201,6 +201,31 @@ TEST_F(MainWindowTest, ToggleSwitchesBetweenCompactAndFullMode) {
     EXPECT_EQ(Eventually([&] { return LiveRect(main); }, fullRect), fullRect);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab walk the tabs, wrapping at both ends, from the keyboard alone.
+TEST_F(MainWindowTest, CtrlTabWalksTheTabs) {
+    veyra::SettingsRecord record = veyra::MakeDefaultSettings();
+    record.moreDetails = 1;
+    HWND main = Start(record);
+    ASSERT_NE(main, nullptr);
+    HWND tab = FindControl(main, kTabControlId);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(TabSelection(tab), 0);
+    // Real keys go to the window with the focus: give it to Veyra with a click on its caption.
+    const RECT r = WindowRect(main);
+    ASSERT_TRUE(RealClick(POINT{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2}));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }))
+        << "Veyra did not become the foreground window";
+
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 1), 1);
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_SHIFT, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 0), 0);
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_SHIFT, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 5), 5) << "no wrap to the last tab";
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_TAB}));
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, 0), 0) << "no wrap to the first tab";
+}
+
 // Menus of another process cannot be read under Wine: the texts come from the executable.
 TEST(MainMenuResource, HasTheExpectedCommandsAndTexts) {
     struct Row {
@@ -565,6 +590,82 @@ TEST_F(CompactList, MarksAProgramThatStopsResponding) {
     // every other second.
     const std::optional<std::wstring> hung = L"Not Responding";
     EXPECT_EQ(Eventually([&] { return HelperStatus(); }, hung, kFirstWindowTimeout), hung);
+}
+
+// The row of a program comes and goes with its last visible window, not with the program.
+TEST_F(CompactList, RowFollowsTheVisibilityOfTheWindow) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1"}));
+    ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
+    const std::vector<HWND> windows = TopLevelWindows(helper.Pid(), true);
+    ASSERT_EQ(windows.size(), 1u);
+
+    ShowWindow(windows[0], SW_HIDE);
+    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 0), 0)
+        << "the row stayed after the only window was hidden";
+    ShowWindow(windows[0], SW_SHOWNOACTIVATE);
+    EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1), 1)
+        << "the row did not come back with the window";
+}
+
+// The row of the helper, selected like a user does; -1 when there is none.
+int SelectRowNamed(HWND list, const std::wstring& name) {
+    const Table rows = ReadList(list);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].empty() && rows[r][0] == name) {
+            return SelectRow(list, static_cast<int>(r)) ? static_cast<int>(r) : -1;
+        }
+    }
+    return -1;
+}
+
+// End task from the row's menu and the Delete key both end the program at once, without asking.
+TEST_F(CompactList, EndTaskAndDeleteEndTheProgramWithoutABox) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Delete key" : "End task command");
+        Process helper;
+        ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1"}));
+        ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
+        ASSERT_GE(SelectRowNamed(list_, kHelperName), 0);
+        if (byKey) {
+            PostMessageW(list_, WM_KEYDOWN, VK_DELETE, 0);
+            PostMessageW(list_, WM_KEYUP, VK_DELETE, 0);
+        } else {
+            ASSERT_TRUE(SendCommand(main_, 32918));
+        }
+        EXPECT_TRUE(helper.WaitExit()) << "the helper is still running";
+        for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
+            EXPECT_EQ(w, main_) << "a window appeared: " << Narrow(WindowText(w));
+        }
+        EXPECT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 0), 0);
+    }
+}
+
+// Switch to on Veyra's own row only flashes its caption: even with Minimise on use set the
+// window stays, while switching to another program minimises it.
+TEST_F(CompactList, SwitchToOwnRowLeavesTheWindowAlone) {
+    constexpr UINT kCmdMinimizeOnUse = 32929, kCmdSwitchTo = 32917;
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1"}));
+    ASSERT_EQ(Eventually([&] { return RowsNamed(kHelperName); }, 1, kFirstWindowTimeout), 1);
+    ASSERT_TRUE(SendCommand(main_, kCmdMinimizeOnUse));
+
+    // Veyra's own row shows its file description.
+    const Table rows = ReadList(list_);
+    int own = -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].empty() && rows[r][0] == L"Veyra Task Manager") own = static_cast<int>(r);
+    }
+    ASSERT_GE(own, 0) << "no row for Veyra itself";
+    ASSERT_TRUE(SelectRow(list_, own));
+    ASSERT_TRUE(SendCommand(main_, kCmdSwitchTo));
+    EXPECT_FALSE(WaitFor([&] { return IsIconic(main_) != FALSE; }, milliseconds(1500)))
+        << "switching to Veyra itself minimised it";
+
+    ASSERT_GE(SelectRowNamed(list_, kHelperName), 0);
+    ASSERT_TRUE(SendCommand(main_, kCmdSwitchTo));
+    EXPECT_TRUE(WaitFor([&] { return IsIconic(main_) != FALSE; }))
+        << "Minimise on use did not minimise after switching to another program";
 }
 
 // Pictures of both modes for inspection; with VEYRA_SCREENSHOTS set they also become the

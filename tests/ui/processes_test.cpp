@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "driver.h"
@@ -42,6 +43,22 @@ std::wstring CurrentTestName() {
 }
 
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The display order of a list's columns, read in its own process.
+std::vector<int> ColumnOrder(HWND list) {
+    const int count = ListColumnCount(list);
+    std::vector<int> order(static_cast<size_t>(count));
+    RemoteBuffer remote(WindowPid(list), sizeof(int) * order.size());
+    LRESULT ok = 0;
+    if (!SendWithTimeout(list, LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(remote.Address()), &ok) ||
+        !ok || !remote.Read(0, order.data(), order.size() * sizeof(int)))
+        return {};
+    return order;
+}
+
+int PositionOf(const std::vector<int>& order, int column) {
+    return static_cast<int>(std::find(order.begin(), order.end(), column) - order.begin());
+}
 
 // The group a header row names; empty for other rows.
 std::wstring GroupOfHeader(const std::vector<std::wstring>& row) {
@@ -264,6 +281,40 @@ TEST_F(ProcessesTab, SortingByCpuRemovesTheGroupHeadersAndNameRestoresThem) {
     EXPECT_EQ(GroupOfHeader(table.front()), kAppsHeader) << Names(table);
 }
 
+// The item rectangle of a header column in screen coordinates, read in the header's process.
+std::optional<RECT> HeaderItemScreenRect(HWND header, int item) {
+    RemoteBuffer remote(WindowPid(header), sizeof(RECT));
+    RECT r{};
+    LRESULT ok = 0;
+    if (!SendWithTimeout(header, HDM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote.Address()),
+                         &ok) ||
+        !ok || !remote.Read(0, &r, sizeof r))
+        return std::nullopt;
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(ProcessesTab, ClickOnACaptionSortsAndAClickOnADividerDoesNot) {
+    PauseUpdates();
+    HWND header = nullptr;
+    for (HWND child : Descendants(view_))
+        if (ClassName(child) == L"SysHeader32") header = child;
+    ASSERT_NE(header, nullptr) << "the usage header is not in the view";
+    const std::optional<RECT> cpu = HeaderItemScreenRect(header, kCpuColumn);
+    ASSERT_TRUE(cpu.has_value());
+    SetForegroundWindow(main_);
+    BringWindowToTop(main_);
+    ASSERT_EQ(HeaderCount(StableRead()), 3);
+
+    // Pressing on the divider at the CPU column's right edge starts a resize, never a sort.
+    ASSERT_TRUE(RealClick(POINT{cpu->right - 1, (cpu->top + cpu->bottom) / 2}));
+    ASSERT_TRUE(WaitUntilIdle(view_));
+    EXPECT_EQ(HeaderCount(StableRead()), 3) << "a divider click sorted";
+
+    ASSERT_TRUE(RealClick(POINT{(cpu->left + cpu->right) / 2, cpu->bottom - 8}));
+    EXPECT_TRUE(WaitFor([&] { return HeaderCount(StableRead()) == 0; })) << "a caption click did not sort by CPU";
+}
+
 TEST_F(ProcessesTab, EndTaskAsksAndEndsTheHelper) {
     Process helper;
     ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1", L"--exit-after", kHelperLifetime}));
@@ -303,17 +354,21 @@ TEST_F(ProcessesTab, HungWindowShowsNotRespondingInTheStatusColumn) {
     helper.Kill();
 }
 
-TEST_F(ProcessesTab, HidingTheDiskColumnKeepsItsWidthForLater) {
+TEST_F(ProcessesTab, HidingTheDiskColumnKeepsItsWidthAndPlaceForLater) {
     std::vector<int> widths = ListColumnWidths(list_);
     ASSERT_EQ(widths.size(), static_cast<size_t>(kColumns));
     const int diskWidth = widths[kDiskColumn];
     ASSERT_GT(diskWidth, 0);
+    const std::vector<int> order = ColumnOrder(list_);
+    ASSERT_EQ(order.size(), static_cast<size_t>(kColumns));
 
     ASSERT_TRUE(SendCommand(view_, kCmdToggleDisk));
     EXPECT_EQ(Eventually([&] { return ListColumnWidths(list_)[kDiskColumn]; }, 0), 0);
-    // While hidden the disk cells are no longer written: they keep the text they had.
+    EXPECT_LT(PositionOf(ColumnOrder(list_), kDiskColumn), PositionOf(ColumnOrder(list_), kNameColumn));
+
     ASSERT_TRUE(SendCommand(view_, kCmdToggleDisk));
     EXPECT_EQ(Eventually([&] { return ListColumnWidths(list_)[kDiskColumn]; }, diskWidth), diskWidth);
+    EXPECT_EQ(ColumnOrder(list_), order) << "the column came back to another place";
 }
 
 }  // namespace

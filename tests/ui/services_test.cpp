@@ -262,9 +262,24 @@ TEST_F(ServicesTabTest, ListsEveryServiceOfTheManagerWithItsState) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(ListHeaderTexts(list_),
               (std::vector<std::wstring>{L"名称", L"PID", L"描述", L"状态", L"启动类型", L"组"}));
-    const std::vector<ScmService> scm = ScmServices();
+    // A service that starts after the fill (Veyra's own WMI queries start one) shows its new
+    // state at the next refresh: the reading is repeated until it agrees or two refreshes passed.
+    std::vector<ScmService> scm;
+    Table table;
+    WaitFor(
+        [&] {
+            scm = ScmServices();
+            table = ReadList(list_);
+            if (table.size() != scm.size()) return false;
+            for (size_t i = 0; i < scm.size(); ++i) {
+                const std::vector<std::wstring>& row = table[scm.size() - 1 - i];
+                if (scm[i].state == SERVICE_RUNNING && row[kColPid] != std::to_wstring(scm[i].pid)) return false;
+                if (scm[i].state == SERVICE_STOPPED && !row[kColPid].empty()) return false;
+            }
+            return true;
+        },
+        kRefresh * 2 + kMargin, Millis(200));
     ASSERT_FALSE(scm.empty());
-    const Table table = ReadList(list_);
     ASSERT_EQ(table.size(), scm.size());
     // Each service went to the top as it came: the manager's order turned round.
     for (size_t i = 0; i < scm.size(); ++i) {
@@ -367,16 +382,49 @@ TEST_F(ServicesTabTest, PidHeadingSortsByNumberWithEmptyCellsFirst) {
         for (const std::wstring& t : Column(kColPid)) v.push_back(t.empty() ? 0 : std::wcstol(t.c_str(), nullptr, 10));
         return v;
     };
+    // The list's PIDs agree with the manager's now. A service that starts meanwhile (Veyra's own
+    // WMI queries start one) changes its cell after the sort, which keeps its place: then the
+    // reading is taken again.
+    auto listAgrees = [&] {
+        const std::vector<ScmService> scm = ScmServices();
+        const Table table = ReadList(list_);
+        for (const ScmService& service : scm) {
+            const std::wstring pid = service.state == SERVICE_RUNNING ? std::to_wstring(service.pid) : L"";
+            bool found = false;
+            for (const auto& row : table)
+                if (row[kColName] == service.name)
+                    found = row[kColPid] == pid ||
+                            (service.state != SERVICE_RUNNING && service.state != SERVICE_STOPPED);
+            if (!found) return false;
+        }
+        return true;
+    };
+    auto pids = [] {
+        std::vector<DWORD> v;
+        for (const ScmService& service : ScmServices()) v.push_back(service.state == SERVICE_RUNNING ? service.pid : 0);
+        return v;
+    };
     auto click = [&] {
         ClickClient(header, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         for (int i = 0; i < 4; ++i) WaitUntilIdle(main_);
     };
-    click();
-    std::vector<long> shown = values();
+    // Clicks the heading once the list is settled; false when the services changed meanwhile.
+    auto sortedReading = [&](std::vector<long>& shown) {
+        WaitFor(listAgrees, kRefresh * 3);
+        const std::vector<DWORD> before = pids();
+        click();
+        shown = values();
+        return pids() == before;
+    };
+    std::vector<long> shown;
+    for (int attempt = 0; attempt < 3 && !sortedReading(shown); ++attempt) {
+        click();  // back to descending, so that the next click sorts ascending again
+    }
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown.front(), 0) << "a stopped service (empty PID) sorts as 0";
-    click();
-    shown = values();
+    for (int attempt = 0; attempt < 3 && !sortedReading(shown); ++attempt) {
+        click();
+    }
     EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << ::testing::PrintToString(shown);
 }
 
@@ -400,10 +448,11 @@ TEST_F(ServicesTabTest, ScrollingRefreshesTheRowsThatComeIntoView) {
     // Low enough that the list scrolls.
     const RECT frame = WindowRect(main_);
     ASSERT_TRUE(SetWindowPos(main_, nullptr, 0, 0, frame.right - frame.left, 320, SWP_NOMOVE | SWP_NOZORDER));
-    ASSERT_TRUE(WaitUntilIdle(main_));
+    // The views follow the new size through posted messages.
     LRESULT perPage = 0;
-    ASSERT_TRUE(SendWithTimeout(list_, LVM_GETCOUNTPERPAGE, 0, 0, &perPage));
-    ASSERT_LT(perPage, ListRowCount(list_)) << "the list does not scroll";
+    EXPECT_TRUE(WaitFor([&] {
+        return SendWithTimeout(list_, LVM_GETCOUNTPERPAGE, 0, 0, &perPage) && perPage < ListRowCount(list_);
+    })) << "the list does not scroll: " << perPage << " rows per page";
     const int row = ShowSpoolerRow();
     ASSERT_GE(row, 0);
     ASSERT_TRUE(RowShows(row, kStopped, kRefresh + kMargin));
@@ -441,7 +490,11 @@ TEST_F(ServicesTabTest, RowMenuStartsAndStopsTheService) {
                           << Narrow(ClassName(WindowFromPoint(at)));
             return false;
         }
-        return RealRightClick(at) && WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; });
+        // A click that reaches a window just being activated may go unanswered: a user clicks again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (RealRightClick(at) && WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; }, Millis(3000)))
+                return true;
+        return false;
     };
     auto closed = [&] { return WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }); };
 

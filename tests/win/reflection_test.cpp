@@ -202,8 +202,10 @@ TEST_P(Reflection, ChildGetsFirstRefusal) {
     const LRESULT r = SendFromChild(mc.msg, w.parentWindow(), w.childWindow(), dc);
     ::DeleteDC(dc);
 
+    // A plain copy: not every compiler lets a lambda capture a structured binding.
+    const UINT message = mc.msg;
     auto count = [&](const std::vector<Seen>& v) {
-        return std::count_if(v.begin(), v.end(), [&](const Seen& s) { return s.msg == mc.msg; });
+        return std::count_if(v.begin(), v.end(), [&](const Seen& s) { return s.msg == message; });
     };
     EXPECT_EQ(count(w.child.reflected), 1);
     if (childAccepts) {

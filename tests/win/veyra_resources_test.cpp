@@ -127,3 +127,58 @@ TEST_F(VeyraResources, ProgramIconComesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string of the version resource's Simplified Chinese, Unicode block.
+std::wstring VersionString(const std::vector<BYTE>& block, const wchar_t* name) {
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + name;
+    void* value = nullptr;
+    UINT chars = 0;
+    if (!::VerQueryValueW(block.data(), query.c_str(), &value, &chars) || !value) return {};
+    return std::wstring(static_cast<const wchar_t*>(value));
+}
+
+}  // namespace
+
+// What other task managers and the shell show for the program.
+TEST(VeyraVersion, ResourceNamesTheProgramAndItsMaker) {
+    const std::wstring path = wintest::WinePath(VEYRA_EXE_PATH);
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "Veyra.exe has no version resource";
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(::GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+
+    EXPECT_EQ(VersionString(block, L"FileDescription"), L"Veyra Task Manager");
+    EXPECT_EQ(VersionString(block, L"CompanyName"), L"Quelt");
+    EXPECT_EQ(VersionString(block, L"OriginalFilename"), L"Veyra.exe");
+    EXPECT_EQ(VersionString(block, L"ProductName"), L"Veyra");
+    EXPECT_EQ(VersionString(block, L"FileVersion"), L"1.0.4.73");
+    EXPECT_EQ(VersionString(block, L"ProductVersion"), L"1.0.4.73");
+    EXPECT_NE(VersionString(block, L"LegalCopyright").find(L"Quelt"), std::wstring::npos);
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 0u);
+    EXPECT_EQ(fixed->dwFileVersionLS, (4u << 16) | 73u);
+}
+
+TEST_F(VeyraResources, ManifestAsksForVisualStylesSystemDpiAndLongPaths) {
+    HRSRC found = ::FindResourceW(module_, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "no embedded manifest";
+    HGLOBAL loaded = ::LoadResource(module_, found);
+    const char* bytes = static_cast<const char*>(::LockResource(loaded));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, ::SizeofResource(module_, found));
+    for (const char* part : {"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                             "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+                             "<longPathAware", "level=\"asInvoker\"",
+                             // Windows 7 and Windows 10 / 11
+                             "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    }
+}

@@ -12,6 +12,9 @@
 // An owner-drawn report list view, as a child form and as a top-level dialog.
 #define IDD_T_OWNERDRAW_VIEW    203
 #define IDD_T_OWNERDRAW_DIALOG  204
+// Two property pages, captions "Alpha" and "Beta", each with a static.
+#define IDD_T_PAGE_A            205
+#define IDD_T_PAGE_B            206
 // A template id that no resource has.
 #define IDD_T_MISSING           299
 

@@ -5,6 +5,7 @@
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 #include "procinfo/process_format.h"
+#include "properties/properties_sheet.h"
 #include "views/details/dump_export.h"
 #include "views/details/process_control.h"
 #include "views/details/sel_columns_dlg.h"
@@ -514,6 +515,13 @@ void CDetailsView::OnCommand(UINT id) {
     }
 }
 
+void CDetailsView::OpenProperties(int row) {
+    // A double-click below the last row opens nothing.
+    if (row < 0 || row >= list_.ItemCount()) return;
+    auto* record = reinterpret_cast<CProcessRecord*>(list_.ItemData(row));
+    if (record) CModelessPropertySheet::Open(RecordRef::Share(record), SharedTable());
+}
+
 bool CDetailsView::OnNotify(NMHDR& hdr, LRESULT& result) {
     if (hdr.hwndFrom == list_.Header() || hdr.hwndFrom == list_.hwnd()) {
         switch (hdr.code) {
@@ -528,6 +536,10 @@ bool CDetailsView::OnNotify(NMHDR& hdr, LRESULT& result) {
                 return true;
             case LVN_ITEMCHANGED:
                 ::EnableWindow(::GetDlgItem(hwnd_, IDC_END_PROCESS), list_.SelectedItem() >= 0);
+                return false;
+            case NM_DBLCLK:
+                if (hdr.hwndFrom == list_.hwnd())
+                    OpenProperties(reinterpret_cast<NMITEMACTIVATE&>(hdr).iItem);
                 return false;
             case LVN_KEYDOWN:
                 if (reinterpret_cast<NMLVKEYDOWN&>(hdr).wVKey == VK_DELETE) {

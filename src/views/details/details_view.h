@@ -73,6 +73,8 @@ private:
     bool OnRightClick();
     void OnCommand(UINT id);
     void HideRememberedColumn();
+    // The property sheet of the row's process, on a thread of its own.
+    void OpenProperties(int row);
 
     CQueltListCtrl list_;
     std::unique_ptr<ProcessSampler> sampler_;

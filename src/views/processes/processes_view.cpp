@@ -12,6 +12,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <set>
 #include <map>
 #include <optional>
 
@@ -607,6 +608,25 @@ void CProcessesView::Collapse(int row) {
     parent->rowKind = kRowCollapsed;
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+}
+
+// Expanding may sort, so rows move: look for the next candidate afresh each time. A row is
+// tried once, also when it cannot change (a row without a process), so this ends.
+void CProcessesView::ExpandAll(bool expand) {
+    const int wanted = expand ? kRowCollapsed : kRowExpanded;
+    std::set<const ProcessRow*> tried;
+    for (;;) {
+        int found = -1;
+        for (int i = 0, n = list_.ItemCount(); i < n && found < 0; ++i) {
+            const ProcessRow* row = list_.Row(i);
+            if (row && row->rowKind == wanted && tried.insert(row).second) found = i;
+        }
+        if (found < 0) return;
+        if (expand)
+            Expand(found);
+        else
+            Collapse(found);
+    }
 }
 
 // ---- status, tab, widths ------------------------------------------------------------------

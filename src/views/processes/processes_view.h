@@ -37,6 +37,7 @@ public:
     void OnTabSelected() override;
     void PeriodicUpdate() override;
     void StoreColumnWidths() override;
+    void ExpandAll(bool expand) override;
     void ShowHungStatus(unsigned long pid, bool hung) override;
     void OnProcessAdded(RecordRef record) override;
     void ForgetProcess(CProcessRecord* record) override;

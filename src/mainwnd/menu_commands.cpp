@@ -1,0 +1,135 @@
+// The main menu's commands that belong to no view: run new task, save
+// screenshot, settings, About, expand and collapse all.
+#include "app/veyra_app.h"
+#include "framework/handles.h"
+#include "mainwnd/about_dlg.h"
+#include "mainwnd/menu_logic.h"
+#include "mainwnd/veyra_dlg.h"
+#include "views/tab_view.h"
+#include "resource.h"
+
+#include <commdlg.h>
+
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// The shell's Run dialog, exported from shell32 by number only.
+using RunFileDialogFn = void(WINAPI*)(HWND owner, HICON icon, LPCWSTR directory, LPCWSTR title,
+                                      LPCWSTR description, UINT flags);
+constexpr WORD kRunFileDialogOrdinal = 61;
+
+bool FindEncoder(const wchar_t* mimeType, CLSID& clsid) {
+    UINT count = 0, bytes = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
+    std::vector<BYTE> buffer(bytes);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (encoders[i].MimeType && ::lstrcmpW(encoders[i].MimeType, mimeType) == 0) {
+            clsid = encoders[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window with its frame, as it is on the screen, into a PNG file.
+bool SaveWindowPicture(HWND hwnd, const std::wstring& path) {
+    RECT r{};
+    if (!::GetWindowRect(hwnd, &r)) return false;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return false;
+    fw::WindowDc windowDc(hwnd, /*wholeWindow=*/true);
+    if (!windowDc.get()) return false;
+    fw::UniqueMemoryDc memory(::CreateCompatibleDC(windowDc.get()));
+    fw::UniqueBitmap bitmap(::CreateCompatibleBitmap(windowDc.get(), width, height));
+    if (!memory || !bitmap) return false;
+    {
+        fw::SelectGuard select(memory.get(), bitmap.get());
+        if (!::BitBlt(memory.get(), 0, 0, width, height, windowDc.get(), 0, 0, SRCCOPY))
+            return false;
+    }
+    // Without a PNG encoder the save fails on the empty identifier.
+    CLSID png{};
+    FindEncoder(L"image/png", png);
+    Gdiplus::Bitmap image(bitmap.get(), nullptr);
+    return image.GetLastStatus() == Gdiplus::Ok &&
+           image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+}
+
+}  // namespace
+
+void CVeyraDlg::OnRunNewTask() {
+    wchar_t systemDir[MAX_PATH] = {};
+    ::GetSystemDirectoryW(systemDir, MAX_PATH);
+    fw::UniqueModule shell(::LoadLibraryW(L"shell32.dll"));
+    if (!shell) return;
+    const auto run = reinterpret_cast<RunFileDialogFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(shell.get(), MAKEINTRESOURCEA(kRunFileDialogOrdinal))));
+    if (run) run(hwnd_, nullptr, systemDir, nullptr, nullptr, 0);
+}
+
+void CVeyraDlg::OnSaveScreenshot() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_s(&local, &now);
+    std::wstring file = veyra::ScreenshotFileName(local);
+    file.resize(std::max<size_t>(file.size() + 1, MAX_PATH), L'\0');
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = nullptr;
+    ofn.lpstrFilter = L"PNG File (*.PNG)\0*.PNG\0\0";
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrDefExt = L"PNG";
+    // An existing picture is replaced only when the user says so.
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_OVERWRITEPROMPT;
+    if (!::GetSaveFileNameW(&ofn)) return;
+    const std::wstring path(file.c_str());
+
+    ::BringWindowToTop(hwnd_);
+    ::ShowWindow(hwnd_, SW_RESTORE);
+    ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(hwnd_);
+    // Where the file dialog was, the window has not painted itself again yet.
+    ::RedrawWindow(hwnd_, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveWindowPicture(hwnd_, path);
+    ::SetWindowPos(hwnd_, theApp().settings.alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0,
+                   0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void CVeyraDlg::OnSettings() {
+    // Only the copy beside the settings file, never one found on a search path.
+    const std::wstring& settings = theApp().settingsPath;
+    const size_t slash = settings.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return;
+    const std::wstring path = settings.substr(0, slash) + L"\\VeyraConf.exe";
+    // A missing program is no error the user has to close: the command just does nothing.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.hwnd = hwnd_;
+    info.lpVerb = L"open";
+    info.lpFile = path.c_str();
+    info.lpParameters = L"";
+    info.lpDirectory = L"";
+    info.nShow = SW_SHOW;
+    ::ShellExecuteExW(&info);
+}
+
+void CVeyraDlg::OnAbout() {
+    CAboutDlg about;
+    about.DoModal(hwnd_);
+}
+
+void CVeyraDlg::OnExpandAll(bool expand) {
+    const int tab = theApp().settings.selectedTab;
+    if (tab != kTabProcesses && tab != kTabUsers) return;
+    if (CTabView* view = ViewOfTab(tab)) view->ExpandAll(expand);
+}

@@ -1,0 +1,265 @@
+#include "views/performance/perf_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace veyra {
+namespace {
+
+// Formats with the narrow printf and widens the ASCII result.
+template <typename... Args>
+std::wstring Format(const char* format, Args... args) {
+    char buffer[128];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    if (n <= 0) return {};
+    const size_t len = std::min(static_cast<size_t>(n), sizeof buffer - 1);
+    return std::wstring(buffer, buffer + len);
+}
+
+constexpr double kKilo = 1024.0;
+constexpr double kMega = 1048576.0;
+constexpr double kGiga = 1073741824.0;
+
+struct Rung {
+    const wchar_t* diskLabel;
+    double diskScale;
+    const wchar_t* networkLabel;
+    double networkScale;
+};
+
+// Rung 0-2 are read in whole kilo, the rest in whole mega of the candidate.
+constexpr Rung kRungs[] = {
+    {L"100 KB/s", 102400.0, L"100 Kbps", 12800.0},
+    {L"500 KB/s", 512000.0, L"500 Kbps", 64000.0},
+    {L"1 MB/s", 1048576.0, L"1 Mbps", 131072.0},
+    {L"5 MB/s", 5242880.0, L"5 Mbps", 655360.0},
+    {L"10 MB/s", 10485760.0, L"10 Mbps", 1310720.0},
+    {L"50 MB/s", 52428800.0, L"50 Mbps", 6553600.0},
+    {L"100 MB/s", 104857600.0, L"100 Mbps", 13107200.0},
+    {L"250 MB/s", 262144000.0, L"250 Mbps", 32768000.0},
+    {L"500 MB/s", 524288000.0, L"500 Mbps", 65536000.0},
+    {L"1000 MB/s", 1048576000.0, L"1000 Mbps", 131072000.0},
+};
+
+// Which rung a candidate (a whole number of bytes or bits per second) picks.
+size_t RungFor(double candidate) {
+    const uint64_t whole = candidate > 0 && std::isfinite(candidate) ? static_cast<uint64_t>(candidate) : 0;
+    const uint64_t m = whole / 1048576;
+    if (m == 0) {
+        const uint64_t k = whole / 1024;
+        if (k <= 199) return 0;
+        if (k <= 499) return 1;
+        return 2;
+    }
+    if (m <= 4) return 3;
+    if (m <= 9) return 4;
+    if (m <= 49) return 5;
+    if (m <= 99) return 6;
+    if (m <= 249) return 7;
+    if (m <= 499) return 8;
+    return 9;
+}
+
+}  // namespace
+
+uint32_t BlendGridColor(uint32_t background, uint32_t grid, uint8_t alpha) {
+    const float a = static_cast<float>(alpha) / 255.0f;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const float b = static_cast<float>((background >> shift) & 0xFF);
+        const float g = static_cast<float>((grid >> shift) & 0xFF);
+        const auto channel = static_cast<uint32_t>(b * (1.0f - a) + g * a);
+        out |= (std::min<uint32_t>(channel, 255)) << shift;
+    }
+    return out;
+}
+
+int GridIntervals(int cellWidth) {
+    if (cellWidth < 380) return 6;
+    if (cellWidth < 600) return 10;
+    return 20;
+}
+
+float AdvanceGridPhase(float phase, int cellWidth) {
+    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth));
+    phase += static_cast<float>(cellWidth) / 60.0f;
+    if (phase > spacing) phase -= spacing;
+    return phase;
+}
+
+float SampleY(float top, float bottom, float value) {
+    if (value >= 1.0f) return top + 1.0f;
+    return bottom - (bottom - top) * value;
+}
+
+float MiniSampleY(float top, float bottom, float value) {
+    if (value >= 1.0f) return top + 1.0f;
+    if (value <= 0.0f) return bottom - 1.0f;
+    return bottom - (bottom - top) * value;
+}
+
+std::vector<int> HorizontalGridLines(int row, int cellHeight) {
+    const float step = static_cast<float>(cellHeight - 4) / 10.0f;
+    std::vector<int> ys;
+    float y = static_cast<float>(row * cellHeight + 2);
+    for (int i = 0; i < 9; ++i) {
+        y += step;
+        ys.push_back(static_cast<int>(y));
+    }
+    return ys;
+}
+
+std::vector<int> VerticalGridLines(int column, int cellWidth, float phase) {
+    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth));
+    const float x0 = static_cast<float>(column * cellWidth + 2) + spacing - phase;
+    std::vector<int> xs;
+    if (spacing <= 0) return xs;
+    for (float x = x0; x < x0 + static_cast<float>(cellWidth); x += spacing) xs.push_back(static_cast<int>(x));
+    return xs;
+}
+
+GridShape ProcessorGridShape(int processors) {
+    if (processors < 1) processors = 1;
+    int rows = static_cast<int>(std::sqrt(static_cast<double>(processors)));
+    while (rows * rows > processors) --rows;  // guard against rounding up
+    while ((rows + 1) * (rows + 1) <= processors) ++rows;
+    while (rows > 1 && processors % rows != 0) --rows;
+    return {rows, processors / rows};
+}
+
+RateScale DiskScaleFor(double readRate, double writeRate) {
+    const Rung& r = kRungs[RungFor(std::max(readRate, writeRate))];
+    return {r.diskLabel, r.diskScale};
+}
+
+RateScale NetworkScaleFor(double receiveRate, double sendRate) {
+    const Rung& r = kRungs[RungFor(std::max(receiveRate * 8.0, sendRate * 8.0))];
+    return {r.networkLabel, r.networkScale};
+}
+
+void RescaleSamples(float* samples, size_t count, double oldScale, double newScale) {
+    if (newScale <= 0) return;
+    const double factor = oldScale / newScale;
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<float>(samples[i] * factor);
+}
+
+bool IsScaleTick(float uptimeSeconds) { return static_cast<int>(uptimeSeconds) % 6 == 0; }
+
+ProcessorShare ProcessorShareOf(int64_t userDelta, int64_t kernelDelta, int64_t idleDelta) {
+    const int64_t total = kernelDelta + userDelta;
+    if (total < 1) return {};
+    return {100 - (idleDelta * 100 / total), 100 - ((userDelta + idleDelta) * 100 / total)};
+}
+
+double CounterRate(uint64_t current, uint64_t& previous, double intervalSeconds) {
+    if (previous == 0) previous = current;
+    // A counter that went back (a device reset) starts again rather than
+    // showing an absurd rate.
+    const double rate = current >= previous && intervalSeconds > 0
+                            ? static_cast<double>(current - previous) / intervalSeconds
+                            : 0.0;
+    previous = current;
+    return rate < 0.001 ? 0.0 : rate;
+}
+
+DiskActivity DiskActivityOf(uint64_t readTime, uint64_t writeTime, uint64_t idleTime, DiskTimes& times,
+                            double intervalSeconds) {
+    DiskActivity out;
+    const uint64_t busy = readTime + writeTime;
+    const uint64_t total = busy + idleTime;
+    // A disk without counters (Wine) reports zeros: no time passed, no activity.
+    if (total > times.previousTotal && busy >= times.previousBusy)
+        out.active = static_cast<double>(busy - times.previousBusy) /
+                     static_cast<double>(total - times.previousTotal);
+    times.previousTotal = total;
+    if (times.previousBusy == 0) times.previousBusy = busy;
+    if (busy >= times.previousBusy && intervalSeconds > 0)
+        out.responseMs = static_cast<double>(busy - times.previousBusy) * 0.5 / 10000.0 / intervalSeconds;
+    times.previousBusy = busy;
+    return out;
+}
+
+double NormalisedDiskRate(double rate, double scale) {
+    if (scale <= 0) return 0;
+    const double v = rate / scale;
+    return v < 0.001 || v > 1.0 ? 0.0 : v;
+}
+
+double AdapterUtilisation(double receiveRate, double sendRate, uint64_t linkSpeedBits) {
+    const uint64_t bytesPerSecond = linkSpeedBits / 8;
+    if (bytesPerSecond == 0) return 0;
+    return (receiveRate + sendRate) / static_cast<double>(bytesPerSecond);
+}
+
+std::wstring GhzText(double ghz) { return Format("%0.2f GHz", ghz); }
+
+std::wstring CpuValueLine(double cpuPercent, double ghz) {
+    return Format("%.2f%%  ", cpuPercent) + GhzText(ghz);
+}
+
+std::wstring MemoryValueLine(uint64_t inUseBytes, uint64_t totalBytes, double fraction) {
+    return Format("%.1f/%.1f GB (%.2f%%)", static_cast<double>(inUseBytes) / kGiga,
+                  static_cast<double>(totalBytes) / kGiga, fraction * 100.0);
+}
+
+std::wstring DiskValueLine(double active) { return Format("%0.2f%%", active * 100.0); }
+
+std::wstring NetworkValueLine(double sendRate, double receiveRate) {
+    return Format("S: %.0f Kbps R: %.0f Kbps", sendRate * 8.0 / kKilo, receiveRate * 8.0 / kKilo);
+}
+
+std::wstring DiskSpeedText(double rate) {
+    if (rate / kKilo > 1024.0) return Format("%0.1f MB/s", rate / kMega);
+    return Format("%0.1f KB/s", rate / kKilo);
+}
+
+std::wstring PercentText0(double percent) { return Format("%.0f%%", percent); }
+
+std::wstring ResponseTimeText(double ms) { return Format("%.1f ms", ms); }
+
+std::wstring NetworkRateText(double rate) {
+    const double k = rate * 8.0 / kKilo;
+    if (k > 1024.0) return Format("%.2f Mbps", k / 1024.0);
+    return Format("%.2f Kbps", k);
+}
+
+std::wstring MegabytesText(double megabytes) {
+    if (megabytes >= 1024.0) return Format("%0.1f GB", megabytes / 1024.0);
+    return Format("%0.1f MB", megabytes);
+}
+
+std::wstring CommitText(double peakMb, double limitMb) {
+    if (limitMb >= 1024.0) return Format("%0.1f", peakMb / 1024.0) + L"/" + Format("%0.1f GB", limitMb / 1024.0);
+    return Format("%0.1f", peakMb) + L"/" + Format("%0.1f MB", limitMb);
+}
+
+std::wstring UptimeText(int days, int hours, int minutes, float seconds) {
+    return Format("%d:%02d:%02d:%02d", days, hours, minutes, static_cast<int>(seconds));
+}
+
+PageRect MainGraphRect(int width, int height) {
+    PageRect r;
+    r.left = 22;
+    r.top = 72;
+    r.right = width >= 420 ? width - 20 : 400;
+    r.bottom = height - 272 < 80 ? 152 : height - 200;
+    return r;
+}
+
+int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView) {
+    if (summaryView) return kind == 1 || kind == 2 ? height - 125 : height - 40;
+    switch (kind) {
+        case 1:
+        case 2: {
+            const int bottom = main.bottom - (kind == 1 ? 80 : 50);
+            return bottom - 72 < 80 ? 152 : bottom;
+        }
+        case 3:
+            return std::max(height - 150, 155);
+        default:
+            return main.bottom;
+    }
+}
+
+}  // namespace veyra

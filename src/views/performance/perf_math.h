@@ -1,0 +1,146 @@
+// The arithmetic of the Performance tab: graph geometry, the rate scale
+// ladders, processor quantisation, rates and times of disks and adapters, the
+// layout of the processor grid and of the page, and the texts of the value
+// lines and statistics. Pure C++: no Windows headers.
+//
+// Units: rates are bytes per second; graph samples are fractions of full
+// scale; disk and processor times come in 100-ns units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veyra {
+
+// ---- graph geometry ------------------------------------------------------------
+
+inline constexpr int kGraphSamples = 61;
+
+// The grid colour: background and grid mixed by alpha / 255 per channel, in
+// single precision and truncated. Colours are 0x00BBGGRR.
+uint32_t BlendGridColor(uint32_t background, uint32_t grid, uint8_t alpha);
+
+// The number of vertical grid intervals across one cell of `cellWidth` pixels.
+int GridIntervals(int cellWidth);
+
+// Moves the drifting grid one sample width on; returns the new phase.
+float AdvanceGridPhase(float phase, int cellWidth);
+
+// y of a sample inside the box [top, bottom]: 0 lies on the bottom, 1 and
+// more one pixel below the top.
+float SampleY(float top, float bottom, float value);
+// The same for the item list's mini graphs, which also keep 0 and less one
+// pixel above the bottom.
+float MiniSampleY(float top, float bottom, float value);
+
+// The y of the nine horizontal grid lines of one row of cells (truncated).
+std::vector<int> HorizontalGridLines(int row, int cellHeight);
+// The x of the vertical grid lines of cell column `column`.
+std::vector<int> VerticalGridLines(int column, int cellWidth, float phase);
+
+// Rows and columns of the per-processor graph for `processors` logical
+// processors: rows is the largest divisor not above the integer square root.
+struct GridShape {
+    int rows = 1;
+    int columns = 1;
+    friend bool operator==(const GridShape&, const GridShape&) = default;
+};
+GridShape ProcessorGridShape(int processors);
+
+// ---- scale ladders ---------------------------------------------------------------
+
+struct RateScale {
+    const wchar_t* label;
+    double scale;  // full scale in bytes per second
+};
+
+// Disk rates: the larger of the read and write rates in bytes per second.
+RateScale DiskScaleFor(double readRate, double writeRate);
+// Adapter rates: receive and send in bytes per second; the ladder is read in
+// bits per second.
+RateScale NetworkScaleFor(double receiveRate, double sendRate);
+
+inline constexpr double kDiskInitialScale = 102400.0;
+inline constexpr double kNetworkInitialScale = 12800.0;
+
+// Multiplies every sample by old / new so a changed scale keeps the picture
+// at its true values.
+void RescaleSamples(float* samples, size_t count, double oldScale, double newScale);
+
+// Ladders are re-evaluated on ticks whose whole up-time seconds are a
+// multiple of six.
+bool IsScaleTick(float uptimeSeconds);
+
+// ---- processors --------------------------------------------------------------------
+
+// One logical processor's use and kernel share between two readings, in whole
+// percent (64-bit integer divisions); both 0 when no time passed.
+struct ProcessorShare {
+    int64_t use = 0;
+    int64_t kernel = 0;
+    friend bool operator==(const ProcessorShare&, const ProcessorShare&) = default;
+};
+ProcessorShare ProcessorShareOf(int64_t userDelta, int64_t kernelDelta, int64_t idleDelta);
+
+// ---- disks and adapters --------------------------------------------------------------
+
+// The rate of a growing byte counter: the first reading (previous 0) takes the
+// current value as previous and gives 0; rates below 0.001 are 0. Updates
+// `previous`.
+double CounterRate(uint64_t current, uint64_t& previous, double intervalSeconds);
+
+// A disk's share of busy time since the last tick, and its average response
+// time in milliseconds. Update the stored times.
+struct DiskTimes {
+    uint64_t previousBusy = 0;
+    uint64_t previousTotal = 0;
+};
+struct DiskActivity {
+    double active = 0;      // fraction
+    double responseMs = 0;  // milliseconds
+};
+DiskActivity DiskActivityOf(uint64_t readTime, uint64_t writeTime, uint64_t idleTime,
+                            DiskTimes& times, double intervalSeconds);
+
+// A rate normalised to a graph's scale; values below 0.001 or above 1 are 0
+// (the disk transfer graph).
+double NormalisedDiskRate(double rate, double scale);
+
+// An adapter's utilisation: (receive + send) over the link speed in bytes per
+// second. A link speed of 0 (Wine, some virtual adapters) gives no
+// utilisation rather than a division by zero.
+double AdapterUtilisation(double receiveRate, double sendRate, uint64_t linkSpeedBits);
+
+// ---- texts --------------------------------------------------------------------------------
+
+std::wstring CpuValueLine(double cpuPercent, double ghz);
+std::wstring GhzText(double ghz);
+std::wstring MemoryValueLine(uint64_t inUseBytes, uint64_t totalBytes, double fraction);
+std::wstring DiskValueLine(double active);
+std::wstring NetworkValueLine(double sendRate, double receiveRate);
+// Statistics of a disk: read and write speeds, active time, response time.
+std::wstring DiskSpeedText(double rate);
+std::wstring PercentText0(double percent);
+std::wstring ResponseTimeText(double ms);
+// A network rate in bytes per second as Kbps or Mbps.
+std::wstring NetworkRateText(double rate);
+// Memory statistics: megabytes as MB or, from 1024 on, GB.
+std::wstring MegabytesText(double megabytes);
+// Commit peak / commit limit, both in megabytes.
+std::wstring CommitText(double peakMb, double limitMb);
+std::wstring UptimeText(int days, int hours, int minutes, float seconds);
+
+// ---- page layout --------------------------------------------------------------------
+
+// The main graph rectangle of the page for a client of width x height.
+struct PageRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const PageRect&, const PageRect&) = default;
+};
+PageRect MainGraphRect(int width, int height);
+// The main graph's bottom for a row kind (0 processor, 1 memory, 2 disk, 3
+// adapter), in or out of the graph summary view.
+int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView);
+
+}  // namespace veyra

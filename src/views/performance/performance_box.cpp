@@ -1,0 +1,815 @@
+// The sockets headers must come before <windows.h>.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+
+#include "views/performance/performance_box.h"
+
+#include "app/veyra_app.h"
+#include "framework/app.h"
+#include "framework/resources.h"
+#include "framework/worker.h"
+#include "mainwnd/messages.h"
+#include "resource.h"
+#include "views/performance/performance_texts.h"
+
+#include <winioctl.h>
+
+#include <cstdio>
+
+CPerformanceBox* g_performancePage = nullptr;
+
+namespace {
+
+// Volumes of the disks of one AddDiskRows call, found by a worker: disk
+// number -> " C: D:"; lParam of the message, owned by it.
+constexpr UINT kMsgVolumesFound = WM_APP + 40;
+using VolumeMap = std::map<int32_t, std::wstring>;
+
+std::wstring Printf(const wchar_t* format, auto... args) {
+    wchar_t buffer[300];
+    std::swprintf(buffer, 300, format, args...);
+    return buffer;
+}
+
+HANDLE OpenDevice(const std::wstring& path) {
+    return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+std::wstring ReadRegistryString(HKEY key, const wchar_t* name) {
+    wchar_t buffer[260] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t), type = 0;
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    return buffer;
+}
+
+std::wstring ProcessorBrand() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ,
+                        &key) != ERROR_SUCCESS)
+        return {};
+    std::wstring name = ReadRegistryString(key, L"ProcessorNameString");
+    ::RegCloseKey(key);
+    while (!name.empty() && name.front() == L' ') name.erase(0, 1);
+    return name;
+}
+
+// The drive letters of disk `disk`, in partition order, each as " X:";
+// a single blank when none is found.
+std::wstring FindVolumes(int32_t disk) {
+    std::wstring slots[26];
+    const DWORD drives = ::GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(drives & (1u << i))) continue;
+        const wchar_t letter = static_cast<wchar_t>(L'A' + i);
+        fw::UniqueFile device(OpenDevice(std::wstring(L"\\\\.\\") + letter + L":"));
+        if (!device) continue;
+        STORAGE_DEVICE_NUMBER number{};
+        DWORD bytes = 0;
+        if (!::DeviceIoControl(device.get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number,
+                               &bytes, nullptr))
+            continue;
+        if (static_cast<int32_t>(number.DeviceNumber) != disk) continue;
+        if (number.PartitionNumber >= 1 && number.PartitionNumber <= 25)
+            slots[number.PartitionNumber] = std::wstring(L" ") + letter + L":";
+    }
+    std::wstring volumes;
+    for (const std::wstring& s : slots) volumes += s;
+    return volumes.empty() ? L" " : volumes;
+}
+
+}  // namespace
+
+CPerformanceBox::CPerformanceBox() : fw::FormView(IDD_PERFORMANCE_PAGE) {}
+
+CPerformanceBox::~CPerformanceBox() {
+    if (g_performancePage == this) g_performancePage = nullptr;
+}
+
+bool CPerformanceBox::OnInitDialog() {
+    heatGrid_.Create(hwnd_, WS_VISIBLE | WS_BORDER);
+    ::SetWindowLongPtrW(heatGrid_.hwnd(), GWL_EXSTYLE,
+                        ::GetWindowLongPtrW(heatGrid_.hwnd(), GWL_EXSTYLE) & ~(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE));
+    RegisterUpdateHandlers();
+    return true;
+}
+
+void CPerformanceBox::ApplyColors(PerfItem& item) {
+    const veyra::SettingsRecord& s = theApp().settings;
+    const int entry = item.kind;
+    if (item.graph) item.graph->SetColors(s.graphColors[entry]);
+    if (item.transferGraph) item.transferGraph->SetColors(s.graphColors[entry]);
+}
+
+void CPerformanceBox::BuildPage() {
+    CVeyraApp& app = theApp();
+    veyra::SettingsRecord& s = app.settings;
+
+    // 1. Processor name, clock and count; the page for the workers; sampling.
+    processorName_ = ProcessorBrand();
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    processorCount_ = app.systemLoad.logicalProcessorCount.load();
+    if (processorCount_ <= 0) {
+        processorCount_ = info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+        app.systemLoad.logicalProcessorCount = processorCount_;
+    }
+    if (app.systemLoad.totalPhysicalBytes.load() == 0) {
+        // The main window reads it on a worker; the memory row needs it now.
+        MEMORYSTATUSEX status{sizeof status};
+        if (::GlobalMemoryStatusEx(&status)) app.systemLoad.totalPhysicalBytes = status.ullTotalPhys;
+    }
+    g_performancePage = this;
+    StartSampling();
+
+    // 2. The item list, moved to the host view.
+    list_.AttachDlgItem(hwnd_, IDC_PERF_ITEM_LIST);
+    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
+    ::SetParent(list_.hwnd(), ::GetParent(hwnd_));
+    for (int c = 0; c < 5; ++c) list_.InsertColumn(c, L"", c == 0 ? 1 : 0);
+
+    // 3. The processor and memory statistics boxes.
+    cpuInfoBox_.Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER);
+    cpuInfoBox_.kind = kItemProcessor;
+    for (int i = 0; i < 6; ++i) cpuInfoBox_.items[i].name = perf_text::kCpuItems[i];
+    cpuInfoBox_.items[6].name = fw::LoadStr(IDS_CPU_DETAILS_LABELS);
+    pageVisible = true;  // the first fill runs whatever tab is shown
+    RefreshCpuStatistics(true);
+    memoryInfoBox_.Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOTIFY);
+    memoryInfoBox_.kind = kItemMemory;
+    for (int i = 0; i < 6; ++i) memoryInfoBox_.items[i].name = perf_text::kMemoryItems[i];
+    memoryInfoBox_.items[6].name = fw::LoadStr(IDS_MEMORY_DETAILS_LABELS);
+    RefreshMemoryStatistics(true);
+    pageVisible = false;
+
+    // 4. The overall processor graph.
+    overallCpuGraph_.Create(hwnd_);
+    overallCpuGraph_.SetLayout(1, 1);
+    overallCpuGraph_.SetColors(s.graphColors[veyra::kGraphCpu]);
+    overallCpuGraph_.showSeriesB = s.showKernelTimes;
+    list_.overallCpuHistory = overallCpuGraph_.historyA;
+
+    // 5. Row 0.
+    auto cpu = std::make_unique<PerfItem>();
+    cpu->kind = kItemProcessor;
+    cpu->infoBox = &cpuInfoBox_;
+    cpu->index = -1;
+    PerfItem* cpuItem = cpu.get();
+    list_.InsertRow(0, fw::LoadStr(IDS_PERF_CPU), std::move(cpu));
+    list_.SetItemText(0, 1, veyra::CpuValueLine(0, clockGhz_));
+    list_.SetItemText(0, 2, processorName_);
+
+    // 6. One cell per logical processor; the heat grid takes the same shape.
+    const veyra::GridShape shape = veyra::ProcessorGridShape(processorCount_);
+    perProcessorGraph_.Create(hwnd_);
+    perProcessorGraph_.SetLayout(shape.rows, shape.columns);
+    perProcessorGraph_.SetColors(s.graphColors[veyra::kGraphCpu]);
+    perProcessorGraph_.showSeriesB = s.showKernelTimes;
+    heatValues_.assign(static_cast<size_t>(shape.rows * shape.columns), 0.0f);
+    heatGrid_.rows = shape.rows;
+    heatGrid_.columns = shape.columns;
+    heatGrid_.values = heatValues_.data();
+    heatGrid_.separatorColor = veyra::BlendGridColor(s.graphColors[0].background, s.graphColors[0].grid,
+                                                     s.graphColors[0].gridAlpha);
+
+    // 7. The processor row's graph by the graph mode.
+    std::wstring caption;
+    switch (s.cpuGraphMode) {
+        case 1:
+            cpuItem->graph = &perProcessorGraph_;
+            ::ShowWindow(heatGrid_.hwnd(), SW_HIDE);
+            caption = L"% " + spanText_ + fw::LoadStr(IDS_UTILIZATION_WITHIN);
+            break;
+        case 2:
+            cpuItem->graph = &overallCpuGraph_;
+            caption = perf_text::kLogicalProcessors;
+            break;
+        default:
+            cpuItem->graph = &overallCpuGraph_;
+            caption = perf_text::kUtilisation;
+            break;
+    }
+    list_.SetItemText(0, 3, caption);
+    SetControlText(IDC_PERF_CAPTION, caption);
+    list_.SetItemText(0, 4, perf_text::kFullScale);
+
+    // 8. Row 1: memory.
+    const double totalGb = static_cast<double>(app.systemLoad.totalPhysicalBytes.load()) / 1073741824.0;
+    auto memory = std::make_unique<PerfItem>();
+    memory->kind = kItemMemory;
+    memoryGraph_.Create(hwnd_);
+    memoryGraph_.SetLayout(1, 1);
+    memoryGraph_.SetColors(s.graphColors[veyra::kGraphMemory]);
+    memoryBar_.Create(hwnd_);
+    memory->graph = &memoryGraph_;
+    memory->secondGraph = memoryBar_.hwnd();
+    memory->infoBox = &memoryInfoBox_;
+    list_.InsertRow(1, fw::LoadStr(IDS_PERF_MEMORY), std::move(memory));
+    list_.SetItemText(1, 1, veyra::MemoryValueLine(0, app.systemLoad.totalPhysicalBytes.load(), 0));
+    list_.SetItemText(1, 2, Printf(L"%.0f GB %ls", static_cast<double>(app.systemLoad.installedMemoryKb.load()) / 1048576.0,
+                                   app.systemLoad.memoryTypeText.c_str()));
+    list_.SetItemText(1, 3, perf_text::kMemoryUsage);
+    list_.SetItemText(1, 4, Printf(L"%0.1f GB", totalGb));
+
+    // 9. Disks and adapters.
+    AddDiskRows(0);
+    AddAdapterRows();
+
+    // 10. Ready for the tick; the first row selected.
+    app.performanceReady = 1;
+    built_ = true;
+    SelectRow(0);
+    ::MoveWindow(list_.hwnd(), 0, 0, 187, 300, TRUE);
+    SetControlText(IDC_PERF_TITLE, fw::LoadStr(IDS_PERF_CPU));
+    SetControlText(IDC_PERF_DESCRIPTION, processorName_);
+    RecalcLayout();
+
+    // 11. Fonts of the title and description; the speed value.
+    const std::wstring face = fw::LoadStr(IDS_UI_FONT);
+    titleFont_.reset(::CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
+                                   face.c_str()));
+    descriptionFont_.reset(::CreateFontW(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY,
+                                         0, face.c_str()));
+    ::SendDlgItemMessageW(hwnd_, IDC_PERF_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), TRUE);
+    ::SendDlgItemMessageW(hwnd_, IDC_PERF_DESCRIPTION, WM_SETFONT,
+                          reinterpret_cast<WPARAM>(descriptionFont_.get()), TRUE);
+    cpuInfoBox_.SetValue(1, veyra::GhzText(clockGhz_));
+}
+
+int CPerformanceBox::FindDiskNumber(int start) {
+    int n = start;
+    for (; n <= 1000; ++n) {
+        fw::UniqueFile device(OpenDevice(Printf(L"\\\\.\\PhysicalDrive%d", n)));
+        if (device) return n;
+    }
+    return n;
+}
+
+int CPerformanceBox::AddDiskRows(int firstDisk) {
+    const veyra::SettingsRecord& s = theApp().settings;
+    HKEY enumKey = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\services\\Disk\\Enum", 0, KEY_READ,
+                        &enumKey) != ERROR_SUCCESS)
+        return 0;
+    DWORD count = 0, size = sizeof count, type = 0;
+    if (::RegQueryValueExW(enumKey, L"Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        count = 0;
+    int d = firstDisk;
+    std::vector<int32_t> added;
+    int row = knownDiskCount + 2;
+    for (int i = knownDiskCount; i < static_cast<int>(count); ++i, ++row) {
+        const std::wstring instance = ReadRegistryString(enumKey, Printf(L"%d", i).c_str());
+        std::wstring friendly;
+        HKEY deviceKey = nullptr;
+        if (!instance.empty() &&
+            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SYSTEM\\CurrentControlSet\\Enum\\" + instance).c_str(), 0,
+                            KEY_READ, &deviceKey) == ERROR_SUCCESS) {
+            friendly = ReadRegistryString(deviceKey, L"FriendlyName");
+            ::RegCloseKey(deviceKey);
+        }
+
+        auto item = std::make_unique<PerfItem>();
+        item->kind = kItemDisk;
+        item->scaleLabel = L"100 KB/s";
+        item->scale = veyra::kDiskInitialScale;
+        item->ownGraph = std::make_unique<CWaveBox>();
+        item->ownGraph->Create(hwnd_);
+        item->ownGraph->SetLayout(1, 1);
+        item->ownTransferGraph = std::make_unique<CWaveBox>();
+        item->ownTransferGraph->Create(hwnd_);
+        item->ownTransferGraph->SetLayout(1, 1);
+        item->ownTransferGraph->showSeriesB = 1;
+        item->graph = item->ownGraph.get();
+        item->transferGraph = item->ownTransferGraph.get();
+        item->secondGraph = item->transferGraph->hwnd();
+        item->ownInfoBox = std::make_unique<CInfoBox>();
+        item->ownInfoBox->Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER);
+        item->ownInfoBox->kind = kItemDisk;
+        for (int p = 0; p < 4; ++p) {
+            item->ownInfoBox->items[p].name = perf_text::kDiskItems[p];
+            item->ownInfoBox->items[p].value = perf_text::kDiskInitialValues[p];
+        }
+        item->ownInfoBox->items[6].name = fw::LoadStr(IDS_DISK_DETAILS_LABELS);
+        item->infoBox = item->ownInfoBox.get();
+        ::ShowWindow(item->infoBox->hwnd(), SW_HIDE);
+        item->index = FindDiskNumber(d);
+        d = item->index + 1;
+        added.push_back(item->index);
+        ApplyColors(*item);
+
+        list_.InsertRow(row, Printf(L"%ls %d", fw::LoadStr(IDS_PERF_DISK).c_str(), i), std::move(item));
+        list_.SetItemText(row, 1, veyra::DiskValueLine(0));
+        list_.SetItemText(row, 2, friendly);
+        list_.SetItemText(row, 3, perf_text::kActiveTime);
+        list_.SetItemText(row, 4, perf_text::kFullScale);
+    }
+    ::RegCloseKey(enumKey);
+    (void)s;
+
+    // The drive letters are found off the window thread; disk sampling starts
+    // once they are in.
+    HWND page = hwnd_;
+    fw::StartWorker([page, added] {
+        auto volumes = std::make_unique<VolumeMap>();
+        for (int32_t disk : added) (*volumes)[disk] = FindVolumes(disk);
+        if (::PostMessageW(page, kMsgVolumesFound, 0, reinterpret_cast<LPARAM>(volumes.get()))) volumes.release();
+    });
+    return static_cast<int>(count);
+}
+
+void CPerformanceBox::OnVolumesFound(LPARAM lp) {
+    std::unique_ptr<VolumeMap> volumes(reinterpret_cast<VolumeMap*>(lp));
+    for (int row = 2; row < list_.ItemCount(); ++row) {
+        PerfItem* item = list_.Item(row);
+        if (!item || item->kind != kItemDisk) break;
+        auto it = volumes->find(item->index);
+        if (it != volumes->end()) item->volumes = it->second;
+    }
+    diskSamplingReady = true;
+    ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+}
+
+void CPerformanceBox::AddAdapterRows() {
+    ULONG size = 15000;
+    std::vector<BYTE> buffer;
+    ULONG rc = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < 3 && rc == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        buffer.assign(size, 0);
+        rc = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
+                                    reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+    }
+    if (rc != NO_ERROR) return;
+    for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a; a = a->Next) {
+        if (a->IfType != IF_TYPE_ETHERNET_CSMACD && a->IfType != IF_TYPE_IEEE80211) continue;
+        auto item = std::make_unique<PerfItem>();
+        item->kind = kItemAdapter;
+        item->scaleLabel = L"100 Kbps";
+        item->scale = veyra::kNetworkInitialScale;
+        item->index = static_cast<int32_t>(a->IfIndex);
+        item->ownGraph = std::make_unique<CWaveBox>();
+        item->ownGraph->Create(hwnd_);
+        item->ownGraph->SetLayout(1, 1);
+        item->ownGraph->showSeriesB = 1;
+        item->graph = item->ownGraph.get();
+        item->ownInfoBox = std::make_unique<CInfoBox>();
+        item->ownInfoBox->Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER);
+        item->ownInfoBox->kind = kItemAdapter;
+        item->ownInfoBox->items[0] = {perf_text::kAdapterSend, L"0 Kbps"};
+        item->ownInfoBox->items[2] = {perf_text::kAdapterReceive, L"0 Kbps"};
+        item->ownInfoBox->items[6].name = fw::LoadStr(IDS_ADAPTER_DETAILS_LABELS);
+        item->ownInfoBox->items[6].value = std::wstring(a->FriendlyName ? a->FriendlyName : L"") + L"\n";
+        item->infoBox = item->ownInfoBox.get();
+        ::ShowWindow(item->infoBox->hwnd(), SW_HIDE);
+        ApplyColors(*item);
+        const int32_t ifIndex = item->index;
+        const int row = list_.ItemCount();
+        const bool wireless = a->IfType == IF_TYPE_IEEE80211;
+        list_.InsertRow(row, fw::LoadStr(wireless ? IDS_PERF_WIRELESS : IDS_PERF_ETHERNET), std::move(item));
+        list_.SetItemText(row, 1, veyra::NetworkValueLine(0, 0));
+        list_.SetItemText(row, 2, a->Description ? a->Description : L"");
+        list_.SetItemText(row, 3, perf_text::kThroughput);
+        list_.SetItemText(row, 4, L"100 Kbps");
+        adapterRows_[ifIndex] = row;
+    }
+}
+
+// ---- selection and layout ---------------------------------------------------------------
+
+void CPerformanceBox::ShowControl(int id, bool show) {
+    if (HWND c = ::GetDlgItem(hwnd_, id)) ::ShowWindow(c, show ? SW_SHOW : SW_HIDE);
+}
+
+void CPerformanceBox::SetControlText(int id, const std::wstring& text) {
+    if (HWND c = ::GetDlgItem(hwnd_, id)) ::SetWindowTextW(c, text.c_str());
+}
+
+void CPerformanceBox::SelectRow(int row) {
+    const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
+    ListView_SetItemState(list_.hwnd(), row, mask, mask);
+    // Some list views announce no change for a row that was already selected.
+    OnSelectionChanged();
+}
+
+void CPerformanceBox::OnSelectionChanged() {
+    if (!built_) return;
+    const int s = SelectedRow();
+    if (s < 0) return;
+    const int mode = theApp().settings.cpuGraphMode;
+    PerfItem* selected = list_.Item(s);
+
+    for (int row = 0; row < list_.ItemCount(); ++row) {
+        PerfItem* item = list_.Item(row);
+        if (!item) continue;
+        const int show = row == s ? SW_SHOW : SW_HIDE;
+        if (item->graph) ::ShowWindow(item->graph->hwnd(), show);
+        if (item->infoBox) ::ShowWindow(item->infoBox->hwnd(), show);
+        if (item->secondGraph) ::ShowWindow(item->secondGraph, show);
+    }
+    // The processor row's other graph stays hidden.
+    if (s != 0 || mode == 2) {
+        ::ShowWindow(overallCpuGraph_.hwnd(), SW_HIDE);
+        ::ShowWindow(perProcessorGraph_.hwnd(), SW_HIDE);
+    } else {
+        ::ShowWindow(overallCpuGraph_.hwnd(), mode == 0 ? SW_SHOW : SW_HIDE);
+        ::ShowWindow(perProcessorGraph_.hwnd(), mode == 1 ? SW_SHOW : SW_HIDE);
+    }
+
+    const bool disk = selected && selected->kind == kItemDisk;
+    const bool memory = selected && selected->kind == kItemMemory;
+    if (disk) {
+        SetControlText(IDC_PERF_CAPTION2, perf_text::kDiskTransferRate);
+        SetControlText(IDC_PERF_SCALE2, selected->scaleLabel);
+    } else if (memory) {
+        SetControlText(IDC_PERF_CAPTION2, perf_text::kMemoryComposition);
+        SetControlText(IDC_PERF_SCALE2, L"");
+    }
+    ShowControl(IDC_PERF_CAPTION2, disk || memory);
+    ShowControl(IDC_PERF_SCALE2, disk || memory);
+    ShowControl(IDC_PERF_SPAN2, disk);
+    ShowControl(IDC_PERF_ZERO2, disk);
+
+    const bool processor = s == 0;
+    ShowControl(IDC_PERF_SPAN, !processor || mode == 0);
+    ShowControl(IDC_PERF_ZERO, !processor || mode == 0);
+    ShowControl(IDC_PERF_SCALE, !processor || mode != 2);
+    ::ShowWindow(heatGrid_.hwnd(), processor && mode == 2 ? SW_SHOW : SW_HIDE);
+
+    SetControlText(IDC_PERF_CAPTION, list_.ItemText(s, 3));
+    SetControlText(IDC_PERF_SCALE,
+                   selected && selected->kind == kItemAdapter ? selected->scaleLabel : list_.ItemText(s, 4));
+    RecalcLayout();
+    SetControlText(IDC_PERF_TITLE, list_.ItemText(s, 0));
+    SetControlText(IDC_PERF_DESCRIPTION, list_.ItemText(s, 2));
+    RefreshSelectedStatistics();
+    ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void CPerformanceBox::RecalcLayout() {
+    if (!built_) return;
+    CVeyraApp& app = theApp();
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    const int w = client.right, h = client.bottom;
+    const veyra::PageRect main = veyra::MainGraphRect(w, h);
+    const bool summary = app.summaryView != 0;
+    auto place = [this](int id, int x, int y, int cx, int cy) {
+        if (HWND c = ::GetDlgItem(hwnd_, id)) ::MoveWindow(c, x, y, cx, cy, TRUE);
+    };
+    auto move = [](HWND wnd, int x, int y, int cx, int cy) {
+        if (wnd) ::MoveWindow(wnd, x, y, cx, cy, TRUE);
+    };
+
+    const int selected = SelectedRow();
+    for (int row = 0; row < list_.ItemCount(); ++row) {
+        PerfItem* item = list_.Item(row);
+        if (!item || !item->graph) continue;
+        const bool boxShown = item->infoBox && ::IsWindowVisible(item->infoBox->hwnd());
+        if (!boxShown && row != selected) continue;
+        const int left = main.left, top = main.top, right = main.right;
+        place(IDC_PERF_SCALE, right - 80, top - 15, 80, 15);
+        place(IDC_PERF_CAPTION, left, top - 15, right - left - 80, 15);
+        int bottom = veyra::GraphBottomFor(item->kind, main, h, summary);
+        move(heatGrid_.hwnd(), left, top, right - left, bottom - top);
+        move(item->graph->hwnd(), left, top, right - left, bottom - top);
+        if (item->kind == kItemProcessor) {
+            // Both processor graphs share the place; only one is shown.
+            move(overallCpuGraph_.hwnd(), left, top, right - left, bottom - top);
+            move(perProcessorGraph_.hwnd(), left, top, right - left, bottom - top);
+        }
+        place(IDC_PERF_SPAN, left + 2, bottom, right - left - 80, 15);
+        place(IDC_PERF_ZERO, right - 50, bottom, 50, 15);
+        place(IDC_PERF_CAPTION2, left + 2, bottom + 19, right - left - 80, 15);
+        place(IDC_PERF_SCALE2, right - 80, bottom + 19, 80, 15);
+        if (item->kind == kItemMemory && item->secondGraph) {
+            move(item->secondGraph, left + 2, bottom + 36, right - left - 4, 48);
+            bottom += 84;
+        } else if (item->kind == kItemDisk && item->secondGraph) {
+            move(item->secondGraph, left, bottom + 34, right - left, 66);
+            bottom += 100;
+        }
+        if (item->infoBox) {
+            if (summary)
+                move(item->infoBox->hwnd(), left, bottom + 10000, 1, 1);
+            else
+                move(item->infoBox->hwnd(), left, bottom + 27, right - left, 160);
+        }
+        place(IDC_PERF_SPAN2, left + 2, bottom, right - left - 80, 15);
+        place(IDC_PERF_ZERO2, right - 80, bottom, 80, 15);
+    }
+
+    // The description runs from beside the title to the graph's right edge.
+    HWND title = ::GetDlgItem(hwnd_, IDC_PERF_TITLE);
+    HWND description = ::GetDlgItem(hwnd_, IDC_PERF_DESCRIPTION);
+    if (title && description) {
+        RECT t, d;
+        ::GetWindowRect(title, &t);
+        ::GetWindowRect(description, &d);
+        ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&t), 2);
+        ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&d), 2);
+        ::MoveWindow(description, t.right + 5, d.top, main.right - t.right - 5, d.bottom - d.top, TRUE);
+    }
+}
+
+// ---- graph modes and commands ----------------------------------------------------------
+
+void CPerformanceBox::SetGraphMode(int mode) {
+    CVeyraApp& app = theApp();
+    if (!built_ || app.settings.cpuGraphMode == mode) return;
+    PerfItem* cpu = list_.Item(0);
+    if (!cpu || !cpu->graph) return;
+    app.settings.cpuGraphMode = static_cast<uint8_t>(mode);
+    const bool selected = SelectedRow() == 0;
+    std::wstring caption;
+    switch (mode) {
+        case 0:
+            cpu->graph = &overallCpuGraph_;
+            caption = perf_text::kUtilisation;
+            break;
+        case 1:
+            cpu->graph = &perProcessorGraph_;
+            caption = L"% " + fw::WindowText(::GetDlgItem(hwnd_, IDC_PERF_SPAN)) + fw::LoadStr(IDS_UTILIZATION_WITHIN);
+            break;
+        default:
+            cpu->graph = &overallCpuGraph_;
+            caption = perf_text::kLogicalProcessors;
+            break;
+    }
+    list_.SetItemText(0, 3, caption);
+    if (selected) {
+        ::ShowWindow(overallCpuGraph_.hwnd(), mode == 0 ? SW_SHOW : SW_HIDE);
+        ::ShowWindow(perProcessorGraph_.hwnd(), mode == 1 ? SW_SHOW : SW_HIDE);
+        ::ShowWindow(heatGrid_.hwnd(), mode == 2 ? SW_SHOW : SW_HIDE);
+        ShowControl(IDC_PERF_SPAN, mode == 0);
+        ShowControl(IDC_PERF_ZERO, mode == 0);
+        ShowControl(IDC_PERF_SCALE, mode != 2);
+        SetControlText(IDC_PERF_CAPTION, caption);
+    }
+    RecalcLayout();
+}
+
+void CPerformanceBox::ToggleItemGraphs() {
+    veyra::SettingsRecord& s = theApp().settings;
+    s.showItemGraphs = s.showItemGraphs ? 0 : 1;
+    list_.SetRowHeight(CPItemList::kTextRowHeight);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+}
+
+void CPerformanceBox::SetSpanText(const std::wstring& span) {
+    spanText_ = span;
+    SetControlText(IDC_PERF_SPAN, span);
+    SetControlText(IDC_PERF_SPAN2, span);
+    if (!built_ || theApp().settings.cpuGraphMode != 1) return;
+    const std::wstring caption = L"% " + span + fw::LoadStr(IDS_UTILIZATION_WITHIN);
+    list_.SetItemText(0, 3, caption);
+    if (SelectedRow() == 0) SetControlText(IDC_PERF_CAPTION, caption);
+}
+
+void CPerformanceBox::ReloadColors() {
+    const veyra::SettingsRecord& s = theApp().settings;
+    for (int row = 0; row < list_.ItemCount(); ++row)
+        if (PerfItem* item = list_.Item(row)) ApplyColors(*item);
+    overallCpuGraph_.SetColors(s.graphColors[veyra::kGraphCpu]);
+    perProcessorGraph_.SetColors(s.graphColors[veyra::kGraphCpu]);
+    heatGrid_.separatorColor = veyra::BlendGridColor(s.graphColors[0].background, s.graphColors[0].grid,
+                                                     s.graphColors[0].gridAlpha);
+    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+}
+
+void CPerformanceBox::OnDeviceArrival() {
+    if (!built_) return;
+    int disks = 0, highest = -1;
+    for (int row = 2; row < list_.ItemCount(); ++row) {
+        PerfItem* item = list_.Item(row);
+        if (!item || item->kind != kItemDisk) break;
+        ++disks;
+        highest = std::max(highest, item->index);
+    }
+    knownDiskCount = disks;
+    const int before = list_.ItemCount();
+    AddDiskRows(highest + 1);
+    const int added = list_.ItemCount() - before;
+    if (added > 0)
+        for (auto& [index, row] : adapterRows_) row += added;
+}
+
+void CPerformanceBox::OnDeviceRemoval() {
+    if (!built_) return;
+    for (int row = 2; row < list_.ItemCount(); ++row) {
+        PerfItem* item = list_.Item(row);
+        if (!item || item->kind != kItemDisk) break;
+        fw::UniqueFile device(OpenDevice(Printf(L"\\\\.\\PhysicalDrive%d", item->index)));
+        if (device) continue;
+        const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
+        ListView_SetItemState(list_.hwnd(), row - 1, mask, mask);
+        list_.DeleteItem(row);  // the record and its windows go with the row
+        for (auto& [index, r] : adapterRows_)
+            if (r > row) --r;
+        OnSelectionChanged();
+        break;  // one disk per event
+    }
+}
+
+void CPerformanceBox::RegisterUpdateHandlers() {
+    CVeyraApp& app = theApp();
+    for (UINT id = ID_PERF_GRAPH_OVERALL; id <= ID_PERF_GRAPH_NUMA; ++id)
+        OnUpdateCommand(id, [&app](fw::CmdUi& ui) {
+            if (app.settings.cpuGraphMode == ui.id() - ID_PERF_GRAPH_OVERALL)
+                ui.SetRadio(ID_PERF_GRAPH_OVERALL, ID_PERF_GRAPH_NUMA);
+        });
+    OnUpdateCommand(ID_PERF_KERNEL_TIMES, [&app](fw::CmdUi& ui) { ui.SetCheck(app.settings.showKernelTimes != 0); });
+    OnUpdateCommand(ID_PERF_VIEW_CPU, [this](fw::CmdUi& ui) {
+        if (SelectedRow() == 0) ui.SetRadio(ID_PERF_VIEW_CPU, ID_PERF_VIEW_MEMORY);
+    });
+    OnUpdateCommand(ID_PERF_VIEW_MEMORY, [this](fw::CmdUi& ui) {
+        if (SelectedRow() == 1) ui.SetRadio(ID_PERF_VIEW_CPU, ID_PERF_VIEW_MEMORY);
+    });
+    OnUpdateCommand(ID_PERF_SUMMARY_VIEW, [&app](fw::CmdUi& ui) { ui.SetCheck(app.summaryView != 0); });
+    OnUpdateCommand(ID_PERFLIST_SUMMARY_VIEW, [&app](fw::CmdUi& ui) { ui.SetCheck(app.summaryView != 0); });
+    OnUpdateCommand(ID_PERFLIST_HIDE_GRAPHS, [&app](fw::CmdUi& ui) {
+        const std::wstring text =
+            app.settings.showItemGraphs ? std::wstring(perf_text::kHideGraphs) : fw::LoadStr(IDS_SHOW_GRAPHS);
+        ::ModifyMenuW(ui.menu(), ui.id(), MF_BYCOMMAND | MF_STRING, ui.id(), text.c_str());
+    });
+}
+
+void CPerformanceBox::OnCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    switch (id) {
+        case ID_PERF_GRAPH_OVERALL:
+        case ID_PERF_GRAPH_LOGICAL:
+        case ID_PERF_GRAPH_NUMA:
+            SetGraphMode(static_cast<int>(id - ID_PERF_GRAPH_OVERALL));
+            return;
+        case ID_PERF_KERNEL_TIMES:
+            app.settings.showKernelTimes = app.settings.showKernelTimes ? 0 : 1;
+            overallCpuGraph_.showSeriesB = app.settings.showKernelTimes;
+            perProcessorGraph_.showSeriesB = app.settings.showKernelTimes;
+            ::InvalidateRect(overallCpuGraph_.hwnd(), nullptr, FALSE);
+            ::InvalidateRect(perProcessorGraph_.hwnd(), nullptr, FALSE);
+            return;
+        case ID_PERF_VIEW_CPU:
+            SelectRow(0);
+            return;
+        case ID_PERF_VIEW_MEMORY:
+            SelectRow(1);
+            return;
+        case ID_PERF_SUMMARY_VIEW:
+            if (app.mainWindow)
+                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
+            return;
+        case ID_PERFLIST_SUMMARY_VIEW:
+            if (app.mainWindow)
+                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(list_.hwnd()), 0);
+            return;
+        case ID_PERFLIST_HIDE_GRAPHS:
+            ToggleItemGraphs();
+            return;
+        default:
+            if (id >= ID_PERF_DISK_FIRST && static_cast<int>(id - 32945) < list_.ItemCount())
+                SelectRow(static_cast<int>(id - 32945));
+            return;
+    }
+}
+
+void CPerformanceBox::ShowPageMenu(POINT pt) {
+    const int rows = list_.ItemCount();
+    if (rows == 0) return;
+    int shown = rows - 1;
+    for (int row = 0; row < rows; ++row) {
+        PerfItem* item = list_.Item(row);
+        if (item && item->infoBox && ::IsWindowVisible(item->infoBox->hwnd())) {
+            shown = row;
+            break;
+        }
+    }
+    PerfItem* item = list_.Item(shown);
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_PERFORMANCE) : nullptr;
+    if (!popup || !item) return;
+    if (item->kind != kItemProcessor)
+        for (int i = 0; i < 3; ++i) ::DeleteMenu(popup, 0, MF_BYPOSITION);
+    if (item->kind != kItemAdapter) ::DeleteMenu(popup, ID_PERF_NETWORK_DETAILS, MF_BYCOMMAND);
+    if (item->kind == kItemProcessor) {
+        RECT graph{};
+        if (item->graph) ::GetWindowRect(item->graph->hwnd(), &graph);
+        if (!::PtInRect(&graph, pt)) ::DeleteMenu(popup, ID_PERF_KERNEL_TIMES, MF_BYCOMMAND);
+    }
+    // The disk entries of View > Disk.
+    const int count = ::GetMenuItemCount(popup);
+    for (int i = 0; i < count; ++i) {
+        HMENU view = ::GetSubMenu(popup, i);
+        if (!view || ::GetMenuItemID(view, 0) != ID_PERF_VIEW_CPU) continue;
+        for (int j = 0; j < ::GetMenuItemCount(view); ++j) {
+            HMENU disks = ::GetSubMenu(view, j);
+            if (!disks) continue;
+            UINT id = ID_PERF_DISK_FIRST;
+            for (int row = 2; row < rows; ++row) {
+                PerfItem* disk = list_.Item(row);
+                if (!disk || disk->kind != kItemDisk) continue;
+                ::AppendMenuW(disks, MF_STRING, id++, Printf(L"Disk %d %ls", disk->index, L"").c_str());
+            }
+            ::DeleteMenu(disks, ID_PERF_DISK_PLACEHOLDER, MF_BYCOMMAND);
+        }
+    }
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+void CPerformanceBox::ShowListMenu() {
+    POINT pt;
+    ::GetCursorPos(&pt);
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    if (HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_PERFORMANCE_LIST) : nullptr)
+        ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+bool CPerformanceBox::OnNotify(NMHDR& hdr, LRESULT& result) {
+    if (hdr.hwndFrom != list_.hwnd()) return false;
+    switch (hdr.code) {
+        case LVN_ITEMCHANGED: {
+            const auto& nm = reinterpret_cast<NMLISTVIEW&>(hdr);
+            if ((nm.uChanged & LVIF_STATE) && (nm.uNewState & LVIS_SELECTED) && !(nm.uOldState & LVIS_SELECTED))
+                OnSelectionChanged();
+            result = 0;
+            return true;
+        }
+        case NM_RCLICK:
+            ShowListMenu();
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+HBRUSH CPerformanceBox::OnCtlColor(HDC dc, HWND control) {
+    CVeyraApp& app = theApp();
+    ::SetBkColor(dc, app.windowColor);
+    const int id = ::GetDlgCtrlID(control);
+    ::SetTextColor(dc, id == IDC_PERF_CAPTION || id == IDC_PERF_SCALE ? RGB(0x70, 0x70, 0x70) : app.windowTextColor);
+    if (id == IDC_PERF_TITLE && titleFont_) ::SelectObject(dc, titleFont_.get());
+    if (id == IDC_PERF_DESCRIPTION && descriptionFont_) ::SelectObject(dc, descriptionFont_.get());
+    return app.windowBrush;
+}
+
+bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    CVeyraApp& app = theApp();
+    switch (msg) {
+        case WM_SIZE:
+            RecalcLayout();
+            ::InvalidateRect(hwnd_, nullptr, TRUE);
+            return false;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORDLG:
+            result = reinterpret_cast<LRESULT>(OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp)));
+            return true;
+        case WM_MEASUREITEM: {
+            // The list keeps telling its first parent after it moved to the host.
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+            if (mis->CtlType != ODT_LISTVIEW || mis->CtlID != IDC_PERF_ITEM_LIST) return false;
+            list_.MeasureItem(*mis);
+            result = TRUE;
+            return true;
+        }
+        case WM_NOTIFY:
+            return OnNotify(*reinterpret_cast<NMHDR*>(lp), result);
+        case WM_COMMAND:
+            if (lp != 0) return false;
+            OnCommand(LOWORD(wp));
+            result = 0;
+            return true;
+        case WM_INITMENUPOPUP:
+            UpdateMenu(reinterpret_cast<HMENU>(wp));
+            result = 0;
+            return true;
+        case WM_CONTEXTMENU: {
+            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            if (pt.x == -1 && pt.y == -1) ::GetCursorPos(&pt);
+            ShowPageMenu(pt);
+            result = 0;
+            return true;
+        }
+        case WM_LBUTTONDBLCLK:
+            if (app.mainWindow)
+                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
+            return false;
+        case WM_LBUTTONDOWN:
+            if (app.summaryView && app.mainWindow) ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, lp);
+            return false;
+        case kMsgVolumesFound:
+            OnVolumesFound(lp);
+            result = 0;
+            return true;
+        default:
+            if (msg == veyra::kMsgPeriodicUpdate) {
+                if (app.performanceReady) SampleTick();
+                result = 0;
+                return true;
+            }
+            return false;
+    }
+}

@@ -1,0 +1,129 @@
+// The page on the right of the Performance tab: the large graphs, captions and
+// statistics box of the selected item, the rows of the item list with the
+// windows behind them, and the sampling of the whole machine on every tick.
+#pragma once
+
+#include "controls/wave_box.h"
+#include "framework/dialog.h"
+#include "framework/handles.h"
+#include "views/performance/info_box.h"
+#include "views/performance/pitem_list.h"
+
+#include <psapi.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One logical processor's times as the system reports them (100-ns units).
+struct ProcessorTimes {
+    int64_t idle;
+    int64_t kernel;  // includes idle
+    int64_t user;
+    int64_t dpc;
+    int64_t interrupt;
+    uint32_t interruptCount;
+};
+static_assert(sizeof(ProcessorTimes) == 48);
+
+class CPerformanceBox : public fw::FormView {
+public:
+    CPerformanceBox();
+    ~CPerformanceBox() override;
+
+    // ---- building (once, from the host's initial update) ----
+    void BuildPage();
+    int AddDiskRows(int firstDisk);
+    void AddAdapterRows();
+    static int FindDiskNumber(int start);
+    void RecalcLayout();
+
+    // ---- sampling (every tick once built) ----
+    void SampleTick();
+    bool pageVisible = false;
+    std::atomic<bool> diskSamplingReady{false};
+
+    // ---- main window hooks ----
+    // The refresh interval's time-span text ("60秒") for 1011 and 1015 and
+    // the logical-processor caption.
+    void SetSpanText(const std::wstring& span);
+    void ReloadColors();
+    // A disk arrived or went.
+    void OnDeviceArrival();
+    void OnDeviceRemoval();
+    void SetGraphMode(int mode);
+    void ToggleItemGraphs();
+
+    CPItemList& list() { return list_; }
+    int processorCount() const { return processorCount_; }
+    CWaveBox& overallCpuGraph() { return overallCpuGraph_; }
+    CWaveBox& perProcessorGraph() { return perProcessorGraph_; }
+    CHotboxView& heatGrid() { return heatGrid_; }
+    int knownDiskCount = 0;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    friend class CPerformanceView;
+    struct Sample {
+        double primary = 0, a = 0, b = 0;
+    };
+
+    bool OnNotify(NMHDR& hdr, LRESULT& result);
+    void OnCommand(UINT id);
+    void OnSelectionChanged();
+    void SelectRow(int row);
+    void ShowPageMenu(POINT screen);
+    void ShowListMenu();
+    void RegisterUpdateHandlers();
+    HBRUSH OnCtlColor(HDC dc, HWND control);
+    void ShowControl(int id, bool show);
+    void SetControlText(int id, const std::wstring& text);
+    int SelectedRow() const { return list_.SelectedItem(); }
+    void ApplyColors(PerfItem& item);
+    void OnVolumesFound(LPARAM lp);
+
+    void StartSampling();
+    double ReadClockGhz() const;
+    void SampleMemory(std::vector<Sample>& rows);
+    void SampleDisks(std::vector<Sample>& rows);
+    void SampleAdapters(std::vector<Sample>& rows);
+    void SampleProcessors(double& total, double& kernel);
+    void ChooseDiskScale(PerfItem& item, int row, double read, double write);
+    void ChooseNetworkScale(PerfItem& item, int row, double receive, double send);
+    void RefreshCpuStatistics(bool firstTime);
+    void RefreshMemoryStatistics(bool firstTime);
+    void RefreshSelectedStatistics();
+    void SetRowValueText(int row, const std::wstring& text);
+
+    CPItemList list_;
+    CWaveBox overallCpuGraph_;
+    CWaveBox perProcessorGraph_;
+    CWaveBox memoryGraph_;
+    CMemCompBox memoryBar_;
+    CInfoBox cpuInfoBox_;
+    CInfoBox memoryInfoBox_;
+    CHotboxView heatGrid_;
+    std::vector<float> heatValues_;
+    std::wstring processorName_;
+    std::wstring spanText_;
+    fw::UniqueFont titleFont_, descriptionFont_;
+    bool built_ = false;
+
+    // Sampling state.
+    int processorCount_ = 1;
+    std::vector<ProcessorTimes> previousTimes_, currentTimes_;
+    using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+    NtQuerySystemInformationFn ntQuerySystemInformation_ = nullptr;
+    PERFORMANCE_INFORMATION performanceInfo_{};
+    std::map<int32_t, int32_t> adapterRows_;  // interface index -> list row
+    double clockGhz_ = 0;
+};
+
+// The page, for the disk description workers; set while it is built.
+extern CPerformanceBox* g_performancePage;

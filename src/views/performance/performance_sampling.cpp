@@ -1,0 +1,351 @@
+// The measuring half of the Performance page: one sample of the processor,
+// memory, disks and adapters per tick, into the graphs, the value lines, the
+// statistics boxes and the machine-load summary.
+// The sockets headers must come before <windows.h>.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+
+#include "views/performance/performance_box.h"
+
+#include "app/veyra_app.h"
+#include "resource.h"
+#include "views/performance/perf_math.h"
+
+#include <winioctl.h>
+#include <pdh.h>
+#include <powrprof.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr ULONG kSystemProcessorPerformanceInformation = 8;
+constexpr double kGiga = 1073741824.0;
+constexpr double kMega = 1048576.0;
+
+struct ProcessorPower {
+    ULONG number, maxMhz, currentMhz, mhzLimit, maxIdleState, currentIdleState;
+};
+static_assert(sizeof(ProcessorPower) == 24);
+
+// One read of a counter; any failing step gives 0.
+double QueryCounterOnce(const wchar_t* path) {
+    PDH_HQUERY query = nullptr;
+    if (::PdhOpenQueryW(nullptr, 0, &query) != ERROR_SUCCESS) return 0;
+    double value = 0;
+    PDH_HCOUNTER counter = nullptr;
+    // English paths, so a localised system finds them too.
+    if (::PdhAddEnglishCounterW(query, path, 0, &counter) == ERROR_SUCCESS) {
+        PDH_FMT_COUNTERVALUE v{};
+        if (::PdhCollectQueryData(query) == ERROR_SUCCESS &&
+            ::PdhGetFormattedCounterValue(counter, PDH_FMT_DOUBLE, nullptr, &v) == ERROR_SUCCESS)
+            value = v.doubleValue;
+        ::PdhRemoveCounter(counter);
+    }
+    ::PdhCloseQuery(query);
+    return value;
+}
+
+// A disk's counters; all zero when the device cannot be opened or answers
+// nothing (Wine).
+DISK_PERFORMANCE ReadDiskPerformance(int disk) {
+    DISK_PERFORMANCE perf{};
+    wchar_t path[64];
+    std::swprintf(path, 64, L"\\\\.\\PhysicalDrive%d", disk);
+    HANDLE h = ::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return perf;
+    DWORD bytes = 0;
+    if (!::DeviceIoControl(h, IOCTL_DISK_PERFORMANCE, nullptr, 0, &perf, sizeof perf, &bytes, nullptr)) perf = {};
+    ::CloseHandle(h);
+    return perf;
+}
+
+uint64_t AsU64(const LARGE_INTEGER& v) { return v.QuadPart > 0 ? static_cast<uint64_t>(v.QuadPart) : 0; }
+
+}  // namespace
+
+void CPerformanceBox::StartSampling() {
+    previousTimes_.assign(static_cast<size_t>(processorCount_), ProcessorTimes{});
+    currentTimes_.assign(static_cast<size_t>(processorCount_), ProcessorTimes{});
+    if (HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll"))
+        ntQuerySystemInformation_ =
+            reinterpret_cast<NtQuerySystemInformationFn>(
+                reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
+    if (ntQuerySystemInformation_)
+        ntQuerySystemInformation_(kSystemProcessorPerformanceInformation, previousTimes_.data(),
+                                  static_cast<ULONG>(previousTimes_.size() * sizeof(ProcessorTimes)), nullptr);
+    clockGhz_ = ReadClockGhz();
+}
+
+double CPerformanceBox::ReadClockGhz() const {
+    std::vector<ProcessorPower> power(static_cast<size_t>(processorCount_));
+    if (::CallNtPowerInformation(ProcessorInformation, nullptr, 0, power.data(),
+                                 static_cast<ULONG>(power.size() * sizeof(ProcessorPower))) != 0)
+        return 0;
+    return static_cast<double>(power[0].currentMhz) / 1000.0;
+}
+
+void CPerformanceBox::SetRowValueText(int row, const std::wstring& text) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.iSubItem = 1;
+    std::wstring copy = text.substr(0, 259);
+    item.pszText = copy.data();
+    ::SendMessageW(list_.hwnd(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void CPerformanceBox::SampleTick() {
+    CVeyraApp& app = theApp();
+    if (!built_) return;
+    if (pageVisible) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    std::vector<Sample> rows(static_cast<size_t>(list_.ItemCount()));
+
+    SampleMemory(rows);
+    if (diskSamplingReady) SampleDisks(rows);
+    SampleAdapters(rows);
+
+    double total = 0, kernel = 0;
+    SampleProcessors(total, kernel);
+    PerfItem* cpu = list_.Item(0);
+    if (cpu && cpu->graph && ::IsWindowVisible(cpu->graph->hwnd())) ::InvalidateRect(cpu->graph->hwnd(), nullptr, FALSE);
+    if (app.settings.cpuGraphMode == 2) {
+        for (int i = 0; i < processorCount_ && i < static_cast<int>(heatValues_.size()); ++i)
+            heatValues_[static_cast<size_t>(i)] = perProcessorGraph_.CellA(i)[CWaveBox::kSamples - 1];
+        ::InvalidateRect(heatGrid_.hwnd(), nullptr, FALSE);
+    }
+    overallCpuGraph_.Push(0, static_cast<float>(total), static_cast<float>(kernel));
+    app.systemLoad.cpuLoadPercent = total * 100.0;
+    if (!rows.empty()) rows[0] = {total, total, kernel};
+
+    if (pageVisible) {
+        clockGhz_ = ReadClockGhz();
+        const std::wstring speed = veyra::GhzText(clockGhz_);
+        cpuInfoBox_.SetValue(1, speed);
+        SetRowValueText(0, veyra::CpuValueLine(app.systemLoad.cpuLoadPercent.load(), clockGhz_));
+    }
+
+    // Every other row's graphs move on by one sample.
+    for (int row = 1; row < list_.ItemCount(); ++row) {
+        PerfItem* item = list_.Item(row);
+        if (!item || !item->graph) continue;
+        const Sample& s = rows[static_cast<size_t>(row)];
+        switch (item->kind) {
+            case kItemDisk:
+                item->graph->Push(0, static_cast<float>(s.primary), 0.0f);
+                if (item->transferGraph) {
+                    item->transferGraph->Push(0, static_cast<float>(s.a), static_cast<float>(s.b));
+                    if (::IsWindowVisible(item->transferGraph->hwnd()))
+                        ::InvalidateRect(item->transferGraph->hwnd(), nullptr, FALSE);
+                }
+                break;
+            case kItemAdapter:
+                item->graph->Push(0, static_cast<float>(s.a), static_cast<float>(s.b));
+                break;
+            default:
+                item->graph->Push(0, static_cast<float>(s.a), 0.0f);
+                break;
+        }
+        if (::IsWindowVisible(item->graph->hwnd())) ::InvalidateRect(item->graph->hwnd(), nullptr, FALSE);
+    }
+
+    if (pageVisible) {
+        RefreshSelectedStatistics();
+        ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+    }
+}
+
+void CPerformanceBox::SampleMemory(std::vector<Sample>& rows) {
+    veyra::SystemLoadSummary& load = theApp().systemLoad;
+    performanceInfo_ = {};
+    performanceInfo_.cb = sizeof performanceInfo_;
+    ::GetPerformanceInfo(&performanceInfo_, sizeof performanceInfo_);
+    const double page = static_cast<double>(performanceInfo_.PageSize);
+    load.modifiedBytes = QueryCounterOnce(L"\\Memory\\Modified Page List Bytes");
+    if (SelectedRow() == 1)
+        load.standbyBytes = static_cast<double>(performanceInfo_.PhysicalAvailable) * page -
+                            QueryCounterOnce(L"\\Memory\\Free & Zero Page List Bytes");
+    const double total = static_cast<double>(load.totalPhysicalBytes.load());
+    const double reserved = static_cast<double>(load.installedMemoryKb.load()) * 1024.0 - total;
+    double inUse = static_cast<double>(performanceInfo_.PhysicalTotal - performanceInfo_.PhysicalAvailable) * page -
+                   load.modifiedBytes.load() - reserved;
+    // Installed memory read above the total would make the figure negative.
+    if (inUse < 0) inUse = static_cast<double>(performanceInfo_.PhysicalTotal - performanceInfo_.PhysicalAvailable) * page;
+    load.memoryInUseBytes = static_cast<uint64_t>(inUse);
+    double f = total > 0 ? static_cast<double>(load.memoryInUseBytes.load()) / total : 0;
+    if (f > 1) f = 1;
+    if (pageVisible) SetRowValueText(1, veyra::MemoryValueLine(load.memoryInUseBytes.load(), load.totalPhysicalBytes.load(), f));
+    if (rows.size() > 1) rows[1] = {f, f, f};
+    load.memoryLoadPercent = f * 100.0;
+}
+
+void CPerformanceBox::SampleDisks(std::vector<Sample>& rows) {
+    const double interval = theApp().settings.updateInterval;
+    const bool scaleTick = veyra::IsScaleTick(theApp().uptime.seconds);
+    double sum = 0;
+    int count = 0;
+    for (int row = 2; row < list_.ItemCount(); ++row) {
+        PerfItem* item = list_.Item(row);
+        if (!item) continue;
+        if (item->kind == kItemAdapter) break;
+        if (item->kind != kItemDisk) continue;
+        const DISK_PERFORMANCE perf = ReadDiskPerformance(item->index);
+        const double r = veyra::CounterRate(AsU64(perf.BytesRead), item->previousA, interval);
+        const double w = veyra::CounterRate(AsU64(perf.BytesWritten), item->previousB, interval);
+        const veyra::DiskActivity activity =
+            veyra::DiskActivityOf(AsU64(perf.ReadTime), AsU64(perf.WriteTime), AsU64(perf.IdleTime), item->times, interval);
+        if (item->infoBox && pageVisible && ::IsWindowVisible(item->infoBox->hwnd())) {
+            item->infoBox->SetValue(0, veyra::PercentText0(activity.active * 100.0));
+            item->infoBox->SetValue(1, veyra::ResponseTimeText(activity.responseMs));
+            item->infoBox->SetValue(2, veyra::DiskSpeedText(r));
+            item->infoBox->SetValue(3, veyra::DiskSpeedText(w));
+        }
+        if (scaleTick) ChooseDiskScale(*item, row, r, w);
+        if (pageVisible) SetRowValueText(row, veyra::DiskValueLine(activity.active));
+        rows[static_cast<size_t>(row)] = {activity.active, veyra::NormalisedDiskRate(r, item->scale),
+                                          veyra::NormalisedDiskRate(w, item->scale)};
+        sum += activity.active;
+        ++count;
+    }
+    theApp().systemLoad.diskLoadPercent = count ? sum / count * 100.0 : 0.0;
+}
+
+void CPerformanceBox::SampleAdapters(std::vector<Sample>& rows) {
+    veyra::SystemLoadSummary& load = theApp().systemLoad;
+    MIB_IF_TABLE2* table = nullptr;
+    if (::GetIfTable2(&table) != NO_ERROR || !table) {
+        load.networkLoadPercent = 0;
+        return;
+    }
+    const double interval = theApp().settings.updateInterval;
+    const bool scaleTick = veyra::IsScaleTick(theApp().uptime.seconds);
+    double sum = 0;
+    int matched = 0;
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IF_ROW2& entry = table->Table[i];
+        if (entry.Type != IF_TYPE_ETHERNET_CSMACD && entry.Type != IF_TYPE_IEEE80211) continue;
+        auto found = adapterRows_.find(static_cast<int32_t>(entry.InterfaceIndex));
+        if (found == adapterRows_.end()) continue;
+        const int row = found->second;
+        PerfItem* item = row < list_.ItemCount() ? list_.Item(row) : nullptr;
+        if (!item) continue;
+        ++matched;
+        const double rx = veyra::CounterRate(entry.InOctets, item->previousA, interval);
+        const double tx = veyra::CounterRate(entry.OutOctets, item->previousB, interval);
+        const double u = veyra::AdapterUtilisation(rx, tx, entry.TransmitLinkSpeed);
+        if (u > 0.001) sum += u;
+        if (pageVisible) SetRowValueText(row, veyra::NetworkValueLine(tx, rx));
+        if (item->infoBox && pageVisible && ::IsWindowVisible(item->infoBox->hwnd())) {
+            item->infoBox->SetValue(0, veyra::NetworkRateText(tx));
+            item->infoBox->SetValue(2, veyra::NetworkRateText(rx));
+        }
+        if (scaleTick) ChooseNetworkScale(*item, row, rx, tx);
+        rows[static_cast<size_t>(row)] = {0, rx / item->scale, tx / item->scale};
+    }
+    ::FreeMibTable(table);
+    load.networkLoadPercent = matched ? sum / matched * 100.0 : 0.0;
+}
+
+void CPerformanceBox::ChooseDiskScale(PerfItem& item, int row, double read, double write) {
+    const veyra::RateScale chosen = veyra::DiskScaleFor(read, write);
+    if (chosen.scale == item.scale) return;
+    if (CWaveBox* g = item.transferGraph) {
+        const size_t n = static_cast<size_t>(g->CellCount()) * CWaveBox::kSamples;
+        veyra::RescaleSamples(g->historyA, n, item.scale, chosen.scale);
+        veyra::RescaleSamples(g->historyB, n, item.scale, chosen.scale);
+    }
+    item.scale = chosen.scale;
+    item.scaleLabel = chosen.label;
+    if (SelectedRow() == row) SetControlText(IDC_PERF_SCALE2, item.scaleLabel);
+}
+
+void CPerformanceBox::ChooseNetworkScale(PerfItem& item, int row, double receive, double send) {
+    const veyra::RateScale chosen = veyra::NetworkScaleFor(receive, send);
+    if (chosen.scale == item.scale) return;
+    if (CWaveBox* g = item.graph) {
+        const size_t n = static_cast<size_t>(g->CellCount()) * CWaveBox::kSamples;
+        veyra::RescaleSamples(g->historyA, n, item.scale, chosen.scale);
+        veyra::RescaleSamples(g->historyB, n, item.scale, chosen.scale);
+    }
+    item.scale = chosen.scale;
+    item.scaleLabel = chosen.label;
+    if (SelectedRow() == row) SetControlText(IDC_PERF_SCALE, item.scaleLabel);
+}
+
+void CPerformanceBox::SampleProcessors(double& total, double& kernel) {
+    total = kernel = 0;
+    std::fill(currentTimes_.begin(), currentTimes_.end(), ProcessorTimes{});
+    if (ntQuerySystemInformation_)
+        ntQuerySystemInformation_(kSystemProcessorPerformanceInformation, currentTimes_.data(),
+                                  static_cast<ULONG>(currentTimes_.size() * sizeof(ProcessorTimes)), nullptr);
+    const int cells = perProcessorGraph_.CellCount();
+    for (int i = 0; i < processorCount_; ++i) {
+        const ProcessorTimes& now = currentTimes_[static_cast<size_t>(i)];
+        ProcessorTimes& before = previousTimes_[static_cast<size_t>(i)];
+        const veyra::ProcessorShare share =
+            veyra::ProcessorShareOf(now.user - before.user, now.kernel - before.kernel, now.idle - before.idle);
+        const float use = static_cast<float>(share.use) / 100.0f;
+        const float k = static_cast<float>(share.kernel) / 100.0f;
+        if (i < cells) perProcessorGraph_.Push(i, use, k);
+        total += use;
+        kernel += k;
+        before = now;
+    }
+    total /= processorCount_;
+    kernel /= processorCount_;
+}
+
+void CPerformanceBox::RefreshCpuStatistics(bool firstTime) {
+    if (!pageVisible) return;
+    CVeyraApp& app = theApp();
+    PERFORMANCE_INFORMATION info{};
+    info.cb = sizeof info;
+    ::GetPerformanceInfo(&info, sizeof info);
+    app.systemLoad.processCount = static_cast<int32_t>(info.ProcessCount);
+    wchar_t text[64];
+    cpuInfoBox_.SetValue(0, veyra::PercentText0(app.systemLoad.cpuLoadPercent.load()));
+    std::swprintf(text, 64, L"%d", static_cast<int>(info.ProcessCount));
+    cpuInfoBox_.SetValue(2, text);
+    std::swprintf(text, 64, L"%d", static_cast<int>(info.ThreadCount));
+    cpuInfoBox_.SetValue(3, text);
+    std::swprintf(text, 64, L"%d", static_cast<int>(info.HandleCount));
+    cpuInfoBox_.SetValue(4, text);
+    cpuInfoBox_.SetValue(5, veyra::UptimeText(app.uptime.days, app.uptime.hours, app.uptime.minutes, app.uptime.seconds));
+    (void)firstTime;  // the description block comes with the hardware texts
+}
+
+void CPerformanceBox::RefreshMemoryStatistics(bool firstTime) {
+    if (!pageVisible) return;
+    const veyra::SystemLoadSummary& load = theApp().systemLoad;
+    PERFORMANCE_INFORMATION info = performanceInfo_;
+    if (info.cb == 0) {
+        info.cb = sizeof info;
+        ::GetPerformanceInfo(&info, sizeof info);
+    }
+    const double page = static_cast<double>(info.PageSize);
+    memoryInfoBox_.SetValue(0, veyra::MegabytesText(static_cast<double>(load.memoryInUseBytes.load() >> 20)));
+    memoryInfoBox_.SetValue(
+        1, veyra::MegabytesText(static_cast<double>(static_cast<uint64_t>(info.PhysicalAvailable * info.PageSize) >> 20)));
+    memoryInfoBox_.SetValue(2, veyra::CommitText(static_cast<double>(info.CommitPeak) * page / kMega,
+                                                 static_cast<double>(info.CommitLimit) * page / kMega));
+    memoryInfoBox_.SetValue(3, veyra::MegabytesText((load.standbyBytes.load() + load.modifiedBytes.load()) / kMega));
+    memoryInfoBox_.SetValue(4, veyra::MegabytesText(static_cast<double>(info.KernelPaged) * page / kMega));
+    memoryInfoBox_.SetValue(5, veyra::MegabytesText(static_cast<double>(info.KernelNonpaged) * page / kMega));
+    (void)firstTime;
+    (void)kGiga;
+}
+
+void CPerformanceBox::RefreshSelectedStatistics() {
+    if (!pageVisible) return;
+    const int s = SelectedRow();
+    if (s < 0) return;
+    if (s == 0) {
+        RefreshCpuStatistics(false);
+    } else if (s == 1) {
+        ::InvalidateRect(memoryBar_.hwnd(), nullptr, FALSE);
+        RefreshMemoryStatistics(false);
+    }
+    if (PerfItem* item = list_.Item(s); item && item->infoBox) ::InvalidateRect(item->infoBox->hwnd(), nullptr, FALSE);
+}

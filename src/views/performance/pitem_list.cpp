@@ -1,0 +1,228 @@
+#include "views/performance/pitem_list.h"
+
+#include "app/veyra_app.h"
+#include "controls/wave_box.h"
+#include "framework/handles.h"
+#include "mainwnd/messages.h"
+#include "views/performance/info_box.h"
+
+PerfItem::PerfItem() = default;
+
+PerfItem::~PerfItem() {
+    // The row's own windows go with it.
+    for (HWND w : {ownGraph ? ownGraph->hwnd() : nullptr, ownTransferGraph ? ownTransferGraph->hwnd() : nullptr,
+                   ownInfoBox ? ownInfoBox->hwnd() : nullptr})
+        if (w) ::DestroyWindow(w);
+}
+
+int CPItemList::InsertRow(int row, const std::wstring& title, std::unique_ptr<PerfItem> item) {
+    const int at = InsertItem(row, title, -1, reinterpret_cast<LPARAM>(item.get()));
+    if (at >= 0) item.release();
+    return at;
+}
+
+void CPItemList::SetRowHeight(int height) {
+    rowHeight = height;
+    RECT r;
+    ::GetWindowRect(hwnd_, &r);
+    const UINT flags = SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE;
+    WINDOWPOS pos{hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags};
+    ::SendMessageW(hwnd_, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags);
+}
+
+bool CPItemList::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    CVeyraApp& app = theApp();
+    switch (msg) {
+        case WM_SIZE:
+            result = Default(msg, wp, lp);
+            SetColumnWidth(0, 1);
+            ::InvalidateRect(hwnd_, nullptr, TRUE);
+            return true;
+        case WM_LBUTTONDOWN:
+            if (app.summaryView && app.mainWindow)
+                ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, lp);
+            return false;
+        case WM_LBUTTONDBLCLK:
+            if (app.mainWindow)
+                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
+            return false;
+        case WM_DESTROY:
+            // Rows own their records. Whoever would be told of the deletions
+            // may be gone already while the windows come down, so the records
+            // are freed here and the rows keep no pointer to them.
+            for (int i = ItemCount() - 1; i >= 0; --i) {
+                PerfItem* item = Item(i);
+                LVITEMW clear{};
+                clear.mask = LVIF_PARAM;
+                clear.iItem = i;
+                ListView_SetItem(hwnd_, &clear);
+                delete item;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool CPItemList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_DRAWITEM:
+            DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+            result = TRUE;
+            return true;
+        case WM_MEASUREITEM:
+            MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+            result = TRUE;
+            return true;
+        case WM_NOTIFY: {
+            auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
+            if (nm->hdr.code != LVN_DELETEITEM) return false;
+            LVITEMW item{};
+            item.mask = LVIF_PARAM;
+            item.iItem = nm->iItem;
+            item.lParam = 0;
+            delete reinterpret_cast<PerfItem*>(nm->lParam);
+            ListView_SetItem(hwnd_, &item);
+            result = 0;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void CPItemList::DrawMiniGraph(Gdiplus::Graphics& g, const float* samples, const RECT& box, uint32_t fill,
+                               uint32_t line) const {
+    const float l = static_cast<float>(box.left), t = static_cast<float>(box.top);
+    const float r = static_cast<float>(box.right), b = static_cast<float>(box.bottom);
+    const float step = (r - l) / 60.0f;
+    Gdiplus::PointF points[veyra::kGraphSamples + 2];
+    for (int i = 0; i < veyra::kGraphSamples; ++i)
+        points[i] = Gdiplus::PointF(l + static_cast<float>(i) * step, veyra::MiniSampleY(t, b, samples[i]));
+    points[veyra::kGraphSamples] = Gdiplus::PointF(r, b);
+    points[veyra::kGraphSamples + 1] = Gdiplus::PointF(l, b);
+    g.SetClip(Gdiplus::RectF(l, t, r - l, b - t));
+    Gdiplus::SolidBrush brush{Gdiplus::Color(fill)};
+    g.FillPolygon(&brush, points, veyra::kGraphSamples + 2);
+    Gdiplus::Pen pen(Gdiplus::Color(line), 1.0f);
+    g.DrawLines(&pen, points, veyra::kGraphSamples);
+    g.ResetClip();
+}
+
+std::wstring CPItemList::RowTitle(int row, const PerfItem* item) const {
+    std::wstring title = ItemText(row, 0);
+    if (item && item->kind == kItemDisk && item->volumes.size() > 1 && item->volumes[1] != L' ')
+        title += L" (" + item->volumes + L")";
+    return title;
+}
+
+// The 20-pixel rows of the hide-graphs command have no room for two lines
+// 10 pixels in: title and value share one line, centred.
+void CPItemList::DrawShortRowText(HDC dc, int row, const PerfItem* item, int left, int width, int height) const {
+    CVeyraApp& app = theApp();
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, app.windowTextColor);
+    RECT text{left, 0, width, height};
+    const std::wstring title = RowTitle(row, item);
+    {
+        fw::SelectGuard ui(dc, app.uiFont.get());
+        RECT measure = text;
+        ::DrawTextW(dc, title.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
+        ::DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
+        text.left = measure.right + 8;
+    }
+    const std::wstring value = ItemText(row, 1);
+    if (text.left < text.right)
+        ::DrawTextW(dc, value.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
+}
+
+void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
+    CVeyraApp& app = theApp();
+    const int row = static_cast<int>(dis.itemID);
+    PerfItem* item = Item(row);
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    const int width = client.right - dis.rcItem.left;
+    const int height = dis.rcItem.bottom - dis.rcItem.top;
+    if (width <= 0 || height <= 0) return;
+    fw::BufferedDc buffer(dis.hDC, width, height);
+    HDC dc = buffer.get();
+    const RECT rowRect{0, 0, width, height};
+
+    HFONT listFont = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    fw::SelectGuard font(dc, listFont);
+    {
+        fw::UniqueBrush background(::CreateSolidBrush(app.windowColor));
+        ::FillRect(dc, &rowRect, background.get());
+    }
+    Gdiplus::Graphics g(dc);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+
+    if (dis.itemState & ODS_SELECTED) {
+        RECT sel = rowRect;
+        if (app.summaryView && app.mainWindow) {
+            RECT main;
+            ::GetClientRect(app.mainWindow, &main);
+            sel.right = sel.left + main.right - 6;
+        }
+        if (!(app.themeActive && app.listViewTheme.DrawBackground(dc, LVP_LISTITEM, LISS_SELECTED, sel))) {
+            Gdiplus::SolidBrush fill{Gdiplus::Color(0x3C70C0E7)};
+            g.FillRectangle(&fill, static_cast<INT>(sel.left), static_cast<INT>(sel.top),
+                            static_cast<INT>(sel.right - sel.left), static_cast<INT>(sel.bottom - sel.top));
+            fw::UniqueBrush frame(::CreateSolidBrush(RGB(0x70, 0xC0, 0xE7)));
+            ::FrameRect(dc, &sel, frame.get());
+        }
+    }
+
+    int textLeft = 40;
+    CWaveBox* graph = item ? item->graph : nullptr;
+    if (graph && app.settings.showItemGraphs) {
+        const RECT box{10, 10, 70, height - 10};
+        {
+            fw::UniqueBrush background(::CreateSolidBrush(graph->backgroundColor));
+            ::FillRect(dc, &box, background.get());
+        }
+        const float* a = row == 0 && overallCpuHistory ? overallCpuHistory : graph->historyA;
+        if (a) DrawMiniGraph(g, a, box, graph->fillAColor, graph->lineAColor);
+        if (item->kind == kItemAdapter && graph->historyB)
+            DrawMiniGraph(g, graph->historyB, box, graph->fillBColor, graph->lineBColor);
+        g.Flush();
+        fw::UniqueBrush frame(::CreateSolidBrush(graph->borderColor));
+        ::FrameRect(dc, &box, frame.get());
+        textLeft = 80;
+    } else if (graph) {
+        // The stored border colour is 0x00BBGGRR; GDI+ wants 0xFFRRGGBB.
+        const COLORREF c = graph->borderColor;
+        const Gdiplus::Color opaque(255, GetRValue(c), GetGValue(c), GetBValue(c));
+        // A row too low for the disc at its place keeps it centred.
+        const float discTop = height < kShortRow ? static_cast<float>((height - 14) / 2) : 11.0f;
+        const Gdiplus::RectF disc(13, discTop, 14, 14);
+        Gdiplus::LinearGradientBrush gradient(disc, opaque, Gdiplus::Color(0x32FFFFFF),
+                                              Gdiplus::LinearGradientModeVertical);
+        gradient.SetWrapMode(Gdiplus::WrapModeTile);
+        Gdiplus::Pen outline(opaque, 1.0f);
+        g.DrawEllipse(&outline, disc);
+        g.FillEllipse(&gradient, disc);
+        g.Flush();
+    }
+
+    if (height < kShortRow) {
+        DrawShortRowText(dc, row, item, textLeft, width, height);
+        buffer.Blit(dis.rcItem.left, dis.rcItem.top);
+        return;
+    }
+    RECT text{textLeft, 10, width, height / 2};
+    const std::wstring title = RowTitle(row, item);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, app.windowTextColor);
+    {
+        fw::SelectGuard ui(dc, app.uiFont.get());
+        ::DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_WORD_ELLIPSIS);
+    }
+    const int boxHeight = text.bottom - text.top;
+    ::OffsetRect(&text, 0, boxHeight + 2);
+    const std::wstring value = ItemText(row, 1);
+    ::DrawTextW(dc, value.c_str(), -1, &text, DT_SINGLELINE | DT_WORD_ELLIPSIS);
+    buffer.Blit(dis.rcItem.left, dis.rcItem.top);
+}

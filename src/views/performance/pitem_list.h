@@ -1,0 +1,37 @@
+// The narrow list on the left of the Performance tab: one owner-drawn row per
+// monitored resource with its title, value line and a small copy of its graph
+// (or a disc while the graphs are hidden). Rows own their PerfItem records.
+#pragma once
+
+#include "framework/controls.h"
+#include "views/performance/perf_item.h"
+
+class CPItemList : public fw::ListViewCtrl {
+public:
+    static constexpr int kGraphRowHeight = 60;
+    static constexpr int kTextRowHeight = 20;
+
+    int rowHeight = kGraphRowHeight;
+    // The overall processor graph's series A: the processor row always draws
+    // it, even while the page shows one graph per logical processor.
+    const float* overallCpuHistory = nullptr;
+
+    PerfItem* Item(int row) const { return reinterpret_cast<PerfItem*>(ItemData(row)); }
+    // Inserts a row that takes ownership of `item`.
+    int InsertRow(int row, const std::wstring& title, std::unique_ptr<PerfItem> item);
+    // Stores the height and makes the list measure its rows again.
+    void SetRowHeight(int height);
+    void MeasureItem(MEASUREITEMSTRUCT& mis) const { mis.itemHeight = static_cast<UINT>(rowHeight); }
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    static constexpr int kShortRow = 40;
+    void DrawRow(const DRAWITEMSTRUCT& dis);
+    std::wstring RowTitle(int row, const PerfItem* item) const;
+    void DrawShortRowText(HDC dc, int row, const PerfItem* item, int left, int width, int height) const;
+    void DrawMiniGraph(Gdiplus::Graphics& g, const float* samples, const RECT& box, uint32_t fill,
+                       uint32_t line) const;
+};

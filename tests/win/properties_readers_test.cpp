@@ -1,0 +1,206 @@
+// What the list pages of the properties sheet read about a process, against
+// copies of the vhelper stand-in: its modules, its named handles (through the
+// system handle table), its threads.
+
+#include "framework/handles.h"
+#include "properties/page_lists.h"
+#include "win_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <iostream>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kReadyTimeoutMs = 30000;
+constexpr wchar_t kHelperLifetimeMs[] = L"120000";
+
+std::wstring HelperPath() {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring relative = self;
+    relative.resize(relative.rfind(L'\\') + 1);
+    relative += L"..\\helpers\\vhelper.exe";
+    wchar_t full[MAX_PATH] = {};
+    ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+std::wstring Lower(std::wstring s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return std::towlower(c); });
+    return s;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+template <typename F>
+bool PollUntil(F done, DWORD timeoutMs = 10000) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (::GetTickCount() - start > timeoutMs) return done();
+        ::Sleep(20);
+    }
+}
+
+std::wstring UniqueName(const wchar_t* what) {
+    static int serial = 0;
+    return std::wstring(L"veyra-props-") + what + L"-" + std::to_wstring(::GetCurrentProcessId()) +
+           L"-" + std::to_wstring(++serial);
+}
+
+// A vhelper with `args`, ready once constructed, ended with the object.
+class Helper {
+public:
+    explicit Helper(const std::vector<std::wstring>& args) {
+        const std::wstring exe = HelperPath();
+        const std::wstring readyName = UniqueName(L"ready");
+        fw::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        std::wstring line = L"\"" + exe + L"\" --exit-after " + kHelperLifetimeMs;
+        for (const auto& a : args) line += L" " + a;
+        line += L" --ready-event " + readyName;
+        PROCESS_INFORMATION pi{};
+        if (!wintest::StartProcess(exe, line, pi)) {
+            ADD_FAILURE() << "cannot start vhelper, error " << ::GetLastError();
+            return;
+        }
+        ::CloseHandle(pi.hThread);
+        process_.reset(pi.hProcess);
+        pid_ = pi.dwProcessId;
+        HANDLE waits[2] = {ready.get(), process_.get()};
+        if (::WaitForMultipleObjects(2, waits, FALSE, kReadyTimeoutMs) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "the helper did not get ready";
+    }
+    ~Helper() {
+        if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(process_.get(), 0);
+            ::WaitForSingleObject(process_.get(), 10000);
+        }
+    }
+    uint32_t pid() const { return pid_; }
+
+private:
+    fw::UniqueHandle process_;
+    uint32_t pid_ = 0;
+};
+
+TEST(PropertiesReaders, ModulesAreTheExeAndTheSystemLibraries) {
+    Helper helper({});
+    const auto modules = veyra::ReadModules(helper.pid());
+    ASSERT_FALSE(modules.empty());
+    // The executable comes first in enumeration order.
+    EXPECT_EQ(Lower(modules[0].name), L"vhelper.exe");
+    EXPECT_EQ(Lower(modules[0].path), Lower(HelperPath()));
+    std::vector<std::wstring> names;
+    for (const auto& m : modules) {
+        names.push_back(Lower(m.name));
+        EXPECT_TRUE(EndsWith(Lower(m.path), L"\\" + Lower(m.name))) << wintest::Narrow(m.path);
+    }
+    for (const wchar_t* dll : {L"ntdll.dll", L"kernel32.dll", L"user32.dll"})
+        EXPECT_NE(std::find(names.begin(), names.end(), dll), names.end()) << wintest::Narrow(dll);
+    EXPECT_LE(modules.size(), veyra::kMaxModules);
+}
+
+TEST(PropertiesReaders, NoModulesHandlesOrThreadsOfAProcessThatIsGone) {
+    uint32_t pid = 0;
+    {
+        Helper helper({});
+        pid = helper.pid();
+    }
+    EXPECT_TRUE(veyra::ReadModules(pid).empty());
+    EXPECT_TRUE(veyra::ReadNamedHandles(pid).empty());
+    EXPECT_TRUE(veyra::ReadThreadIds(pid).empty());
+}
+
+TEST(PropertiesReaders, HandleTableHoldsOurOwnHandlesAtFullWidth) {
+    fw::UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    const auto table = veyra::ReadHandleTable(::GetCurrentProcessId());
+    ASSERT_TRUE(table);
+    std::cout << "[ info ] handle table read from class " << table->infoClass << ", "
+              << table->entries.size() << " handles of this process\n";
+    EXPECT_TRUE(table->infoClass == veyra::kSystemExtendedHandleInformation ||
+                table->infoClass == veyra::kSystemHandleInformation);
+    const auto value = reinterpret_cast<uint64_t>(event.get());
+    const bool found = std::any_of(
+        table->entries.begin(), table->entries.end(), [&](const veyra::HandleTableEntry& e) {
+            return e.handleValue == value && e.ownerPid == ::GetCurrentProcessId();
+        });
+    EXPECT_TRUE(found) << "handle " << value << " of our own unnamed event";
+}
+
+TEST(PropertiesReaders, BothTableLayoutsHoldTheSameHandle) {
+    // Wine's process ids and handle values fit in 16 bits, so the 16-bit table, read where the
+    // system has no extended one, must find the handle too.
+    fw::UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    const uint32_t self = ::GetCurrentProcessId();
+    const auto value = reinterpret_cast<uint64_t>(event.get());
+    for (uint32_t infoClass :
+         {veyra::kSystemExtendedHandleInformation, veyra::kSystemHandleInformation}) {
+        const auto entries = veyra::ReadHandleTableOfClass(infoClass, self);
+        ASSERT_TRUE(entries) << "class " << infoClass;
+        EXPECT_TRUE(std::any_of(entries->begin(), entries->end(),
+                                [&](const veyra::HandleTableEntry& e) {
+                                    return e.handleValue == value && e.ownerPid == self;
+                                }))
+            << "class " << infoClass;
+    }
+}
+
+TEST(PropertiesReaders, NamedHandlesListTheHelpersEventAndNoUnnamedOnes) {
+    const std::wstring eventName = UniqueName(L"event");
+    Helper helper({L"--event", eventName});
+    const auto handles = veyra::ReadNamedHandles(helper.pid());
+    ASSERT_FALSE(handles.empty());
+    bool found = false;
+    for (const auto& h : handles) {
+        EXPECT_FALSE(h.name.empty());
+        if (EndsWith(h.name, L"\\" + eventName)) {
+            found = true;
+            EXPECT_EQ(h.type, L"Event");
+        }
+    }
+    EXPECT_TRUE(found) << "no handle named " << wintest::Narrow(eventName);
+}
+
+std::vector<uint32_t> SnapshotThreads(uint32_t pid) {
+    std::vector<uint32_t> ids;
+    fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 e{};
+    e.dwSize = sizeof e;
+    if (snap)
+        for (BOOL ok = ::Thread32First(snap.get(), &e); ok; ok = ::Thread32Next(snap.get(), &e))
+            if (e.th32OwnerProcessID == pid) ids.push_back(e.th32ThreadID);
+    return ids;
+}
+
+TEST(PropertiesReaders, ThreadsOfTheProcessIncludingANewOne) {
+    const std::wstring eventName = UniqueName(L"threads");
+    Helper helper({L"--thread-on-event", eventName});
+    const auto before = veyra::ReadThreadIds(helper.pid());
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before, SnapshotThreads(helper.pid()));
+
+    fw::UniqueHandle starter(::OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(starter);
+    ::SetEvent(starter.get());
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(PollUntil([&] {
+        after = veyra::ReadThreadIds(helper.pid());
+        return after.size() == before.size() + 1;
+    })) << before.size()
+        << " threads before, " << after.size() << " after";
+    for (uint32_t id : before) EXPECT_NE(std::find(after.begin(), after.end(), id), after.end());
+}
+
+}  // namespace
