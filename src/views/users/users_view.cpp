@@ -103,7 +103,11 @@ void CUsersView::Layout(int width, int height) {
     list_.UpdateColumnsInView();
 }
 
-void CUsersView::OnTabSelected() { list_.UpdateColumnsInView(); }
+void CUsersView::OnTabSelected() {
+    list_.UpdateColumnsInView();
+    // The band shows the machine's totals from the start, not only after the first tick.
+    UpdateHeaderTotals();
+}
 
 void CUsersView::StoreColumnWidths() {
     if (!list_.hwnd()) return;
