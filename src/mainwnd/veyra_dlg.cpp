@@ -142,6 +142,7 @@ bool CVeyraDlg::OnInitDialog() {
     // list does not exist yet; its view stands in as the receiver.
     details_->SetReceivers(processes_->hwnd(), users_->hwnd(), hwnd_);
     processes_->SetDetailsView(details_.get());
+    users_->SetDetailsView(details_.get());
     for (CTabView* view : {static_cast<CTabView*>(details_.get()),
                            static_cast<CTabView*>(processes_.get()),
                            static_cast<CTabView*>(performance_.get()),

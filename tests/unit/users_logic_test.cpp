@@ -117,5 +117,74 @@ TEST(UserSort, ProcessRowsTakeTheSessionTextOfColumnsOneToFour) {
     }
 }
 
+TEST(UserCells, ProcessNameIsTheDescriptionUnlessItIsBlank) {
+    const struct {
+        const wchar_t* description;
+        const wchar_t* image;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"Veyra test helper", L"vhelper.exe", L"Veyra test helper"},
+        {L" padded ", L"x.exe", L" padded "},
+        {L"", L"notepad.exe", L"notepad"},
+        {L"   ", L"notepad.exe", L"notepad"},
+        {L"", L"ab", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UserProcessDisplayName(c.description, c.image), c.expected) << c.image;
+}
+
+TEST(UserCells, CpuAndMemoryTexts) {
+    EXPECT_EQ(UserCpuText(0), L"0.00%");
+    EXPECT_EQ(UserCpuText(12.345), L"12.35%");
+    EXPECT_EQ(UserCpuText(130.0), L"130.00%");  // not clamped
+    EXPECT_EQ(UserMemoryText(0), L"0.0 MB");
+    EXPECT_EQ(UserMemoryText(1536.0 * 1024), L"1.5 MB");
+    EXPECT_EQ(UserMemoryText(10.0 * 1024 * 1024 * 1024), L"10240.0 MB");
+}
+
+TEST(UserCells, DiskRateBelowOneHundredthShowsZeroButStillCountsForTheNetwork) {
+    const struct {
+        uint64_t bytes, baseline;
+        double interval;
+        const wchar_t* text;
+        double perSecond;
+    } cases[] = {
+        {3 * 1048576ull, 1048576ull, 2.0, L"1.00 MB/s", 1048576.0},
+        {5000, 0, 1.0, L"0.00 MB/s", 5000.0},         // 0.0048 MB/s
+        {10486, 0, 1.0, L"0.01 MB/s", 10486.0},       // just above 0.01
+        {1048576ull * 8, 0, 4.0, L"2.00 MB/s", 2097152.0},
+        {100, 100, 1.0, L"0.00 MB/s", 0.0},
+    };
+    for (const auto& c : cases) {
+        const UserDiskSample s = UserDisk(c.bytes, c.baseline, c.interval);
+        EXPECT_EQ(s.text, c.text) << c.bytes;
+        EXPECT_DOUBLE_EQ(s.bytesPerSecond, c.perSecond) << c.bytes;
+    }
+}
+
+TEST(UserCells, NetworkEstimateLeavesOutTheDiskAndATenth) {
+    // 20480 bytes in 1 s, none of it disk: 0.9 * 20 KB.
+    EXPECT_EQ(UserNetworkText(20480, 0, 1.0, 0), L"18.00 KB/s");
+    // Half of it explained by the disk.
+    EXPECT_EQ(UserNetworkText(20480, 0, 1.0, 10240), L"9.00 KB/s");
+    // More disk than transfer: negative, shown as none.
+    EXPECT_EQ(UserNetworkText(1000, 0, 1.0, 5000), L"0.00 KB/s");
+    EXPECT_EQ(UserNetworkText(0, 0, 1.0, 0), L"0.00 KB/s");
+    // Spread over a four-second tick.
+    EXPECT_EQ(UserNetworkText(40960, 0, 4.0, 0), L"9.00 KB/s");
+}
+
+TEST(UserCells, HeaderTotalsTruncateCpuAndMemoryRoundTheRestAndFitFourCharacters) {
+    const struct {
+        int column;
+        double percent;
+        const wchar_t* text;
+    } cases[] = {
+        {kUserColCpu, 12.9, L"12%"},      {kUserColMemory, 99.99, L"99%"},  {kUserColDisk, 12.6, L"13%"},
+        {kUserColNetwork, 0.4, L"0%"},    {kUserColCpu, 100.0, L"100%"},    {kUserColDisk, 1234.0, L"1234"},
+        {kUserColMemory, 100.0, L"100%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UserHeaderTotalText(c.column, c.percent), c.text) << c.column << " " << c.percent;
+}
+
 }  // namespace
 }  // namespace veyra

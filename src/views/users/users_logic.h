@@ -18,10 +18,10 @@ inline constexpr int kUserRowCollapsed = 0;
 inline constexpr int kUserRowExpanded = 1;
 inline constexpr int kUserRowProcess = 3;
 
-// Columns of the Users list.
+// Columns of the Users list (kUserColumnCount of them, with the settings record).
 enum UserColumn : int {
     kUserColName = 0, kUserColId = 1, kUserColSession = 2, kUserColClient = 3, kUserColStatus = 4,
-    kUserColCpu = 5, kUserColMemory = 6, kUserColDisk = 7, kUserColNetwork = 8, kUserColumnCount = 9,
+    kUserColCpu = 5, kUserColMemory = 6, kUserColDisk = 7, kUserColNetwork = 8,
 };
 
 inline constexpr wchar_t kSessionActive[] = L"Active";
@@ -69,5 +69,34 @@ void CopySessionTextsToProcessRows(int column, std::vector<UserSortRow>& rows);
 using UserTextComparison = std::function<int(const std::wstring&, const std::wstring&)>;
 int CompareUserRows(const UserSortRow& a, const UserSortRow& b, int column, bool ascending,
                     const UserTextComparison& compareText);
+
+// ---- cells of the process rows ---------------------------------------------------
+
+// The name of a process row: the file description when it holds anything but
+// spaces, otherwise the image name without its last four characters (".exe").
+std::wstring UserProcessDisplayName(const std::wstring& description, const std::wstring& imageName);
+
+// "%0.2f%%" of the CPU share, unclamped.
+std::wstring UserCpuText(double percent);
+// The private working set in MB: "%.1f" and " MB".
+std::wstring UserMemoryText(double bytes);
+
+// Disk use of one process between two ticks of `intervalSeconds`: `diskBytes`
+// is the read transfer count plus the write operation count, as the process
+// table keeps its baseline; the difference is taken as unsigned 64-bit.
+struct UserDiskSample {
+    double bytesPerSecond = 0;  // what the network estimate subtracts
+    std::wstring text;          // "%.2f MB/s"; below 0.01 MB/s it reads 0.00
+};
+UserDiskSample UserDisk(uint64_t diskBytes, uint64_t baseline, double intervalSeconds);
+
+// The network estimate: all transfer less what the disk explains, less a
+// tenth; below 0.001 bytes per second (negative included) it reads 0.00.
+std::wstring UserNetworkText(uint64_t transferBytes, uint64_t baseline, double intervalSeconds,
+                             double diskBytesPerSecond);
+
+// The machine-wide total above load column 5-8, cut to four characters: CPU
+// and memory as truncated integers, disk and network rounded.
+std::wstring UserHeaderTotalText(int column, double percent);
 
 }  // namespace veyra

@@ -1,0 +1,197 @@
+#include "views/startup/startup_view.h"
+
+#include "app/shell_actions.h"
+#include "app/veyra_app.h"
+#include "framework/resources.h"
+#include "framework/worker.h"
+#include "mainwnd/messages.h"
+#include "views/startup/startup_entries.h"
+
+#include <algorithm>
+
+using namespace veyra;
+
+namespace {
+
+// The worker's entries, handed to the window thread; lParam: the vector.
+constexpr UINT kMsgStartupEntries = WM_APP + 40;
+
+// The band above the list is lower than on the other heat-map tabs.
+constexpr int kHeaderHeight = 45;
+constexpr int kStripHeight = 49;
+constexpr int kMinHeightForHeader = 110;
+constexpr int kDefaultColumnWidth = 85;
+
+enum StartupColumn : int { kColName = 0, kColStatus = 1, kColPublisher = 2, kColSource = 3, kColCommand = 4 };
+
+constexpr struct {
+    int column;
+    int width;
+} kInitialWidths[] = {{kColName, 200}, {kColCommand, 250}, {kColPublisher, 150}};
+
+}  // namespace
+
+CStartupView::CStartupView() : CTabView(IDD_STARTUP) {}
+CStartupView::~CStartupView() = default;
+
+void CStartupView::Initialize() {
+    CVeyraApp& app = theApp();
+    if (!list_.AttachTo(hwnd_, IDC_STARTUP_LIST)) return;
+    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | LVS_SHAREIMAGELISTS);
+    if (!app.themeActive) {
+        const LONG_PTR ex = ::GetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE);
+        ::SetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE, ex & ~WS_EX_CLIENTEDGE);
+        ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | WS_BORDER);
+    }
+    for (ColumnSetting& c : columns_) {
+        c = ColumnSetting{};
+        c.width = kDefaultColumnWidth;
+        c.inView = 1;
+    }
+    list_.InsertColumns(columns_, IDS_STARTUP_COL_FIRST, kColumnCount);
+    list_.SetImageList(app.systemImageList);
+    list_.headerHeight = kHeaderHeight;
+    list_.header.headerHeight = kHeaderHeight;
+    for (const auto& w : kInitialWidths) {
+        list_.SetColumnWidth(w.column, w.width);
+        columns_[w.column].width = w.width;
+    }
+    // No column is marked as sorted: the tab does not sort.
+    list_.sortColumn = -1;
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    Layout(client.right, client.bottom);
+    StartFilling();
+}
+
+void CStartupView::Layout(int width, int height) {
+    if (!list_.hwnd()) return;
+    if (HWND header = list_.header.hwnd()) ::ShowWindow(header, height >= kMinHeightForHeader ? SW_SHOWNA : SW_HIDE);
+    const int bottom = height - kStripHeight;
+    ::SetWindowPos(list_.hwnd(), nullptr, -1, list_.headerHeight, width + 2, std::max(bottom - list_.headerHeight, 0),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    list_.PlaceHeader();
+    list_.UpdateColumnsInView();
+    ::UpdateWindow(list_.hwnd());
+}
+
+// ---- filling ------------------------------------------------------------------------
+
+void CStartupView::StartFilling() {
+    HWND view = hwnd_;
+    fw::StartWorker([view] {
+        // COM (for the shortcuts) is set up and torn down on this thread.
+        auto entries = std::make_unique<std::vector<StartupEntry>>(ReadStartupEntries());
+        if (::PostMessageW(view, kMsgStartupEntries, 0, reinterpret_cast<LPARAM>(entries.get()))) entries.release();
+    });
+}
+
+void CStartupView::OnEntries(std::unique_ptr<std::vector<StartupEntry>> entries) {
+    if (!list_.hwnd() || !entries) return;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    for (StartupEntry& e : *entries) AddEntry(std::move(e));
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    filled_ = true;
+}
+
+void CStartupView::AddEntry(StartupEntry entry) {
+    auto owned = std::make_unique<StartupEntry>(std::move(entry));
+    auto row = std::make_unique<ProcessRow>();
+    row->category = 0;
+    row->rowKind = 2;  // not expandable
+    row->rowIcon = owned->iconIndex;
+    row->item = owned.get();
+    const int at = list_.InsertRow(list_.ItemCount(), std::move(row), owned->name);
+    if (at < 0) return;
+    list_.SetCellText(at, kColCommand, owned->command);
+    list_.SetCellText(at, kColSource, owned->source);
+    list_.SetCellText(at, kColPublisher, owned->publisher);
+    entries_.push_back(std::move(owned));
+}
+
+// ---- menu and commands -------------------------------------------------------------------
+
+const StartupEntry* CStartupView::SelectedEntry(int* rowOut) const {
+    const int row = list_.SelectedItem();
+    if (rowOut) *rowOut = row;
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    return data ? static_cast<const StartupEntry*>(data->item) : nullptr;
+}
+
+void CStartupView::OnContextMenu() {
+    int row = -1;
+    if (!SelectedEntry(&row)) return;
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_STARTUP) : nullptr;
+    if (!popup) return;
+    // Entries cannot be switched off: "Disable" is there but never offered.
+    ::EnableMenuItem(popup, ID_STARTUP_DISABLE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+    if (list_.ItemText(row, kColSource) != kStartupSourceRegistry)
+        ::DeleteMenu(popup, ID_STARTUP_JUMP_TO_ENTRY, MF_BYCOMMAND);
+    POINT pt;
+    ::GetCursorPos(&pt);
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+void CStartupView::OnCommand(UINT id) {
+    int row = -1;
+    const StartupEntry* entry = SelectedEntry(&row);
+    if (!entry) return;
+    switch (id) {
+        case ID_STARTUP_OPEN_LOCATION:
+            OpenFileLocation(entry->path);
+            break;
+        case ID_STARTUP_PROPERTIES:
+            ShowFileProperties(entry->path);
+            break;
+        case ID_STARTUP_SEARCH_ONLINE:
+            SearchOnline(list_.ItemText(row, kColName));
+            break;
+        case ID_STARTUP_JUMP_TO_ENTRY:
+            JumpToRegistryEntry(entry->location);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CStartupView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_SIZE:
+            Layout(LOWORD(lp), HIWORD(lp));
+            return CTabView::OnMessage(msg, wp, lp, result);
+        case WM_NOTIFY: {
+            const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+            if (hdr->hwndFrom == list_.hwnd() && hdr->code == NM_RCLICK) {
+                OnContextMenu();
+                result = 0;
+                return true;
+            }
+            return CTabView::OnMessage(msg, wp, lp, result);
+        }
+        case WM_COMMAND:
+            if (HIWORD(wp) == 0) {
+                OnCommand(LOWORD(wp));
+                result = 0;
+                return true;
+            }
+            return false;
+        case kMsgStartupEntries:
+            OnEntries(std::unique_ptr<std::vector<StartupEntry>>(reinterpret_cast<std::vector<StartupEntry>*>(lp)));
+            result = 0;
+            return true;
+        // The list and its header ask for expansion, sorting and the column
+        // menu; this tab has none of them.
+        case kMsgToggleExpand:
+        case kMsgHeaderSort:
+        case kMsgHeaderMenu:
+        case kMsgRowClicked:
+            result = 0;
+            return true;
+        default:
+            return CTabView::OnMessage(msg, wp, lp, result);
+    }
+}

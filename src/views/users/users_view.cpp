@@ -1,0 +1,611 @@
+#include "views/users/users_view.h"
+
+#include "app/shell_actions.h"
+#include "app/veyra_app.h"
+#include "controls/confirm_box.h"
+#include "framework/resources.h"
+#include "mainwnd/messages.h"
+#include "views/details/details_view.h"
+#include "views/details/process_control.h"
+#include "views/users/user_sessions.h"
+#include "views/users/users_logic.h"
+
+#include <shellapi.h>
+#include <wtsapi32.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace veyra;
+
+namespace {
+
+// The band above the list holds the header; the strip below it the button.
+constexpr int kStripHeight = 49;
+constexpr int kButtonRight = 109;
+constexpr int kButtonFromBottom = 36;
+constexpr int kButtonWidth = 90;
+constexpr int kButtonHeight = 24;
+constexpr int kTabDetails = 3;
+constexpr uint8_t kUserCategory = 1;
+
+bool RunningUnderWine() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool SameUser(const std::wstring& a, const std::wstring& b) { return ::lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+
+bool IsSessionRow(const ProcessRow* row) {
+    return row && (row->rowKind == kUserRowCollapsed || row->rowKind == kUserRowExpanded);
+}
+
+uint64_t DiskBytes(const IO_COUNTERS& io) { return io.ReadTransferCount + io.WriteOperationCount; }
+uint64_t TransferBytes(const IO_COUNTERS& io) { return io.ReadTransferCount + io.WriteTransferCount; }
+
+// The keys of one sort, read before LVM_SORTITEMS runs: the list must not be
+// asked anything while it sorts.
+struct SortContext {
+    std::vector<UserSortRow> keys;
+    int column;
+    bool ascending;
+};
+
+int CompareText(const std::wstring& a, const std::wstring& b) { return ::lstrcmpW(a.c_str(), b.c_str()); }
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM contextParam) {
+    const auto* context = reinterpret_cast<const SortContext*>(contextParam);
+    const size_t ia = static_cast<size_t>(reinterpret_cast<const ProcessRow*>(a)->sortIndex);
+    const size_t ib = static_cast<size_t>(reinterpret_cast<const ProcessRow*>(b)->sortIndex);
+    if (ia >= context->keys.size() || ib >= context->keys.size()) return 0;
+    return CompareUserRows(context->keys[ia], context->keys[ib], context->column, context->ascending, CompareText);
+}
+
+}  // namespace
+
+CUsersView::CUsersView() : CTabView(IDD_USERS) {}
+CUsersView::~CUsersView() = default;
+
+// ---- start-up and layout -------------------------------------------------------------
+
+void CUsersView::Initialize() {
+    CVeyraApp& app = theApp();
+    if (!list_.AttachTo(hwnd_, IDC_USER_LIST)) return;
+    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    if (!app.themeActive) {
+        const LONG_PTR ex = ::GetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE);
+        ::SetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE, ex & ~WS_EX_CLIENTEDGE);
+        ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | WS_BORDER);
+    }
+    ColumnSetting* columns = app.settings.userColumns;
+    list_.InsertColumns(columns, IDS_USER_COL_FIRST, kUserColumnCount);
+    // Process rows show their figures too, not only their name.
+    for (int c = kUserColCpu; c <= kUserColNetwork; ++c) columns[c].showInChildRows = 1;
+    list_.SetImageList(app.systemImageList);
+    list_.sortColumn = kUserColName;
+    list_.ascending = true;
+    workingSetStandsIn_ = RunningUnderWine();
+    FillSessions();
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    Layout(client.right, client.bottom);
+}
+
+void CUsersView::Layout(int width, int height) {
+    if (!list_.hwnd()) return;
+    const int top = list_.headerHeight;
+    const int bottom = height - kStripHeight;
+    ::SetWindowPos(list_.hwnd(), nullptr, -1, top, width + 2, std::max(bottom - top, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    list_.PlaceHeader();
+    if (HWND button = ::GetDlgItem(hwnd_, IDC_DISCONNECT))
+        ::SetWindowPos(button, nullptr, width - kButtonRight, height - kButtonFromBottom, kButtonWidth, kButtonHeight,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    list_.UpdateColumnsInView();
+}
+
+void CUsersView::OnTabSelected() {
+    list_.UpdateColumnsInView();
+    // The band shows the machine's totals from the start, not only after the first tick.
+    UpdateHeaderTotals();
+}
+
+void CUsersView::StoreColumnWidths() {
+    if (!list_.hwnd()) return;
+    for (int i = 0; i < kUserColumnCount; ++i) theApp().settings.userColumns[i].width = list_.ColumnWidth(i);
+}
+
+// ---- session rows ----------------------------------------------------------------------
+
+void CUsersView::FillSessions() {
+    for (const UserSession& s : EnumerateUserSessions())
+        AddSessionRow(list_.ItemCount(), s.sessionId, s.userName, s.stateText);
+}
+
+int CUsersView::AddSessionRow(int index, uint32_t sessionId, const std::wstring& user, const std::wstring& state) {
+    auto row = std::make_unique<ProcessRow>();
+    row->category = kUserCategory;
+    row->rowKind = kUserRowCollapsed;
+    row->rowIcon = -1;
+    // Every row needs a user name to be grouped by; a session row's record
+    // carries nothing else.
+    row->process = RecordRef::Adopt(CProcessRecord::Create());
+    row->process->userName = user;
+    const int at = list_.InsertRow(index, std::move(row), user);
+    if (at < 0) return at;
+    list_.SetCellText(at, kUserColId, std::to_wstring(sessionId));
+    list_.SetCellText(at, kUserColStatus, state);
+    return at;
+}
+
+int CUsersView::SessionRowOf(uint32_t sessionId) const {
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (!IsSessionRow(row)) continue;
+        // Read as a number, as a user would read the cell.
+        const std::wstring text = list_.ItemText(i, kUserColId);
+        if (!text.empty() && std::wcstoul(text.c_str(), nullptr, 10) == sessionId) return i;
+    }
+    return -1;
+}
+
+void CUsersView::OnSessionChange(int code, uint32_t sessionId) {
+    if (!list_.hwnd()) return;
+    if (code == kSessionChangeLogon) {
+        const std::wstring user = SessionUserName(sessionId);
+        if (!user.empty()) AddSessionRow(0, sessionId, user, kSessionActive);
+        return;
+    }
+    const int row = SessionRowOf(sessionId);
+    if (row < 0) return;
+    if (code == kSessionChangeLogoff) {
+        list_.DeleteRowWithChildren(row);
+        return;
+    }
+    if (const std::optional<std::wstring> state = SessionChangeStateText(code))
+        list_.SetCellText(row, kUserColStatus, *state);
+}
+
+// ---- process rows -------------------------------------------------------------------
+
+void CUsersView::InsertProcessRow(int index, const RecordRef& record) {
+    auto row = std::make_unique<ProcessRow>();
+    row->category = kUserCategory;
+    row->rowKind = kUserRowProcess;
+    row->process = record;
+    IO_COUNTERS io{};
+    if (record->handle && ::GetProcessIoCounters(record->handle, &io)) row->transferBaseline = TransferBytes(io);
+    std::wstring name;
+    {
+        std::lock_guard lock(detailsView_->table().Lock());
+        row->rowIcon = record->iconIndex;
+        name = UserProcessDisplayName(record->description, record->name);
+    }
+    row->displayName = name;
+    const int at = list_.InsertRow(index, std::move(row), name);
+    if (at < 0) return;
+    list_.SetCellText(at, kUserColCpu, L"0.00%");
+    list_.SetCellText(at, kUserColMemory, L"0.00 MB");
+    list_.SetCellText(at, kUserColDisk, L"0.00 MB/s");
+    list_.SetCellText(at, kUserColNetwork, L"0.00 KB/s");
+    WriteMemoryCell(at, *record);
+}
+
+void CUsersView::WriteMemoryCell(int row, CProcessRecord& record) {
+    std::lock_guard lock(detailsView_->table().Lock());
+    double bytes = processInfo_.GetPrivateWorkingSet(record);
+    record.privateWorkingSet = bytes;
+    if (workingSetStandsIn_ && !(bytes > 0)) {
+        processInfo_.UpdateMemoryCounters(record);
+        bytes = record.workingSet;
+    }
+    list_.SetCellText(row, kUserColMemory, UserMemoryText(bytes));
+}
+
+void CUsersView::OnProcessAdded(RecordRef record) {
+    if (!list_.hwnd() || !detailsView_ || !record) return;
+    std::wstring user;
+    {
+        std::lock_guard lock(detailsView_->table().Lock());
+        user = record->userName;
+    }
+    if (user.empty()) return;
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (!row || row->rowKind != kUserRowExpanded || !SameUser(list_.ItemText(i, kUserColName), user)) continue;
+        ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+        InsertProcessRow(i + 1, record);
+        ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+        return;
+    }
+}
+
+void CUsersView::ForgetProcess(CProcessRecord* record) {
+    if (!list_.hwnd() || !record) return;
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (row && row->rowKind == kUserRowProcess && row->process && row->process->pid == record->pid) {
+            list_.DeleteItem(i);
+            return;
+        }
+    }
+}
+
+// ---- expansion ----------------------------------------------------------------------
+
+void CUsersView::ToggleExpand(int row) {
+    const ProcessRow* data = row >= 0 && row < list_.ItemCount() ? list_.Row(row) : nullptr;
+    if (!data) return;
+    if (data->rowKind == kUserRowCollapsed)
+        Expand(row);
+    else if (data->rowKind == kUserRowExpanded)
+        Collapse(row);
+}
+
+void CUsersView::Expand(int row) {
+    ProcessRow* session = list_.Row(row);
+    if (!session || session->rowKind != kUserRowCollapsed || !detailsView_) return;
+    const std::wstring user = list_.ItemText(row, kUserColName);
+    std::vector<RecordRef> records;
+    {
+        std::lock_guard lock(detailsView_->table().Lock());
+        for (const RecordRef& r : detailsView_->table().Records())
+            if (r && SameUser(r->userName, user)) records.push_back(r);
+    }
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    // Each one goes directly below the session row; the sort puts them in order.
+    for (const RecordRef& r : records) InsertProcessRow(row + 1, r);
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    if (ProcessRow* again = list_.Row(row)) again->rowKind = kUserRowExpanded;
+    SortRows();
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+}
+
+void CUsersView::Collapse(int row) {
+    ProcessRow* session = list_.Row(row);
+    if (!session || session->rowKind != kUserRowExpanded) return;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    while (row + 1 < list_.ItemCount()) {
+        const ProcessRow* below = list_.Row(row + 1);
+        if (!below || below->rowKind != kUserRowProcess) break;
+        list_.DeleteItem(row + 1);
+    }
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    session->rowKind = kUserRowCollapsed;
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+}
+
+void CUsersView::ExpandAll(bool expand) {
+    if (!list_.hwnd()) return;
+    // Every expansion and collapse moves the rows below it, so look again from
+    // the top each time; every pass turns one row, so this ends.
+    const int wanted = expand ? kUserRowCollapsed : kUserRowExpanded;
+    for (;;) {
+        int found = -1;
+        for (int i = 0; i < list_.ItemCount() && found < 0; ++i)
+            if (const ProcessRow* row = list_.Row(i); row && row->rowKind == wanted) found = i;
+        if (found < 0) break;
+        if (expand)
+            Expand(found);
+        else
+            Collapse(found);
+    }
+}
+
+// ---- sorting --------------------------------------------------------------------------
+
+void CUsersView::SortRows() {
+    const int column = list_.sortColumn;
+    if (column < 0 || column >= kUserColumnCount) return;
+    SortContext context{{}, column, list_.ascending};
+    const int count = list_.ItemCount();
+    context.keys.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ProcessRow* row = list_.Row(i);
+        if (!row) continue;
+        row->sortIndex = i;
+        UserSortRow& key = context.keys[static_cast<size_t>(i)];
+        key.rowKind = row->rowKind;
+        key.text = list_.ItemText(i, column);
+        if (row->process && detailsView_) {
+            std::lock_guard lock(detailsView_->table().Lock());
+            key.userName = row->process->userName;
+        } else if (row->process) {
+            key.userName = row->process->userName;
+        }
+    }
+    CopySessionTextsToProcessRows(column, context.keys);
+    // A list already in order is left alone: a sort repaints every row.
+    bool inOrder = true;
+    for (size_t i = 1; i < context.keys.size() && inOrder; ++i)
+        inOrder = CompareUserRows(context.keys[i - 1], context.keys[i], column, context.ascending, CompareText) <= 0;
+    if (inOrder) return;
+    ListView_SortItems(list_.hwnd(), CompareRows, reinterpret_cast<LPARAM>(&context));
+}
+
+void CUsersView::Sort(int column, bool headerClick) {
+    if (!list_.hwnd() || column < 0 || column >= kUserColumnCount) return;
+    if (headerClick) list_.ascending = column == list_.sortColumn ? !list_.ascending : true;
+    list_.sortColumn = column;
+    SortRows();
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+}
+
+// ---- periodic update ------------------------------------------------------------------
+
+void CUsersView::PeriodicUpdate() {
+    if (!list_.hwnd() || !detailsView_) return;
+    const RECT client = list_.UpdateColumnsInView();
+    const float setting = theApp().settings.updateInterval;
+    const double interval = setting > 0 ? setting : 1.0;
+    std::optional<ProcessTimesMap> times;
+    bool anyProcess = false;
+    for (int i = 0; i < list_.ItemCount() && !anyProcess; ++i)
+        if (const ProcessRow* row = list_.Row(i); row && row->rowKind == kUserRowProcess) anyProcess = true;
+    if (anyProcess && ProcessTimesNeedSnapshot()) times = ReadProcessTimesSnapshot();
+    for (int i = 0; i < list_.ItemCount(); ++i) UpdateRow(i, client, interval, times ? &*times : nullptr);
+    SortRows();
+    UpdateHeaderTotals();
+}
+
+void CUsersView::UpdateRow(int i, const RECT& client, double interval, const ProcessTimesMap* times) {
+    ProcessRow* row = list_.Row(i);
+    if (!row || row->rowKind != kUserRowProcess || !row->process) return;
+    RECT bounds{}, overlap{};
+    ListView_GetItemRect(list_.hwnd(), i, &bounds, LVIR_BOUNDS);
+    if (!::IntersectRect(&overlap, &bounds, &client)) return;  // keeps its last figures
+    const ColumnSetting* columns = theApp().settings.userColumns;
+    CProcessRecord& record = *row->process;
+    if (columns[kUserColCpu].inView) {
+        double cpu = 0;
+        {
+            std::lock_guard lock(detailsView_->table().Lock());
+            if (times)
+                processInfo_.UpdateCpuUsage(record, *times);
+            else
+                processInfo_.UpdateCpuUsage(record);
+            cpu = record.cpuPercent;
+        }
+        list_.SetCellText(i, kUserColCpu, UserCpuText(cpu));
+        row->heat[kUserColCpu] = cpu / 100.0;
+    }
+    if (columns[kUserColMemory].inView) {
+        double before = 0, after = 0;
+        {
+            std::lock_guard lock(detailsView_->table().Lock());
+            before = record.workingSet;
+            processInfo_.UpdateMemoryCounters(record);
+            after = record.workingSet;
+        }
+        if (after != before) WriteMemoryCell(i, record);
+    }
+    IO_COUNTERS io{};
+    if (!record.handle || !::GetProcessIoCounters(record.handle, &io)) return;
+    UserDiskSample disk;
+    {
+        // The baselines are shared with the Processes tab and the sampler.
+        std::lock_guard lock(detailsView_->table().Lock());
+        disk = UserDisk(DiskBytes(io), record.ioBaseline, interval);
+        record.otherTransferBaseline = io.OtherTransferCount;
+        if (columns[kUserColDisk].inView) record.ioBaseline = DiskBytes(io);
+    }
+    if (columns[kUserColDisk].inView) list_.SetCellText(i, kUserColDisk, disk.text);
+    if (columns[kUserColNetwork].inView) {
+        const uint64_t transfer = TransferBytes(io);
+        list_.SetCellText(i, kUserColNetwork,
+                          UserNetworkText(transfer, row->transferBaseline, interval, disk.bytesPerSecond));
+        row->transferBaseline = transfer;
+    }
+}
+
+void CUsersView::UpdateHeaderTotals() {
+    CVeyraApp& app = theApp();
+    const SystemLoadSummary& load = app.systemLoad;
+    const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
+                             load.networkLoadPercent.load()};
+    bool written = false;
+    for (int c = kUserColCpu; c <= kUserColNetwork; ++c) {
+        ColumnSetting& column = app.settings.userColumns[c];
+        if (!column.inView) continue;
+        const double value = values[c - kUserColCpu];
+        const std::wstring text = UserHeaderTotalText(c, value);
+        std::fill(std::begin(column.headerText), std::end(column.headerText), u'\0');
+        std::copy(text.begin(), text.end(), column.headerText);
+        column.headerPercent = static_cast<float>(value);
+        written = true;
+    }
+    if (written) ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+}
+
+// ---- menus and commands -----------------------------------------------------------------
+
+void CUsersView::OnRowMenu(int row) {
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!data) return;
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    if (!menu) return;
+    const bool processRow = data->rowKind == kUserRowProcess;
+    HMENU popup = ::GetSubMenu(menu.get(), processRow ? POPUP_CONTEXT_PROCESSES : POPUP_CONTEXT_USERS);
+    if (!popup) return;
+    if (processRow) ::DeleteMenu(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND);
+    POINT pt;
+    ::GetCursorPos(&pt);
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+}
+
+void CUsersView::OnInitMenuPopup(HMENU menu) {
+    if (::GetMenuState(menu, ID_USERS_EXPAND, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
+    ::SetMenuDefaultItem(menu, ID_USERS_EXPAND, FALSE);
+    const int row = list_.SelectedItem();
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    const std::wstring text = fw::LoadStr(data && data->rowKind != kUserRowCollapsed ? IDS_COLLAPSE : IDS_EXPAND);
+    ::ModifyMenuW(menu, ID_USERS_EXPAND, MF_BYCOMMAND | MF_STRING, ID_USERS_EXPAND, text.c_str());
+}
+
+void CUsersView::OnHeaderMenu() {
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_COLUMNS)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_COLUMNS_USERS) : nullptr;
+    if (!popup) return;
+    if (::GetMenuItemID(popup, 0) == ID_USERHDR_ID && ::GetMenuItemCount(popup) > 3) {
+        const ColumnSetting* columns = theApp().settings.userColumns;
+        for (int k = 0; k + 1 < kUserColumnCount; ++k)
+            if (columns[k + 1].width != 0) ::CheckMenuItem(popup, static_cast<UINT>(k), MF_BYPOSITION | MF_CHECKED);
+    }
+    POINT pt;
+    ::GetCursorPos(&pt);
+    // The header passes the chosen command on to this view.
+    HWND owner = list_.header.hwnd() ? list_.header.hwnd() : hwnd_;
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, owner, nullptr);
+}
+
+void CUsersView::Disconnect(int row) {
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!IsSessionRow(data)) return;
+    const std::wstring id = list_.ItemText(row, kUserColId);
+    if (id.empty()) return;
+    // The row changes only when the notification that follows arrives.
+    ::WTSDisconnectSession(WTS_CURRENT_SERVER_HANDLE, std::wcstoul(id.c_str(), nullptr, 10), FALSE);
+}
+
+void CUsersView::EndTask(int row) {
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!data || data->rowKind != kUserRowProcess || !data->process) return;
+    const RecordRef record = data->process;
+    std::wstring name;
+    {
+        std::lock_guard lock(detailsView_->table().Lock());
+        name = record->name;
+    }
+    HWND main = theApp().mainWindow;
+    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), name);
+    const int answer = ConfirmBox(main ? main : hwnd_, fw::LoadStr(IDS_END_PROCESS_MESSAGE), fw::WindowText(main),
+                                  MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
+    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
+}
+
+void CUsersView::GoToDetails(const CProcessRecord& record) {
+    if (!detailsView_) return;
+    CQueltListCtrl& details = detailsView_->list();
+    const int count = details.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(details.ItemData(i));
+        if (!r || r->pid != record.pid) continue;
+        ListView_SetItemState(details.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(details.hwnd(), i, FALSE);
+        ListView_SetItemState(details.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        break;
+    }
+    HWND tab = theApp().tabControl;
+    if (!tab) return;
+    TabCtrl_SetCurSel(tab, kTabDetails);
+    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
+    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
+void CUsersView::OnCommand(UINT id) {
+    if (id >= ID_USERHDR_ID && id <= ID_USERHDR_NETWORK) {
+        list_.ToggleColumn(static_cast<int>(id - ID_USERHDR_ID) + 1);
+        list_.UpdateColumnsInView();
+        ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+        return;
+    }
+    const int row = list_.SelectedItem();
+    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
+    if (!data) return;
+    switch (id) {
+        case ID_USERS_EXPAND:
+            ::PostMessageW(hwnd_, kMsgToggleExpand, static_cast<WPARAM>(row), 0);
+            return;
+        case ID_USERS_DISCONNECT:
+        case IDC_DISCONNECT:
+            Disconnect(row);
+            return;
+        case ID_USERS_MANAGE_ACCOUNTS: {
+            wchar_t system[MAX_PATH] = {};
+            const UINT chars = ::GetSystemDirectoryW(system, MAX_PATH);
+            const std::wstring control = std::wstring(system, chars < MAX_PATH ? chars : 0) + L"\\control.exe";
+            ::ShellExecuteW(::GetDesktopWindow(), L"open", control.c_str(), L"userpasswords", nullptr, SW_SHOW);
+            return;
+        }
+        case ID_PROCESSES_SEARCH_ONLINE:
+            SearchOnline(list_.ItemText(row, kUserColName));
+            return;
+        default:
+            break;
+    }
+    if (data->rowKind != kUserRowProcess || !data->process) return;
+    const RecordRef record = data->process;
+    switch (id) {
+        case ID_PROCESSES_END_TASK:
+            EndTask(row);
+            break;
+        case ID_PROCESSES_GO_TO_DETAILS:
+            GoToDetails(*record);
+            break;
+        case ID_PROCESSES_OPEN_LOCATION:
+            OpenFileLocation(processInfo_.GetImagePath(record->handle));
+            break;
+        case ID_PROCESSES_PROPERTIES:
+            ShowFileProperties(processInfo_.GetImagePath(record->handle));
+            break;
+        default:
+            break;
+    }
+}
+
+bool CUsersView::OnNotify(NMHDR& hdr, LRESULT& result) {
+    if (hdr.hwndFrom != list_.hwnd() || hdr.code != NM_RCLICK) return false;
+    OnRowMenu(reinterpret_cast<NMITEMACTIVATE&>(hdr).iItem);
+    result = 0;
+    return true;
+}
+
+bool CUsersView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+        case WM_SIZE:
+            Layout(LOWORD(lp), HIWORD(lp));
+            return CTabView::OnMessage(msg, wp, lp, result);
+        case WM_NOTIFY:
+            if (OnNotify(*reinterpret_cast<NMHDR*>(lp), result)) return true;
+            return CTabView::OnMessage(msg, wp, lp, result);
+        case WM_COMMAND:
+            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
+                OnCommand(LOWORD(wp));
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_INITMENUPOPUP:
+            OnInitMenuPopup(reinterpret_cast<HMENU>(wp));
+            result = 0;
+            return true;
+        case WM_WTSSESSION_CHANGE:
+            OnSessionChange(static_cast<int>(wp), static_cast<uint32_t>(lp));
+            result = 0;
+            return true;
+        case kMsgToggleExpand: {
+            const int row = static_cast<int>(wp) < list_.ItemCount() ? static_cast<int>(wp) : list_.SelectedItem();
+            ToggleExpand(row);
+            result = 0;
+            return true;
+        }
+        case kMsgHeaderSort:
+            Sort(static_cast<int>(wp), true);
+            result = 0;
+            return true;
+        case kMsgHeaderMenu:
+            OnHeaderMenu();
+            result = 0;
+            return true;
+        case kMsgPeriodicUpdate:
+            PeriodicUpdate();
+            result = 0;
+            return true;
+        default:
+            return CTabView::OnMessage(msg, wp, lp, result);
+    }
+}
