@@ -1239,6 +1239,21 @@ std::optional<SIZE> PictureSize(const std::wstring& path) {
     return SIZE{static_cast<LONG>(image.GetWidth()), static_cast<LONG>(image.GetHeight())};
 }
 
+HWND StartOnTab(VeyraProcess& veyra, const std::wstring& dir, int tab, int listId, HWND* main) {
+    veyra::SettingsRecord settings = veyra::MakeDefaultSettings();
+    settings.moreDetails = 1;
+    settings.selectedTab = static_cast<uint8_t>(tab);
+    if (!veyra.Start(dir, SettingsFileBytes(settings))) return nullptr;
+    HWND window = veyra.MainWindow();
+    if (main) *main = window;
+    if (!window) return nullptr;
+    constexpr int kTabControlId = 1001;
+    HWND tabs = FindControl(window, kTabControlId);
+    HWND list = FindControl(window, listId);
+    if (!tabs || !list) return nullptr;
+    return WaitFor([&] { return TabSelection(tabs) == tab && IsVisible(list); }) ? list : nullptr;
+}
+
 }  // namespace veyra::ui
 
 namespace veyra {

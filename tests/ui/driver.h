@@ -226,6 +226,12 @@ private:
     std::wstring exe_;
 };
 
+// Veyra started from `dir` in full mode on tab `tab` (default settings otherwise), once that tab
+// shows its list control `listId`. Returns the list, and the main window through `main`; nullptr
+// when Veyra did not start, showed no window or another tab.
+HWND StartOnTab(VeyraProcess& veyra, const std::wstring& dir, int tab, int listId,
+                HWND* main = nullptr);
+
 // ---- settings file -----------------------------------------------------------------------
 
 // The bytes of a Veyra.CFG holding `record` (the defaults of a first start when omitted).

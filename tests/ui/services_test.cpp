@@ -172,22 +172,10 @@ protected:
     }
 
     bool Start() {
-        veyra::SettingsRecord s = veyra::MakeDefaultSettings();
-        s.moreDetails = 1;
-        s.selectedTab = kServicesTab;
-        if (!veyra_.Start(dir_.Path(), SettingsFileBytes(s))) {
-            ADD_FAILURE() << "Veyra.exe could not be started";
-            return false;
-        }
-        main_ = veyra_.MainWindow();
-        if (!main_) {
-            ADD_FAILURE() << "no main window appeared";
-            return false;
-        }
-        HWND tab = FindControl(main_, kTabControlId);
-        list_ = FindControl(main_, kServiceListId);
-        if (!tab || !list_ || !WaitFor([&] { return TabSelection(tab) == kServicesTab && IsVisible(list_); })) {
-            ADD_FAILURE() << "the Services tab is not the one shown";
+        list_ = StartOnTab(veyra_, dir_.Path(), kServicesTab, kServiceListId, &main_);
+        if (!list_) {
+            ADD_FAILURE() << "Veyra did not start on the Services tab"
+                          << (veyra_.Running() ? "" : " (Veyra.exe ended)");
             return false;
         }
         view_ = GetParent(list_);

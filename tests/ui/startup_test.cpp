@@ -22,7 +22,6 @@ namespace veyra::ui {
 namespace {
 
 constexpr int kStartupTab = 5;
-constexpr int kTabControlId = 1001;
 constexpr int kStartupListId = 1044;
 constexpr UINT kCmdJumpToEntry = 32934;
 
@@ -171,22 +170,10 @@ protected:
     }
 
     bool Start() {
-        veyra::SettingsRecord s = veyra::MakeDefaultSettings();
-        s.moreDetails = 1;
-        s.selectedTab = kStartupTab;
-        if (!veyra_.Start(dir_.Path(), SettingsFileBytes(s))) {
-            ADD_FAILURE() << "Veyra.exe could not be started";
-            return false;
-        }
-        main_ = veyra_.MainWindow();
-        if (!main_) {
-            ADD_FAILURE() << "no main window appeared";
-            return false;
-        }
-        HWND tab = FindControl(main_, kTabControlId);
-        list_ = FindControl(main_, kStartupListId);
-        if (!tab || !list_ || !WaitFor([&] { return TabSelection(tab) == kStartupTab && IsVisible(list_); })) {
-            ADD_FAILURE() << "the Startup tab is not the one shown";
+        list_ = StartOnTab(veyra_, dir_.Path(), kStartupTab, kStartupListId, &main_);
+        if (!list_) {
+            ADD_FAILURE() << "Veyra did not start on the Startup tab"
+                          << (veyra_.Running() ? "" : " (Veyra.exe ended)");
             return false;
         }
         view_ = GetParent(list_);

@@ -27,7 +27,6 @@ namespace veyra::ui {
 namespace {
 
 constexpr int kUsersTab = 2;
-constexpr int kTabControlId = 1001;
 constexpr int kUserListId = 1004;
 constexpr UINT kCmdExpand = 32894;
 constexpr UINT kCmdExpandAll = 32792;
@@ -94,22 +93,10 @@ bool IsSessionRow(const std::vector<std::wstring>& row) { return row.size() > kC
 class UsersTabTest : public ::testing::Test {
 protected:
     bool Start() {
-        veyra::SettingsRecord s = veyra::MakeDefaultSettings();
-        s.moreDetails = 1;
-        s.selectedTab = kUsersTab;
-        if (!veyra_.Start(dir_.Path(), SettingsFileBytes(s))) {
-            ADD_FAILURE() << "Veyra.exe could not be started";
-            return false;
-        }
-        main_ = veyra_.MainWindow();
-        if (!main_) {
-            ADD_FAILURE() << "no main window appeared";
-            return false;
-        }
-        HWND tab = FindControl(main_, kTabControlId);
-        list_ = FindControl(main_, kUserListId);
-        if (!tab || !list_ || !WaitFor([&] { return TabSelection(tab) == kUsersTab && IsVisible(list_); })) {
-            ADD_FAILURE() << "the Users tab is not the one shown";
+        list_ = StartOnTab(veyra_, dir_.Path(), kUsersTab, kUserListId, &main_);
+        if (!list_) {
+            ADD_FAILURE() << "Veyra did not start on the Users tab"
+                          << (veyra_.Running() ? "" : " (Veyra.exe ended)");
             return false;
         }
         view_ = GetParent(list_);
