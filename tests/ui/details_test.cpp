@@ -378,7 +378,10 @@ TEST_F(DetailsTabTest, HelperRowAppearsAndGoes) {
     const auto waited =
         std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - ended);
     EXPECT_LE(waited.count(), kAnnounce.count()) << "the row went late";
-    EXPECT_GE(RowOfPid(list_, veyra_.Pid()), 0);
+    const int own = RowOfPid(list_, veyra_.Pid());
+    ASSERT_GE(own, 0);
+    // Veyra's own version resource names it, as any well-made program's does.
+    EXPECT_EQ(CellText(list_, own, kColDescription), L"Veyra Task Manager");
 }
 
 TEST_F(DetailsTabTest, HeadingClicksSortByPidAndByNameBothWays) {
