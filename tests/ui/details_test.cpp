@@ -128,22 +128,6 @@ std::vector<std::wstring> ColumnTexts(HWND list, int column) {
     return last;
 }
 
-std::wstring CellText(HWND list, int row, int column) {
-    constexpr size_t kChars = 1024;
-    RemoteBuffer remote(WindowPid(list), sizeof(LVITEMW) + kChars * sizeof(wchar_t));
-    auto* remoteText = static_cast<wchar_t*>(remote.Address(sizeof(LVITEMW)));
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = remoteText;
-    item.cchTextMax = static_cast<int>(kChars);
-    const wchar_t empty = L'\0';
-    if (!remote.Valid() || !remote.Write(0, &item, sizeof(item)) ||
-        !remote.Write(sizeof(LVITEMW), &empty, sizeof(empty)) ||
-        !SendWithTimeout(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote.Address())))
-        return {};
-    return remote.ReadString(remoteText, kChars);
-}
-
 // The row showing this pid, or -1.
 int RowOfPid(HWND list, DWORD pid) {
     const std::vector<std::wstring> pids = ColumnTexts(list, kColPid);

@@ -1051,6 +1051,22 @@ std::vector<int> SelectedRows(HWND list) {
     return rows;
 }
 
+std::wstring CellText(HWND list, int row, int column) {
+    constexpr size_t kChars = 1024;
+    RemoteBuffer remote(WindowPid(list), sizeof(LVITEMW) + kChars * sizeof(wchar_t));
+    auto* remoteText = static_cast<wchar_t*>(remote.Address(sizeof(LVITEMW)));
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = remoteText;
+    item.cchTextMax = static_cast<int>(kChars);
+    const wchar_t empty = L'\0';
+    if (!remote.Valid() || !remote.Write(0, &item, sizeof(item)) ||
+        !remote.Write(sizeof(LVITEMW), &empty, sizeof(empty)) ||
+        !SendWithTimeout(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote.Address())))
+        return {};
+    return remote.ReadString(remoteText, kChars);
+}
+
 bool SelectRow(HWND list, int row) {
     RemoteBuffer remote(WindowPid(list), sizeof(LVITEMW));
     LVITEMW item{};

@@ -322,6 +322,8 @@ Table ReadList(HWND list);
 std::vector<std::wstring> ListHeaderTexts(HWND list);
 std::vector<int> ListColumnWidths(HWND list);
 std::vector<int> SelectedRows(HWND list);
+// One cell's text (up to 1023 characters), read in the list's own process; empty on failure.
+std::wstring CellText(HWND list, int row, int column);
 bool SelectRow(HWND list, int row);  // sets the selected and focused state of that row only
 std::optional<RECT> ListRowRect(HWND list, int row);
 bool ClickRow(HWND list, int row);  // a click on the row's label, like a user

@@ -45,22 +45,6 @@ std::wstring CurrentTestName() {
     return Widen(std::string(info->test_suite_name()) + "." + info->name());
 }
 
-std::wstring CellText(HWND list, int row, int column) {
-    constexpr size_t kChars = 512;
-    RemoteBuffer remote(WindowPid(list), sizeof(LVITEMW) + kChars * sizeof(wchar_t));
-    auto* remoteText = static_cast<wchar_t*>(remote.Address(sizeof(LVITEMW)));
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = remoteText;
-    item.cchTextMax = static_cast<int>(kChars);
-    const wchar_t empty = L'\0';
-    if (!remote.Valid() || !remote.Write(0, &item, sizeof(item)) ||
-        !remote.Write(sizeof(LVITEMW), &empty, sizeof(empty)) ||
-        !SendWithTimeout(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote.Address())))
-        return {};
-    return remote.ReadString(remoteText, kChars);
-}
-
 // The leading number of a value line ("12.50%  2.40 GHz" -> 12.5); -1 when there is none.
 double LeadingNumber(const std::wstring& text) {
     wchar_t* end = nullptr;
