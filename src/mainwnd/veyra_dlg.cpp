@@ -16,6 +16,7 @@
 #include "views/services/services_view.h"
 #include "views/startup/startup_view.h"
 #include "views/users/users_view.h"
+#include "views/performance/hardware_info.h"
 
 #include <dbt.h>
 #include <wtsapi32.h>
@@ -170,6 +171,8 @@ bool CVeyraDlg::OnInitDialog() {
         MEMORYSTATUSEX status{sizeof status};
         if (::GlobalMemoryStatusEx(&status)) theApp().systemLoad.totalPhysicalBytes = status.ullTotalPhys;
     });
+    // 14. The processor topology for the views that show it before the Performance tab.
+    veyra::ReadLogicalProcessorInfo(app.systemLoad);
 
     // 15-17.
     initialized_ = true;

@@ -11,6 +11,7 @@
 #include "framework/worker.h"
 #include "mainwnd/messages.h"
 #include "resource.h"
+#include "views/performance/hardware_info.h"
 #include "views/performance/performance_texts.h"
 
 #include <winioctl.h>
@@ -21,10 +22,9 @@ CPerformanceBox* g_performancePage = nullptr;
 
 namespace {
 
-// Volumes of the disks of one AddDiskRows call, found by a worker: disk
-// number -> " C: D:"; lParam of the message, owned by it.
+// The descriptions of the disks of one AddDiskRows call, found by workers;
+// lParam is a veyra::DiskBatch the message owns.
 constexpr UINT kMsgVolumesFound = WM_APP + 40;
-using VolumeMap = std::map<int32_t, std::wstring>;
 
 std::wstring Printf(const wchar_t* format, auto... args) {
     wchar_t buffer[300];
@@ -43,41 +43,6 @@ std::wstring ReadRegistryString(HKEY key, const wchar_t* name) {
         type != REG_SZ)
         return {};
     return buffer;
-}
-
-std::wstring ProcessorBrand() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ,
-                        &key) != ERROR_SUCCESS)
-        return {};
-    std::wstring name = ReadRegistryString(key, L"ProcessorNameString");
-    ::RegCloseKey(key);
-    while (!name.empty() && name.front() == L' ') name.erase(0, 1);
-    return name;
-}
-
-// The drive letters of disk `disk`, in partition order, each as " X:";
-// a single blank when none is found.
-std::wstring FindVolumes(int32_t disk) {
-    std::wstring slots[26];
-    const DWORD drives = ::GetLogicalDrives();
-    for (int i = 0; i < 26; ++i) {
-        if (!(drives & (1u << i))) continue;
-        const wchar_t letter = static_cast<wchar_t>(L'A' + i);
-        fw::UniqueFile device(OpenDevice(std::wstring(L"\\\\.\\") + letter + L":"));
-        if (!device) continue;
-        STORAGE_DEVICE_NUMBER number{};
-        DWORD bytes = 0;
-        if (!::DeviceIoControl(device.get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number,
-                               &bytes, nullptr))
-            continue;
-        if (static_cast<int32_t>(number.DeviceNumber) != disk) continue;
-        if (number.PartitionNumber >= 1 && number.PartitionNumber <= 25)
-            slots[number.PartitionNumber] = std::wstring(L" ") + letter + L":";
-    }
-    std::wstring volumes;
-    for (const std::wstring& s : slots) volumes += s;
-    return volumes.empty() ? L" " : volumes;
 }
 
 }  // namespace
@@ -108,14 +73,10 @@ void CPerformanceBox::BuildPage() {
     veyra::SettingsRecord& s = app.settings;
 
     // 1. Processor name, clock and count; the page for the workers; sampling.
-    processorName_ = ProcessorBrand();
-    SYSTEM_INFO info{};
-    ::GetSystemInfo(&info);
-    processorCount_ = app.systemLoad.logicalProcessorCount.load();
-    if (processorCount_ <= 0) {
-        processorCount_ = info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
-        app.systemLoad.logicalProcessorCount = processorCount_;
-    }
+    const veyra::ProcessorFacts processor = veyra::ReadProcessorFacts(app.systemLoad);
+    processorName_ = processor.processorName;
+    ratedMhz_ = processor.ratedMhz;
+    processorCount_ = processor.processorCount;
     if (app.systemLoad.totalPhysicalBytes.load() == 0) {
         // The main window reads it on a worker; the memory row needs it now.
         MEMORYSTATUSEX status{sizeof status};
@@ -309,46 +270,47 @@ int CPerformanceBox::AddDiskRows(int firstDisk) {
     ::RegCloseKey(enumKey);
     (void)s;
 
-    // The drive letters are found off the window thread; disk sampling starts
+    // Letters and sizes are found off the window thread; disk sampling starts
     // once they are in.
-    HWND page = hwnd_;
-    fw::StartWorker([page, added] {
-        auto volumes = std::make_unique<VolumeMap>();
-        for (int32_t disk : added) (*volumes)[disk] = FindVolumes(disk);
-        if (::PostMessageW(page, kMsgVolumesFound, 0, reinterpret_cast<LPARAM>(volumes.get()))) volumes.release();
-    });
+    veyra::StartDiskDescriptions(hwnd_, kMsgVolumesFound, std::move(added));
     return static_cast<int>(count);
 }
 
 void CPerformanceBox::OnVolumesFound(LPARAM lp) {
-    std::unique_ptr<VolumeMap> volumes(reinterpret_cast<VolumeMap*>(lp));
-    for (int row = 2; row < list_.ItemCount(); ++row) {
-        PerfItem* item = list_.Item(row);
-        if (!item || item->kind != kItemDisk) break;
-        auto it = volumes->find(item->index);
-        if (it != volumes->end()) item->volumes = it->second;
-    }
+    std::unique_ptr<veyra::DiskBatch> batch(reinterpret_cast<veyra::DiskBatch*>(lp));
+    auto diskRows = [this](auto&& visit) {
+        for (int row = 2; row < list_.ItemCount(); ++row) {
+            PerfItem* item = list_.Item(row);
+            if (!item || item->kind != kItemDisk) break;
+            visit(*item);
+        }
+    };
+    diskRows([&](PerfItem& item) {
+        for (const veyra::DiskDescription& d : batch->disks) {
+            if (d.disk != item.index) continue;
+            item.volumes = d.volumes;
+            if (item.infoBox) {
+                item.infoBox->items[6].value = d.value;
+                ::InvalidateRect(item.infoBox->hwnd(), nullptr, FALSE);
+            }
+        }
+    });
+    // Letters WMI knows for disks the device-number pass could not place.
+    for (const veyra::DriveOnDisk& link : batch->associations)
+        diskRows([&](PerfItem& item) {
+            if (item.index == link.disk) veyra::AddVolume(item.volumes, link.drive);
+        });
     diskSamplingReady = true;
     ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
 }
 
 void CPerformanceBox::AddAdapterRows() {
-    ULONG size = 15000;
-    std::vector<BYTE> buffer;
-    ULONG rc = ERROR_BUFFER_OVERFLOW;
-    for (int attempt = 0; attempt < 3 && rc == ERROR_BUFFER_OVERFLOW; ++attempt) {
-        buffer.assign(size, 0);
-        rc = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
-                                    reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
-    }
-    if (rc != NO_ERROR) return;
-    for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a; a = a->Next) {
-        if (a->IfType != IF_TYPE_ETHERNET_CSMACD && a->IfType != IF_TYPE_IEEE80211) continue;
+    for (veyra::AdapterDescription& a : veyra::DescribeAdapters()) {
         auto item = std::make_unique<PerfItem>();
         item->kind = kItemAdapter;
         item->scaleLabel = L"100 Kbps";
         item->scale = veyra::kNetworkInitialScale;
-        item->index = static_cast<int32_t>(a->IfIndex);
+        item->index = a.ifIndex;
         item->ownGraph = std::make_unique<CWaveBox>();
         item->ownGraph->Create(hwnd_);
         item->ownGraph->SetLayout(1, 1);
@@ -360,16 +322,15 @@ void CPerformanceBox::AddAdapterRows() {
         item->ownInfoBox->items[0] = {perf_text::kAdapterSend, L"0 Kbps"};
         item->ownInfoBox->items[2] = {perf_text::kAdapterReceive, L"0 Kbps"};
         item->ownInfoBox->items[6].name = fw::LoadStr(IDS_ADAPTER_DETAILS_LABELS);
-        item->ownInfoBox->items[6].value = std::wstring(a->FriendlyName ? a->FriendlyName : L"") + L"\n";
+        item->ownInfoBox->items[6].value = std::move(a.value);
         item->infoBox = item->ownInfoBox.get();
         ::ShowWindow(item->infoBox->hwnd(), SW_HIDE);
         ApplyColors(*item);
         const int32_t ifIndex = item->index;
         const int row = list_.ItemCount();
-        const bool wireless = a->IfType == IF_TYPE_IEEE80211;
-        list_.InsertRow(row, fw::LoadStr(wireless ? IDS_PERF_WIRELESS : IDS_PERF_ETHERNET), std::move(item));
+        list_.InsertRow(row, a.typeName, std::move(item));
         list_.SetItemText(row, 1, veyra::NetworkValueLine(0, 0));
-        list_.SetItemText(row, 2, a->Description ? a->Description : L"");
+        list_.SetItemText(row, 2, a.description);
         list_.SetItemText(row, 3, perf_text::kThroughput);
         list_.SetItemText(row, 4, L"100 Kbps");
         adapterRows_[ifIndex] = row;

@@ -111,6 +111,7 @@ private:
     CHotboxView heatGrid_;
     std::vector<float> heatValues_;
     std::wstring processorName_;
+    uint32_t ratedMhz_ = 0;  // the processor's rated clock from the registry
     std::wstring spanText_;
     fw::UniqueFont titleFont_, descriptionFont_;
     bool built_ = false;

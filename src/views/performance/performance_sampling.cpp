@@ -10,6 +10,7 @@
 
 #include "app/veyra_app.h"
 #include "resource.h"
+#include "views/performance/hardware_info.h"
 #include "views/performance/perf_math.h"
 
 #include <winioctl.h>
@@ -313,12 +314,12 @@ void CPerformanceBox::RefreshCpuStatistics(bool firstTime) {
     std::swprintf(text, 64, L"%d", static_cast<int>(info.HandleCount));
     cpuInfoBox_.SetValue(4, text);
     cpuInfoBox_.SetValue(5, veyra::UptimeText(app.uptime.days, app.uptime.hours, app.uptime.minutes, app.uptime.seconds));
-    (void)firstTime;  // the description block comes with the hardware texts
+    if (firstTime) cpuInfoBox_.items[6].value = veyra::ProcessorDescription(ratedMhz_, app.systemLoad);
 }
 
 void CPerformanceBox::RefreshMemoryStatistics(bool firstTime) {
     if (!pageVisible) return;
-    const veyra::SystemLoadSummary& load = theApp().systemLoad;
+    veyra::SystemLoadSummary& load = theApp().systemLoad;
     PERFORMANCE_INFORMATION info = performanceInfo_;
     if (info.cb == 0) {
         info.cb = sizeof info;
@@ -333,8 +334,20 @@ void CPerformanceBox::RefreshMemoryStatistics(bool firstTime) {
     memoryInfoBox_.SetValue(3, veyra::MegabytesText((load.standbyBytes.load() + load.modifiedBytes.load()) / kMega));
     memoryInfoBox_.SetValue(4, veyra::MegabytesText(static_cast<double>(info.KernelPaged) * page / kMega));
     memoryInfoBox_.SetValue(5, veyra::MegabytesText(static_cast<double>(info.KernelNonpaged) * page / kMega));
-    (void)firstTime;
     (void)kGiga;
+    if (!firstTime) return;
+
+    // The hardware description, once: the firmware's memory devices and the
+    // memory the hardware keeps for itself.
+    const veyra::MemoryModules modules = veyra::ReadMemoryModules();
+    load.memoryTypeText = modules.memoryTypeText;
+    if (load.totalPhysicalBytes.load() == 0) {
+        MEMORYSTATUSEX status{sizeof status};
+        if (::GlobalMemoryStatusEx(&status)) load.totalPhysicalBytes = status.ullTotalPhys;
+    }
+    const double reserved =
+        veyra::HardwareReservedMegabytes(load.installedMemoryKb.load(), load.totalPhysicalBytes.load());
+    memoryInfoBox_.items[6].value = veyra::MemoryDescriptionValue(modules, reserved);
 }
 
 void CPerformanceBox::RefreshSelectedStatistics() {

@@ -1,0 +1,228 @@
+// The hardware descriptions of the Performance tab as Wine's machine gives them: the processor
+// brand from the registry, the memory facts from the firmware table (Wine's has no memory
+// devices), the letters and words of disk 0 (C: lies on its partition 1) and an adapter's
+// addresses. The statistics boxes are painted, not readable from outside: what the rows and page
+// controls show is checked here, the boxes themselves in the pictures each step saves.
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <iphlpapi.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "views/performance/hardware_facts.h"
+
+namespace veyra::ui {
+namespace {
+
+constexpr int kTabControlId = 1001;
+constexpr int kPerformanceTab = 1;
+constexpr int kItemListId = 1010;
+constexpr int kTitleId = 1006;
+constexpr int kCaptionId = 1007;
+constexpr int kDescriptionId = 1009;
+
+// Wine has no disk enumeration of its own: the test registers disk 0 as Windows would.
+constexpr wchar_t kDiskEnumKey[] = L"SYSTEM\\CurrentControlSet\\services\\Disk\\Enum";
+constexpr wchar_t kDiskInstance[] = L"SCSI\\Disk&Ven_Veyra&Prod_Hardware_Disk\\4&1&0&000000";
+constexpr wchar_t kDiskFriendlyName[] = L"Veyra Hardware Disk";
+
+std::wstring CurrentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return Widen(std::string(info->test_suite_name()) + "." + info->name());
+}
+
+// The brand string the way the program must accept it.
+std::wstring RegistryProcessorName() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return {};
+    uint8_t data[100] = {};
+    DWORD size = sizeof data, type = 0;
+    std::wstring name;
+    if (RegQueryValueExW(key, L"ProcessorNameString", nullptr, &type, data, &size) == ERROR_SUCCESS)
+        name = veyra::RegistryStringValue(type, data, size, sizeof data).value_or(L"");
+    RegCloseKey(key);
+    return name;
+}
+
+// The memory devices of the firmware table as this machine reports it.
+veyra::MemoryModules FirmwareMemory() {
+    const UINT size = GetSystemFirmwareTable(0x52534D42, 0, nullptr, 0);  // 'RSMB'
+    if (size == 0) return {};
+    std::vector<uint8_t> raw(size);
+    const UINT got = GetSystemFirmwareTable(0x52534D42, 0, raw.data(), size);
+    auto buffer = std::make_unique<veyra::SmbiosBuffer>();
+    if (got == 0 || !veyra::StoreRawFirmwareTable(raw.data(), got, *buffer)) return {};
+    return veyra::WalkMemoryDevices(buffer->data.data(), buffer->data.size());
+}
+
+int LogicalProcessorCount() {
+    DWORD bytes = 0;
+    GetLogicalProcessorInformation(nullptr, &bytes);
+    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> info(bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
+    bytes = static_cast<DWORD>(info.size() * sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
+    if (!GetLogicalProcessorInformation(info.data(), &bytes)) return 0;
+    int count = 0;
+    for (size_t i = 0; i < bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION); ++i)
+        if (info[i].Relationship == RelationProcessorCore)
+            count += __builtin_popcountll(static_cast<unsigned long long>(info[i].ProcessorMask));
+    return count;
+}
+
+// Descriptions of the Ethernet and wireless adapters and whether each has an IPv4 address.
+struct Adapter {
+    std::wstring description;
+    bool hasIpv4 = false;
+};
+std::vector<Adapter> Adapters() {
+    std::vector<Adapter> out;
+    ULONG size = 32768;
+    std::vector<BYTE> buffer(size);
+    auto* first = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+    if (GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr, first, &size) != NO_ERROR) return out;
+    for (auto* a = first; a; a = a->Next) {
+        if (a->IfType != IF_TYPE_ETHERNET_CSMACD && a->IfType != IF_TYPE_IEEE80211) continue;
+        Adapter adapter{a->Description ? a->Description : L""};
+        for (auto* u = a->FirstUnicastAddress; u; u = u->Next)
+            if (u->Address.lpSockaddr && u->Address.lpSockaddr->sa_family == AF_INET) adapter.hasIpv4 = true;
+        out.push_back(adapter);
+    }
+    return out;
+}
+
+class HardwareDescriptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterDisk(); }
+
+    void TearDown() override {
+        if (veyra_.Running()) veyra_.Close();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDiskEnumKey);
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE,
+                       (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str());
+    }
+
+    static void RegisterDisk() {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDiskEnumKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        const DWORD count = 1;
+        RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+        RegSetValueExW(key, L"0", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskInstance),
+                       static_cast<DWORD>((wcslen(kDiskInstance) + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                                  (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str(), 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskFriendlyName),
+                       static_cast<DWORD>((wcslen(kDiskFriendlyName) + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+
+    bool Start() {
+        veyra::SettingsRecord s = veyra::MakeDefaultSettings();
+        s.moreDetails = 1;
+        s.selectedTab = kPerformanceTab;
+        s.updateInterval = 1.0f;
+        if (!veyra_.Start(dir_.Path(), SettingsFileBytes(s))) {
+            ADD_FAILURE() << "Veyra.exe could not be started";
+            return false;
+        }
+        main_ = veyra_.MainWindow();
+        if (!main_) {
+            ADD_FAILURE() << "no main window appeared";
+            return false;
+        }
+        HWND tab = FindControl(main_, kTabControlId);
+        for (HWND w : Descendants(main_))
+            if (GetDlgItem(w, kTitleId) && GetDlgItem(w, kDescriptionId) && GetDlgItem(w, kCaptionId)) page_ = w;
+        if (!tab || !page_) {
+            ADD_FAILURE() << "no tab control or no performance page";
+            return false;
+        }
+        list_ = GetDlgItem(GetParent(page_), kItemListId);
+        if (!list_ || !WaitFor([&] { return TabSelection(tab) == kPerformanceTab && IsVisible(list_); })) {
+            ADD_FAILURE() << "the Performance tab is not the one shown";
+            return false;
+        }
+        return true;
+    }
+
+    // Selects a row and waits until the page shows it and a tick has repainted it.
+    void Show(int row) {
+        ASSERT_TRUE(SelectRow(list_, row));
+        const std::wstring title = CellText(list_, row, 0);
+        EXPECT_EQ(Eventually([&] { return WindowText(GetDlgItem(page_, kTitleId)); }, title), title);
+        const std::wstring before = CellText(list_, 0, 1);
+        WaitFor([&] { return CellText(list_, 0, 1) != before; }, Millis(3000));
+        WaitUntilIdle(main_);
+    }
+
+    void Screenshot(const std::wstring& name) {
+        const std::wstring path = JoinPath(OutputDir(CurrentTestName()), name);
+        EXPECT_TRUE(SaveWindowPng(main_, path)) << Narrow(path);
+    }
+
+    TempDir dir_;
+    VeyraProcess veyra_;
+    HWND main_ = nullptr;
+    HWND page_ = nullptr;
+    HWND list_ = nullptr;
+};
+
+TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {
+    ASSERT_TRUE(Start());
+    const std::vector<Adapter> adapters = Adapters();
+    const int rows = 3 + static_cast<int>(adapters.size());
+    ASSERT_EQ(Eventually([&] { return ListRowCount(list_); }, rows), rows);
+
+    // Processor: the brand from the registry on the row and beside the title. The box shows the
+    // logical processors and caches Wine passes on from the host.
+    const std::wstring brand = RegistryProcessorName();
+    EXPECT_EQ(CellText(list_, 0, 2), brand);
+    EXPECT_EQ(WindowText(GetDlgItem(page_, kDescriptionId)), brand);
+    std::printf("expected in the processor box: %d logical processors\n", LogicalProcessorCount());
+    Show(0);
+    Screenshot(L"cpu_details.png");
+
+    // Memory: the type on the row comes from the firmware table; Wine's table has no memory
+    // devices, so the type is empty there and the box reads "0 MHz", "0 of 0".
+    const veyra::MemoryModules firmware = FirmwareMemory();
+    const std::wstring memoryRow = CellText(list_, 1, 2);
+    ASSERT_GE(memoryRow.size(), 3u);
+    const std::wstring expectedTail = L"GB " + firmware.memoryTypeText;
+    EXPECT_EQ(memoryRow.substr(memoryRow.size() - expectedTail.size()), expectedTail) << Narrow(memoryRow);
+    std::printf("expected in the memory box: %d MHz, %d of %d, form factor '%s'\n", firmware.speedMhz,
+                firmware.slotsUsed, firmware.slotsTotal, Narrow(firmware.formFactorText).c_str());
+    Show(1);
+    Screenshot(L"memory_details.png");
+
+    // Disk 0 holds C: on its first partition: the row's title carries " C:" and the box says it
+    // is the system disk.
+    Show(2);
+    EXPECT_EQ(WindowText(GetDlgItem(page_, kDescriptionId)), kDiskFriendlyName);
+    Screenshot(L"performance_disk_details.png");
+
+    // Adapters: each with its addresses.
+    bool shownWithIpv4 = false;
+    for (size_t i = 0; i < adapters.size(); ++i) {
+        const int row = 3 + static_cast<int>(i);
+        EXPECT_EQ(CellText(list_, row, 2), adapters[i].description) << row;
+        if (shownWithIpv4 || !adapters[i].hasIpv4) continue;
+        Show(row);
+        Screenshot(L"adapter_details.png");
+        shownWithIpv4 = true;
+    }
+    EXPECT_TRUE(shownWithIpv4 || adapters.empty()) << "no adapter with an IPv4 address to show";
+}
+
+}  // namespace
+}  // namespace veyra::ui
