@@ -66,7 +66,8 @@ veyra::MemoryModules FirmwareMemory() {
 int LogicalProcessorCount() {
     DWORD bytes = 0;
     GetLogicalProcessorInformation(nullptr, &bytes);
-    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> info(bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
+    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> info(
+        bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
     bytes = static_cast<DWORD>(info.size() * sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
     if (!GetLogicalProcessorInformation(info.data(), &bytes)) return 0;
     int count = 0;
@@ -86,15 +87,46 @@ std::vector<Adapter> Adapters() {
     ULONG size = 32768;
     std::vector<BYTE> buffer(size);
     auto* first = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-    if (GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr, first, &size) != NO_ERROR) return out;
+    if (GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr, first, &size) != NO_ERROR)
+        return out;
     for (auto* a = first; a; a = a->Next) {
         if (a->IfType != IF_TYPE_ETHERNET_CSMACD && a->IfType != IF_TYPE_IEEE80211) continue;
         Adapter adapter{a->Description ? a->Description : L""};
         for (auto* u = a->FirstUnicastAddress; u; u = u->Next)
-            if (u->Address.lpSockaddr && u->Address.lpSockaddr->sa_family == AF_INET) adapter.hasIpv4 = true;
+            if (u->Address.lpSockaddr && u->Address.lpSockaddr->sa_family == AF_INET)
+                adapter.hasIpv4 = true;
         out.push_back(adapter);
     }
     return out;
+}
+
+// The x, in list client pixels, of the rightmost pixel of a row's title line (10 to 30 pixels
+// below the row's top) that differs from the list's background; -1 when none does.
+int TitleRightEdge(HWND list, int row) {
+    const auto rect = ListRowRect(list, row);
+    if (!rect) return -1;
+    // The row's own bounds are its one-pixel column; the owner-drawn row spans the client.
+    const int width = ClientRect(list).right - rect->left, top = rect->top + 10, height = 20;
+    POINT origin{rect->left, top};
+    ClientToScreen(list, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    const COLORREF background = GetPixel(memory, 4, 0);
+    int right = -1;
+    for (int x = width - 1; x >= 0 && right < 0; --x)
+        for (int y = 0; y < height; ++y)
+            if (GetPixel(memory, x, y) != background) {
+                right = x;
+                break;
+            }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return right;
 }
 
 class HardwareDescriptionsTest : public ::testing::Test {
@@ -104,25 +136,29 @@ protected:
     void TearDown() override {
         if (veyra_.Running()) veyra_.Close();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDiskEnumKey);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE,
-                       (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str());
+        RegDeleteTreeW(
+            HKEY_LOCAL_MACHINE,
+            (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str());
     }
 
     static void RegisterDisk() {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDiskEnumKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                  nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDiskEnumKey, 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         const DWORD count = 1;
-        RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+        RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+                       sizeof count);
         RegSetValueExW(key, L"0", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskInstance),
                        static_cast<DWORD>((wcslen(kDiskInstance) + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                                  (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str(), 0,
-                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(
+                      HKEY_LOCAL_MACHINE,
+                      (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str(),
+                      0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExW(key, L"FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskFriendlyName),
+        RegSetValueExW(key, L"FriendlyName", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(kDiskFriendlyName),
                        static_cast<DWORD>((wcslen(kDiskFriendlyName) + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     }
@@ -143,13 +179,16 @@ protected:
         }
         HWND tab = FindControl(main_, kTabControlId);
         for (HWND w : Descendants(main_))
-            if (GetDlgItem(w, kTitleId) && GetDlgItem(w, kDescriptionId) && GetDlgItem(w, kCaptionId)) page_ = w;
+            if (GetDlgItem(w, kTitleId) && GetDlgItem(w, kDescriptionId) &&
+                GetDlgItem(w, kCaptionId))
+                page_ = w;
         if (!tab || !page_) {
             ADD_FAILURE() << "no tab control or no performance page";
             return false;
         }
         list_ = GetDlgItem(GetParent(page_), kItemListId);
-        if (!list_ || !WaitFor([&] { return TabSelection(tab) == kPerformanceTab && IsVisible(list_); })) {
+        if (!list_ ||
+            !WaitFor([&] { return TabSelection(tab) == kPerformanceTab && IsVisible(list_); })) {
             ADD_FAILURE() << "the Performance tab is not the one shown";
             return false;
         }
@@ -160,7 +199,8 @@ protected:
     void Show(int row) {
         ASSERT_TRUE(SelectRow(list_, row));
         const std::wstring title = CellText(list_, row, 0);
-        EXPECT_EQ(Eventually([&] { return WindowText(GetDlgItem(page_, kTitleId)); }, title), title);
+        EXPECT_EQ(Eventually([&] { return WindowText(GetDlgItem(page_, kTitleId)); }, title),
+                  title);
         const std::wstring before = CellText(list_, 0, 1);
         WaitFor([&] { return CellText(list_, 0, 1) != before; }, Millis(3000));
         WaitUntilIdle(main_);
@@ -199,14 +239,27 @@ TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {
     const std::wstring memoryRow = CellText(list_, 1, 2);
     ASSERT_GE(memoryRow.size(), 3u);
     const std::wstring expectedTail = L"GB " + firmware.memoryTypeText;
-    EXPECT_EQ(memoryRow.substr(memoryRow.size() - expectedTail.size()), expectedTail) << Narrow(memoryRow);
-    std::printf("expected in the memory box: %d MHz, %d of %d, form factor '%s'\n", firmware.speedMhz,
-                firmware.slotsUsed, firmware.slotsTotal, Narrow(firmware.formFactorText).c_str());
+    EXPECT_EQ(memoryRow.substr(memoryRow.size() - expectedTail.size()), expectedTail)
+        << Narrow(memoryRow);
+    std::printf("expected in the memory box: %d MHz, %d of %d, form factor '%s'\n",
+                firmware.speedMhz, firmware.slotsUsed, firmware.slotsTotal,
+                Narrow(firmware.formFactorText).c_str());
     Show(1);
     Screenshot(L"memory_details.png");
 
     // Disk 0 holds C: on its first partition: the row's title carries " C:" and the box says it
-    // is the system disk.
+    // is the system disk. The title is painted, so its length is measured against the first
+    // adapter's "以太网", about as wide as "磁盘 0" alone; the letters add some 30 pixels.
+    if (!adapters.empty()) {
+        SetForegroundWindow(main_);
+        WaitUntilIdle(main_);
+        EXPECT_EQ(
+            Eventually([&] { return TitleRightEdge(list_, 2) >= TitleRightEdge(list_, 3) + 15; },
+                       true),
+            true)
+            << "disk title ends at " << TitleRightEdge(list_, 2) << ", adapter title at "
+            << TitleRightEdge(list_, 3);
+    }
     Show(2);
     EXPECT_EQ(WindowText(GetDlgItem(page_, kDescriptionId)), kDiskFriendlyName);
     Screenshot(L"performance_disk_details.png");

@@ -13,8 +13,12 @@ namespace {
 
 // ---- processor -----------------------------------------------------------------------
 
-ProcessorRecord Core(uint64_t mask) { return {ProcessorRecord::kCore, mask, 0, 0}; }
-ProcessorRecord Cache(uint8_t level, uint32_t bytes) { return {ProcessorRecord::kCache, 0, level, bytes}; }
+ProcessorRecord Core(uint64_t mask) {
+    return {ProcessorRecord::kCore, mask, 0, 0};
+}
+ProcessorRecord Cache(uint8_t level, uint32_t bytes) {
+    return {ProcessorRecord::kCache, 0, level, bytes};
+}
 
 TEST(ProcessorTopology, FourCoresWithSplitLevelOneCaches) {
     std::vector<ProcessorRecord> records;
@@ -32,7 +36,7 @@ TEST(ProcessorTopology, FourCoresWithSplitLevelOneCaches) {
     EXPECT_EQ(t.numaNodeCount, 1);
     EXPECT_EQ(t.coreCount, 4);
     EXPECT_EQ(t.logicalProcessorCount, 8);
-    EXPECT_EQ(t.l1CacheText, L"256KB");  // eight level-1 records of 32 KB
+    EXPECT_EQ(t.l1CacheText, L"256KB");   // eight level-1 records of 32 KB
     EXPECT_EQ(t.l2CacheText, L"1024KB");  // exactly 1024 stays in KB
     EXPECT_EQ(t.l3CacheText, L"8MB");
 }
@@ -63,7 +67,8 @@ TEST(ProcessorTopology, CacheTexts) {
 }
 
 TEST(ProcessorTopology, CountsAreReplacedNotAddedOnASecondRead) {
-    const std::vector<ProcessorRecord> records = {Core(1), Core(2), {ProcessorRecord::kPackage, 3, 0, 0}};
+    const std::vector<ProcessorRecord> records = {
+        Core(1), Core(2), {ProcessorRecord::kPackage, 3, 0, 0}};
     EXPECT_EQ(SummariseProcessorRecords(records).logicalProcessorCount, 2);
     EXPECT_EQ(SummariseProcessorRecords(records).logicalProcessorCount, 2);
     EXPECT_EQ(SummariseProcessorRecords({Core(~0ull)}).logicalProcessorCount, 64);
@@ -71,7 +76,8 @@ TEST(ProcessorTopology, CountsAreReplacedNotAddedOnASecondRead) {
 
 TEST(ProcessorFacts, RatedClockTexts) {
     const std::pair<uint32_t, const wchar_t*> cases[] = {
-        {3400, L"3.40 GHz"}, {800, L"800.00 MHz"}, {1000, L"1000.00 MHz"}, {1001, L"1.00 GHz"}, {0, L"0.00 MHz"},
+        {3400, L"3.40 GHz"}, {800, L"800.00 MHz"}, {1000, L"1000.00 MHz"},
+        {1001, L"1.00 GHz"}, {0, L"0.00 MHz"},
     };
     for (const auto& [mhz, text] : cases) EXPECT_EQ(RatedClockText(mhz), text) << mhz;
 }
@@ -87,8 +93,10 @@ std::vector<uint8_t> Utf16(const std::u16string& text) {
 
 TEST(ProcessorFacts, RegistryStringRules) {
     const std::vector<uint8_t> name = Utf16(std::u16string(u"Test CPU @ 3.40GHz") + u'\0');
-    EXPECT_EQ(RegistryStringValue(kRegistryString, name.data(), name.size(), 100), L"Test CPU @ 3.40GHz");
-    EXPECT_EQ(RegistryStringValue(kRegistryExpandString, name.data(), name.size(), 100), L"Test CPU @ 3.40GHz");
+    EXPECT_EQ(RegistryStringValue(kRegistryString, name.data(), name.size(), 100),
+              L"Test CPU @ 3.40GHz");
+    EXPECT_EQ(RegistryStringValue(kRegistryExpandString, name.data(), name.size(), 100),
+              L"Test CPU @ 3.40GHz");
 
     // A NUL in the middle ends the text.
     const std::vector<uint8_t> early = Utf16(std::u16string(u"AB\0CD\0", 6));
@@ -133,7 +141,8 @@ TEST(ProcessorFacts, DescriptionValue) {
 class SmbiosTable {
 public:
     // A memory device of the current layout (0x22 bytes formatted).
-    SmbiosTable& Device(uint8_t memoryType, uint8_t formFactor, uint16_t speed, uint8_t length = 0x22) {
+    SmbiosTable& Device(uint8_t memoryType, uint8_t formFactor, uint16_t speed,
+                        uint8_t length = 0x22) {
         std::vector<uint8_t> s(length, 0);
         s[0] = 17;
         s[1] = length;
@@ -145,7 +154,8 @@ public:
         }
         return Structure(s, {"DIMM 0", "Bank"});
     }
-    SmbiosTable& Structure(std::vector<uint8_t> formatted, const std::vector<std::string>& strings) {
+    SmbiosTable& Structure(std::vector<uint8_t> formatted,
+                           const std::vector<std::string>& strings) {
         bytes.insert(bytes.end(), formatted.begin(), formatted.end());
         for (const std::string& s : strings) {
             bytes.insert(bytes.end(), s.begin(), s.end());
@@ -169,17 +179,33 @@ MemoryModules WalkInBuffer(const std::vector<uint8_t>& table) {
 
 TEST(SmbiosWalk, MemoryTypeAndFormFactorNames) {
     const std::pair<uint8_t, const wchar_t*> types[] = {
-        {1, L"Other"},  {3, L"DRAM"},    {4, L"EDRAM"},   {5, L"VRAM"},  {6, L"SRAM"},   {7, L"RAM"},
-        {8, L"ROM"},    {9, L"FLASH"},   {10, L"EEPROM"}, {11, L"FEPROM"}, {12, L"EPROM"}, {13, L"CDRAM"},
-        {14, L"3DRAM"}, {15, L"SDRAM"},  {16, L"SGRAM"},  {17, L"RDRAM"}, {18, L"DDR"},   {19, L"DDR2"},
-        {20, L"DDR2 FB-DIMM"}, {24, L"DDR3"}, {0, L"Unknown"}, {2, L"Unknown"}, {21, L"Unknown"},
-        {26, L"Unknown"}, {255, L"Unknown"},
+        {1, L"Other"},     {3, L"DRAM"},    {4, L"EDRAM"},         {5, L"VRAM"},
+        {6, L"SRAM"},      {7, L"RAM"},     {8, L"ROM"},           {9, L"FLASH"},
+        {10, L"EEPROM"},   {11, L"FEPROM"}, {12, L"EPROM"},        {13, L"CDRAM"},
+        {14, L"3DRAM"},    {15, L"SDRAM"},  {16, L"SGRAM"},        {17, L"RDRAM"},
+        {18, L"DDR"},      {19, L"DDR2"},   {20, L"DDR2 FB-DIMM"}, {24, L"DDR3"},
+        {0, L"Unknown"},   {2, L"Unknown"}, {21, L"Unknown"},      {26, L"Unknown"},
+        {255, L"Unknown"},
     };
     for (const auto& [value, name] : types) EXPECT_STREQ(MemoryTypeName(value), name) << int(value);
     const std::pair<uint8_t, const wchar_t*> forms[] = {
-        {1, L"Other"}, {3, L"SIMM"}, {4, L"SIP"}, {5, L"CHIP"}, {6, L"DIP"}, {7, L"ZIP"},
-        {8, L"Proprietary Card"}, {9, L"DIMM"}, {10, L"TSOP"}, {11, L"ROW OF CHIPS"}, {12, L"RIMM"},
-        {13, L"SODIMM"}, {14, L"SRIMM"}, {15, L"FB-DIMM"}, {0, L"Unknown"}, {2, L"Unknown"}, {16, L"Unknown"},
+        {1, L"Other"},
+        {3, L"SIMM"},
+        {4, L"SIP"},
+        {5, L"CHIP"},
+        {6, L"DIP"},
+        {7, L"ZIP"},
+        {8, L"Proprietary Card"},
+        {9, L"DIMM"},
+        {10, L"TSOP"},
+        {11, L"ROW OF CHIPS"},
+        {12, L"RIMM"},
+        {13, L"SODIMM"},
+        {14, L"SRIMM"},
+        {15, L"FB-DIMM"},
+        {0, L"Unknown"},
+        {2, L"Unknown"},
+        {16, L"Unknown"},
         {255, L"Unknown"},
     };
     for (const auto& [value, name] : forms) EXPECT_STREQ(FormFactorName(value), name) << int(value);
@@ -189,11 +215,11 @@ TEST(SmbiosWalk, DevicesAmongOtherStructures) {
     SmbiosTable t;
     t.Other(0).Other(1).Device(24, 13, 1600).Other(16).Device(26, 9, 0).End();
     const MemoryModules m = WalkInBuffer(t.bytes);
-    EXPECT_EQ(m.memoryTypeText, L"DDR3");   // type 26 is unknown here and does not replace it
-    EXPECT_EQ(m.slotsTotal, 2);             // but it counts as a slot
+    EXPECT_EQ(m.memoryTypeText, L"DDR3");  // type 26 is unknown here and does not replace it
+    EXPECT_EQ(m.slotsTotal, 2);            // but it counts as a slot
     EXPECT_EQ(m.slotsUsed, 1);
-    EXPECT_EQ(m.speedMhz, 1600);            // a zero speed keeps the last non-zero one
-    EXPECT_EQ(m.formFactorText, L"DIMM");   // the last device's form factor wins
+    EXPECT_EQ(m.speedMhz, 1600);           // a zero speed keeps the last non-zero one
+    EXPECT_EQ(m.formFactorText, L"DIMM");  // the last device's form factor wins
 }
 
 TEST(SmbiosWalk, LastDeviceWins) {
@@ -205,16 +231,20 @@ TEST(SmbiosWalk, LastDeviceWins) {
         std::wstring form;
     };
     std::vector<Case> cases;
-    cases.push_back({"two known types: the later one", SmbiosTable().Device(19, 9, 800).Device(24, 13, 1333), L"DDR3",
-                     2, 2, 1333, L"SODIMM"});
-    cases.push_back({"an unknown form factor last", SmbiosTable().Device(24, 13, 1333).Device(24, 0, 1600), L"DDR3", 2,
-                     2, 1600, L"Unknown"});
+    cases.push_back({"two known types: the later one",
+                     SmbiosTable().Device(19, 9, 800).Device(24, 13, 1333), L"DDR3", 2, 2, 1333,
+                     L"SODIMM"});
+    cases.push_back({"an unknown form factor last",
+                     SmbiosTable().Device(24, 13, 1333).Device(24, 0, 1600), L"DDR3", 2, 2, 1600,
+                     L"Unknown"});
     cases.push_back({"no devices", SmbiosTable().Other(4).End(), L"", 0, 0, 0, L""});
     cases.push_back({"an empty slot", SmbiosTable().Device(2, 9, 0), L"", 0, 1, 0, L"DIMM"});
     // A device of an old table ends before the memory type and speed: only the
     // form factor is read, the strings behind it are not taken for fields.
-    cases.push_back({"short device", SmbiosTable().Device(24, 13, 1333, 0x11), L"", 0, 1, 0, L"SODIMM"});
-    cases.push_back({"device without speed field", SmbiosTable().Device(24, 9, 1333, 0x15), L"DDR3", 1, 1, 0, L"DIMM"});
+    cases.push_back(
+        {"short device", SmbiosTable().Device(24, 13, 1333, 0x11), L"", 0, 1, 0, L"SODIMM"});
+    cases.push_back({"device without speed field", SmbiosTable().Device(24, 9, 1333, 0x15), L"DDR3",
+                     1, 1, 0, L"DIMM"});
     for (Case& c : cases) {
         const MemoryModules m = WalkInBuffer(c.table.bytes);
         EXPECT_EQ(m.memoryTypeText, c.type) << c.what;
@@ -230,9 +260,10 @@ TEST(SmbiosWalk, LastDeviceWins) {
 TEST(SmbiosWalk, DamagedTablesEndInsideTheBuffer) {
     std::vector<std::vector<uint8_t>> tables;
     const std::vector<uint8_t> good = SmbiosTable().Device(24, 13, 1600).Device(24, 13, 1600).bytes;
-    for (size_t cut = 0; cut <= good.size(); ++cut) tables.emplace_back(good.begin(), good.begin() + cut);
-    tables.push_back({17, 0xFF, 0, 0, 0});           // formatted area runs past the end
-    tables.push_back({17, 0x22, 1, 2, 3, 4, 5, 6});  // the same, shorter than its header says
+    for (size_t cut = 0; cut <= good.size(); ++cut)
+        tables.emplace_back(good.begin(), good.begin() + cut);
+    tables.push_back({17, 0xFF, 0, 0, 0});              // formatted area runs past the end
+    tables.push_back({17, 0x22, 1, 2, 3, 4, 5, 6});     // the same, shorter than its header says
     tables.push_back(std::vector<uint8_t>(300, 0x11));  // no double zero anywhere
     tables.push_back(std::vector<uint8_t>(301, 0));     // zero-length structures only, odd size
     tables.push_back({0, 0});                           // one zero-length structure
@@ -246,7 +277,8 @@ TEST(SmbiosWalk, DamagedTablesEndInsideTheBuffer) {
         // An exact-size heap copy, so a read one past the end is caught.
         auto copy = std::make_unique<uint8_t[]>(table.size());
         std::copy(table.begin(), table.end(), copy.get());
-        const MemoryModules m = WalkMemoryDevices(table.empty() ? nullptr : copy.get(), table.size());
+        const MemoryModules m =
+            WalkMemoryDevices(table.empty() ? nullptr : copy.get(), table.size());
         EXPECT_LE(m.slotsTotal, 2) << table.size();
     }
 
@@ -296,8 +328,14 @@ TEST(SmbiosBuffer, StoresTablesThatFit) {
 }
 
 std::vector<uint8_t> RawTable(uint32_t statedLength, const std::vector<uint8_t>& structures) {
-    std::vector<uint8_t> raw = {0, 2, 7, 0, static_cast<uint8_t>(statedLength), static_cast<uint8_t>(statedLength >> 8),
-                                static_cast<uint8_t>(statedLength >> 16), static_cast<uint8_t>(statedLength >> 24)};
+    std::vector<uint8_t> raw = {0,
+                                2,
+                                7,
+                                0,
+                                static_cast<uint8_t>(statedLength),
+                                static_cast<uint8_t>(statedLength >> 8),
+                                static_cast<uint8_t>(statedLength >> 16),
+                                static_cast<uint8_t>(statedLength >> 24)};
     raw.insert(raw.end(), structures.begin(), structures.end());
     return raw;
 }
@@ -364,13 +402,15 @@ TEST(DiskFacts, CapacityTexts) {
 
 TEST(DiskFacts, FormattedTexts) {
     const std::pair<double, const wchar_t*> cases[] = {
-        {1024, L"1024.0 MB"}, {1024.9, L"1024.9 MB"}, {1025, L"1.0 GB"}, {1, L"1.0 MB"},
-        {0.99, L"-"},         {0, L"-"},              {476837.2, L"465.7 GB"},
+        {1024, L"1024.0 MB"},    {1024.9, L"1024.9 MB"}, {1025, L"1.0 GB"},
+        {1, L"1.0 MB"},          {0.99, L"-"},           {0, L"-"},
+        {476837.2, L"465.7 GB"},
     };
     for (const auto& [mb, text] : cases) EXPECT_EQ(FormattedSizeText(mb), text) << mb;
     // 512-byte sectors, 8 sectors a cluster: 4 KB clusters.
     EXPECT_DOUBLE_EQ(VolumeMegabytes(512, 8, 262400), 1025.0);
-    EXPECT_DOUBLE_EQ(VolumeMegabytes(512, 1, 1), 512.0 / 1048576.0);  // not truncated to whole megabytes
+    EXPECT_DOUBLE_EQ(VolumeMegabytes(512, 1, 1),
+                     512.0 / 1048576.0);  // not truncated to whole megabytes
 }
 
 TEST(DiskFacts, VolumeTexts) {
@@ -386,7 +426,8 @@ TEST(DiskFacts, VolumeTexts) {
     EXPECT_EQ(slots.Text(), L" C: D: Z:");
     EXPECT_EQ(VolumeLetters(L" C: D: Z:"), (std::vector<wchar_t>{L'C', L'D', L'Z'}));
     EXPECT_EQ(VolumeLetters(L" "), std::vector<wchar_t>{});
-    EXPECT_EQ(VolumeLetters(L":C:"), std::vector<wchar_t>{L'C'});  // a colon first has no letter before it
+    EXPECT_EQ(VolumeLetters(L":C:"),
+              std::vector<wchar_t>{L'C'});  // a colon first has no letter before it
 }
 
 TEST(DiskFacts, PageFileLetter) {
@@ -397,7 +438,8 @@ TEST(DiskFacts, PageFileLetter) {
     };
     const Case cases[] = {
         {"usual entry", std::u16string(u"\\??\\C:\\pagefile.sys\0\0", 21), L'C'},
-        {"first of two entries", std::u16string(u"\\??\\D:\\pagefile.sys\0\\??\\E:\\pagefile.sys\0\0", 41), L'D'},
+        {"first of two entries",
+         std::u16string(u"\\??\\D:\\pagefile.sys\0\\??\\E:\\pagefile.sys\0\0", 41), L'D'},
         {"lower case", std::u16string(u"d:\\pagefile.sys 0 0\0\0", 21), L'D'},
         {"no colon in the first entry", std::u16string(u"pagefile\0C:\\x\0\0", 15), 0},
         {"colon first", std::u16string(u":\\x\0\0", 5), 0},
@@ -421,15 +463,17 @@ TEST(DiskFacts, SystemAndPageFileWords) {
     EXPECT_EQ(DiskFlagWords(L" C: D:", L'C', L'D'), L"\nYes\nYes");
     EXPECT_EQ(DiskFlagWords(L" D:", L'C', L'D'), L"\nNo\nYes");
     EXPECT_EQ(DiskFlagWords(L" ", L'C', L'C'), L"\nNo\nNo");
-    EXPECT_EQ(DiskFlagWords(L" C:", L'c', 0), L"\nYes\nNo");  // no page-file letter known
+    EXPECT_EQ(DiskFlagWords(L" C:", L'c', 0), L"\nYes\nNo");    // no page-file letter known
     EXPECT_EQ(DiskFlagWords(L" C:", L':', L' '), L"\nNo\nNo");  // only letters count
 }
 
 TEST(DiskFacts, WmiAssociationParsing) {
-    const std::wstring antecedent = L"\\\\HOST\\root\\cimv2:Win32_DiskPartition.DeviceID=\"Disk #0, Partition #0\"";
+    const std::wstring antecedent =
+        L"\\\\HOST\\root\\cimv2:Win32_DiskPartition.DeviceID=\"Disk #0, Partition #0\"";
     const std::wstring dependent = L"\\\\HOST\\root\\cimv2:Win32_LogicalDisk.DeviceID=\"C:\"";
     EXPECT_EQ(ParseDiskPartitionLink(dependent, antecedent), (DriveOnDisk{L"C:", 0}));
-    EXPECT_EQ(ParseDiskPartitionLink(L"Win32_LogicalDisk.DeviceID=\"E:\"", L"DeviceID=\"Disk #12, Partition #3\""),
+    EXPECT_EQ(ParseDiskPartitionLink(L"Win32_LogicalDisk.DeviceID=\"E:\"",
+                                     L"DeviceID=\"Disk #12, Partition #3\""),
               (DriveOnDisk{L"E:", 12}));
 
     struct Bad {
@@ -448,7 +492,8 @@ TEST(DiskFacts, WmiAssociationParsing) {
         {"negative", dependent, L"Disk #-1, Partition #0"},
         {"too many digits", dependent, L"Disk #99999999999999999999, Partition #0"},
     };
-    for (const Bad& b : bad) EXPECT_FALSE(ParseDiskPartitionLink(b.dependent, b.antecedent)) << b.what;
+    for (const Bad& b : bad)
+        EXPECT_FALSE(ParseDiskPartitionLink(b.dependent, b.antecedent)) << b.what;
 }
 
 TEST(DiskFacts, AddVolumeFromAssociation) {
@@ -462,10 +507,12 @@ TEST(DiskFacts, AddVolumeFromAssociation) {
 }
 
 TEST(AdapterFacts, DescriptionValue) {
-    EXPECT_EQ(AdapterDescriptionValue(L"eth0", L"以太网", {L"10.0.2.15", L"192.168.1.2"}, {L"fe80::1"}),
-              L"eth0\n以太网\n10.0.2.15  192.168.1.2  \nfe80::1  ");
+    EXPECT_EQ(
+        AdapterDescriptionValue(L"eth0", L"以太网", {L"10.0.2.15", L"192.168.1.2"}, {L"fe80::1"}),
+        L"eth0\n以太网\n10.0.2.15  192.168.1.2  \nfe80::1  ");
     // Without an IPv4 address the IPv4 line is empty (the box skips it).
-    EXPECT_EQ(AdapterDescriptionValue(L"wlan0", L"无线网络", {}, {L"fe80::2"}), L"wlan0\n无线网络\n\nfe80::2  ");
+    EXPECT_EQ(AdapterDescriptionValue(L"wlan0", L"无线网络", {}, {L"fe80::2"}),
+              L"wlan0\n无线网络\n\nfe80::2  ");
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ wchar_t UpperLetter(wchar_t c) {
     return c;
 }
 
-bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool IsLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 
 // Offsets inside a memory device structure.
 constexpr size_t kMemoryDeviceType = 17;
@@ -90,7 +92,8 @@ std::wstring RatedClockText(uint32_t mhz) {
     return Format("%.2f MHz", static_cast<double>(mhz));
 }
 
-std::optional<std::wstring> RegistryStringValue(uint32_t type, const uint8_t* data, size_t size, size_t maxBytes) {
+std::optional<std::wstring> RegistryStringValue(uint32_t type, const uint8_t* data, size_t size,
+                                                size_t maxBytes) {
     if (type != kRegistryString && type != kRegistryExpandString) return std::nullopt;
     if (!data || size > maxBytes || size % 2 != 0) return std::nullopt;
     std::wstring text;
@@ -104,7 +107,8 @@ std::optional<std::wstring> RegistryStringValue(uint32_t type, const uint8_t* da
 
 // ---- firmware memory devices ----------------------------------------------------------------
 
-bool StoreSmbiosTable(uint8_t major, uint8_t minor, const uint8_t* table, size_t size, SmbiosBuffer& buffer) {
+bool StoreSmbiosTable(uint8_t major, uint8_t minor, const uint8_t* table, size_t size,
+                      SmbiosBuffer& buffer) {
     buffer.data.fill(0);
     buffer.majorVersion = major;
     buffer.minorVersion = minor;
@@ -129,34 +133,58 @@ bool StoreRawFirmwareTable(const uint8_t* raw, size_t size, SmbiosBuffer& buffer
 
 const wchar_t* MemoryTypeName(uint8_t type) {
     switch (type) {
-        case 1: return L"Other";
-        case 3: return L"DRAM";
-        case 4: return L"EDRAM";
-        case 5: return L"VRAM";
-        case 6: return L"SRAM";
-        case 7: return L"RAM";
-        case 8: return L"ROM";
-        case 9: return L"FLASH";
-        case 10: return L"EEPROM";
-        case 11: return L"FEPROM";
-        case 12: return L"EPROM";
-        case 13: return L"CDRAM";
-        case 14: return L"3DRAM";
-        case 15: return L"SDRAM";
-        case 16: return L"SGRAM";
-        case 17: return L"RDRAM";
-        case 18: return L"DDR";
-        case 19: return L"DDR2";
-        case 20: return L"DDR2 FB-DIMM";
-        case 24: return L"DDR3";
-        default: return L"Unknown";
+        case 1:
+            return L"Other";
+        case 3:
+            return L"DRAM";
+        case 4:
+            return L"EDRAM";
+        case 5:
+            return L"VRAM";
+        case 6:
+            return L"SRAM";
+        case 7:
+            return L"RAM";
+        case 8:
+            return L"ROM";
+        case 9:
+            return L"FLASH";
+        case 10:
+            return L"EEPROM";
+        case 11:
+            return L"FEPROM";
+        case 12:
+            return L"EPROM";
+        case 13:
+            return L"CDRAM";
+        case 14:
+            return L"3DRAM";
+        case 15:
+            return L"SDRAM";
+        case 16:
+            return L"SGRAM";
+        case 17:
+            return L"RDRAM";
+        case 18:
+            return L"DDR";
+        case 19:
+            return L"DDR2";
+        case 20:
+            return L"DDR2 FB-DIMM";
+        case 24:
+            return L"DDR3";
+        default:
+            return L"Unknown";
     }
 }
 
 const wchar_t* FormFactorName(uint8_t formFactor) {
-    static constexpr const wchar_t* kNames[] = {
-        L"Unknown", L"Other",        L"Unknown", L"SIMM", L"SIP",    L"CHIP",   L"DIP",    L"ZIP",
-        L"Proprietary Card", L"DIMM", L"TSOP",  L"ROW OF CHIPS", L"RIMM", L"SODIMM", L"SRIMM", L"FB-DIMM"};
+    static constexpr const wchar_t* kNames[] = {L"Unknown", L"Other",  L"Unknown",
+                                                L"SIMM",    L"SIP",    L"CHIP",
+                                                L"DIP",     L"ZIP",    L"Proprietary Card",
+                                                L"DIMM",    L"TSOP",   L"ROW OF CHIPS",
+                                                L"RIMM",    L"SODIMM", L"SRIMM",
+                                                L"FB-DIMM"};
     return formFactor < std::size(kNames) ? kNames[formFactor] : L"Unknown";
 }
 
@@ -186,8 +214,10 @@ MemoryModules WalkMemoryDevices(const uint8_t* data, size_t size) {
                     ++m.slotsUsed;
                 }
             }
-            m.formFactorText = field(kFormFactorOffset) ? FormFactorName(data[p + kFormFactorOffset]) : L"Unknown";
-            if (m.formFactorText.size() > kMaxFormFactorChars) m.formFactorText.resize(kMaxFormFactorChars);
+            m.formFactorText =
+                field(kFormFactorOffset) ? FormFactorName(data[p + kFormFactorOffset]) : L"Unknown";
+            if (m.formFactorText.size() > kMaxFormFactorChars)
+                m.formFactorText.resize(kMaxFormFactorChars);
             if (field(kSpeedOffset + 1)) {
                 const int32_t speed = data[p + kSpeedOffset] | (data[p + kSpeedOffset + 1] << 8);
                 if (speed != 0) m.speedMhz = speed;
@@ -206,7 +236,8 @@ std::wstring DiskCapacityText(uint64_t diskSizeBytes) {
     return Format("%0.1f MB", static_cast<double>(megabytes));
 }
 
-double VolumeMegabytes(uint32_t bytesPerSector, uint32_t sectorsPerCluster, uint64_t totalClusters) {
+double VolumeMegabytes(uint32_t bytesPerSector, uint32_t sectorsPerCluster,
+                       uint64_t totalClusters) {
     return static_cast<double>(bytesPerSector) * static_cast<double>(sectorsPerCluster) / kMega *
            static_cast<double>(totalClusters);
 }
@@ -255,11 +286,13 @@ wchar_t PageFileLetter(const uint8_t* data, size_t size) {
     return 0;
 }
 
-std::wstring DiskFlagWords(const std::wstring& volumes, wchar_t systemLetter, wchar_t pageFileLetter) {
+std::wstring DiskFlagWords(const std::wstring& volumes, wchar_t systemLetter,
+                           wchar_t pageFileLetter) {
     auto holds = [&volumes](wchar_t letter) {
         if (!IsLetter(letter)) return false;
         letter = UpperLetter(letter);
-        return std::any_of(volumes.begin(), volumes.end(), [letter](wchar_t c) { return UpperLetter(c) == letter; });
+        return std::any_of(volumes.begin(), volumes.end(),
+                           [letter](wchar_t c) { return UpperLetter(c) == letter; });
     };
     std::wstring words = L"\n";
     words += holds(systemLetter) ? L"Yes" : L"No";
@@ -268,7 +301,8 @@ std::wstring DiskFlagWords(const std::wstring& volumes, wchar_t systemLetter, wc
     return words;
 }
 
-std::optional<DriveOnDisk> ParseDiskPartitionLink(const std::wstring& dependent, const std::wstring& antecedent) {
+std::optional<DriveOnDisk> ParseDiskPartitionLink(const std::wstring& dependent,
+                                                  const std::wstring& antecedent) {
     if (dependent.size() < 4) return std::nullopt;
     std::wstring drive;
     for (wchar_t c : dependent.substr(dependent.size() - 4))
@@ -278,7 +312,8 @@ std::optional<DriveOnDisk> ParseDiskPartitionLink(const std::wstring& dependent,
     const size_t hash = antecedent.find(L'#');
     if (hash == std::wstring::npos) return std::nullopt;
     const size_t comma = antecedent.find(L',', hash + 1);
-    if (comma == std::wstring::npos || comma == hash + 1 || comma - hash - 1 > 6) return std::nullopt;
+    if (comma == std::wstring::npos || comma == hash + 1 || comma - hash - 1 > 6)
+        return std::nullopt;
     int32_t disk = 0;
     for (size_t i = hash + 1; i < comma; ++i) {
         const wchar_t c = antecedent[i];
@@ -301,22 +336,24 @@ bool AddVolume(std::wstring& volumes, const std::wstring& drive) {
 
 std::wstring ProcessorDescriptionValue(uint32_t ratedMhz, const ProcessorTopology& t) {
     return RatedClockText(ratedMhz) +
-           Format("\n%d\n%d\n%d\n", t.socketCount, t.coreCount, t.logicalProcessorCount) + L" \n" + t.l1CacheText +
-           L"\n" + t.l2CacheText + L"\n" + t.l3CacheText;
+           Format("\n%d\n%d\n%d\n", t.socketCount, t.coreCount, t.logicalProcessorCount) + L" \n" +
+           t.l1CacheText + L"\n" + t.l2CacheText + L"\n" + t.l3CacheText;
 }
 
 double HardwareReservedMegabytes(uint64_t installedKb, uint64_t totalPhysicalBytes) {
-    const double reserved = static_cast<double>(installedKb) * 1024.0 - static_cast<double>(totalPhysicalBytes);
+    const double reserved =
+        static_cast<double>(installedKb) * 1024.0 - static_cast<double>(totalPhysicalBytes);
     return reserved > 0 ? reserved / kMega : 0.0;
 }
 
 std::wstring MemoryDescriptionValue(const MemoryModules& m, double reservedMegabytes) {
-    return Format("%d MHz \n%d of %d \n", m.speedMhz, m.slotsUsed, m.slotsTotal) + m.formFactorText +
-           Format(" \n%0.0f MB", reservedMegabytes);
+    return Format("%d MHz \n%d of %d \n", m.speedMhz, m.slotsUsed, m.slotsTotal) +
+           m.formFactorText + Format(" \n%0.0f MB", reservedMegabytes);
 }
 
 std::wstring AdapterDescriptionValue(const std::wstring& friendlyName, const std::wstring& typeName,
-                                     const std::vector<std::wstring>& ipv4, const std::vector<std::wstring>& ipv6) {
+                                     const std::vector<std::wstring>& ipv4,
+                                     const std::vector<std::wstring>& ipv6) {
     std::wstring text = friendlyName + L"\n" + typeName + L"\n";
     for (const std::wstring& a : ipv4) text += a + L"  ";
     text += L"\n";

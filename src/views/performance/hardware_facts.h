@@ -24,8 +24,8 @@ namespace veyra {
 struct ProcessorRecord {
     enum Relationship : int { kCore = 0, kNumaNode = 1, kCache = 2, kPackage = 3 };
     int relationship = kCore;
-    uint64_t processorMask = 0;  // kCore: one bit per logical processor
-    uint8_t cacheLevel = 0;      // kCache: 1, 2 or 3
+    uint64_t processorMask = 0;   // kCore: one bit per logical processor
+    uint8_t cacheLevel = 0;       // kCache: 1, 2 or 3
     uint32_t cacheSizeBytes = 0;  // kCache
 };
 
@@ -53,7 +53,8 @@ inline constexpr uint32_t kRegistryExpandString = 2;
 // A registry string value from its raw bytes (UTF-16LE): accepted only for a
 // string type, at most `maxBytes` long, of even size and with a NUL inside
 // the stored bytes; the text runs to that NUL.
-std::optional<std::wstring> RegistryStringValue(uint32_t type, const uint8_t* data, size_t size, size_t maxBytes);
+std::optional<std::wstring> RegistryStringValue(uint32_t type, const uint8_t* data, size_t size,
+                                                size_t maxBytes);
 
 // ---- firmware memory devices (SMBIOS) ------------------------------------------------------
 
@@ -69,7 +70,8 @@ struct SmbiosBuffer {
 
 // Stores a table of `size` bytes: the length is kept, the bytes only when
 // they fit (at most 63999). Returns false for a table that does not fit.
-bool StoreSmbiosTable(uint8_t major, uint8_t minor, const uint8_t* table, size_t size, SmbiosBuffer& buffer);
+bool StoreSmbiosTable(uint8_t major, uint8_t minor, const uint8_t* table, size_t size,
+                      SmbiosBuffer& buffer);
 
 // The same from the system firmware-table call's result: an 8-byte header
 // (calling method, major, minor, DMI revision, 32-bit length) and the
@@ -130,7 +132,8 @@ wchar_t PageFileLetter(const uint8_t* data, size_t size);
 
 // "\nYes\nNo"-style words appended to a disk's description: system disk and
 // page file, each "Yes" when the volumes text holds that letter.
-std::wstring DiskFlagWords(const std::wstring& volumes, wchar_t systemLetter, wchar_t pageFileLetter);
+std::wstring DiskFlagWords(const std::wstring& volumes, wchar_t systemLetter,
+                           wchar_t pageFileLetter);
 
 // One drive letter on one disk, from a Win32_LogicalDiskToPartition object.
 struct DriveOnDisk {
@@ -143,7 +146,8 @@ struct DriveOnDisk {
 // quotes; the disk is the number between the first '#' of `antecedent` and
 // the next comma. Anything that does not read as a letter with a colon and a
 // decimal number gives nothing.
-std::optional<DriveOnDisk> ParseDiskPartitionLink(const std::wstring& dependent, const std::wstring& antecedent);
+std::optional<DriveOnDisk> ParseDiskPartitionLink(const std::wstring& dependent,
+                                                  const std::wstring& antecedent);
 
 // Adds " X:" to a volumes text that does not hold the drive yet (a single
 // blank becomes " X:"). Returns whether it was added.
@@ -163,6 +167,7 @@ std::wstring MemoryDescriptionValue(const MemoryModules& modules, double reserve
 // Friendly name, connection type, then the IPv4 and IPv6 addresses, each
 // address followed by two blanks.
 std::wstring AdapterDescriptionValue(const std::wstring& friendlyName, const std::wstring& typeName,
-                                     const std::vector<std::wstring>& ipv4, const std::vector<std::wstring>& ipv6);
+                                     const std::vector<std::wstring>& ipv4,
+                                     const std::vector<std::wstring>& ipv6);
 
 }  // namespace veyra

@@ -23,7 +23,9 @@
 namespace veyra {
 namespace {
 
-inline void CloseKey(HKEY key) { ::RegCloseKey(key); }
+inline void CloseKey(HKEY key) {
+    ::RegCloseKey(key);
+}
 using UniqueKey = fw::Unique<HKEY, CloseKey>;
 
 // Disks whose letters the device-number pass did not find, over the whole
@@ -38,12 +40,14 @@ constexpr DWORD kRawSmbiosProvider = 0x52534D42;  // 'RSMB'
 
 UniqueKey OpenMachineKey(const wchar_t* path) {
     UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return {};
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return {};
     return key;
 }
 
 HANDLE OpenDevice(const wchar_t* path) {
-    return ::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    return ::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
 }
 
 class Variant {
@@ -66,15 +70,19 @@ uint8_t ByteProperty(IWbemClassObject* object, const wchar_t* name) {
     Variant v;
     if (FAILED(object->Get(name, 0, v.put(), nullptr, nullptr))) return 0;
     switch (v.get().vt) {
-        case VT_UI1: return v.get().bVal;
-        case VT_I4: return static_cast<uint8_t>(v.get().lVal);
-        default: return 0;
+        case VT_UI1:
+            return v.get().bVal;
+        case VT_I4:
+            return static_cast<uint8_t>(v.get().lVal);
+        default:
+            return 0;
     }
 }
 
 std::wstring TextProperty(IWbemClassObject* object, const wchar_t* name) {
     Variant v;
-    if (FAILED(object->Get(name, 0, v.put(), nullptr, nullptr)) || v.get().vt != VT_BSTR || !v.get().bstrVal)
+    if (FAILED(object->Get(name, 0, v.put(), nullptr, nullptr)) || v.get().vt != VT_BSTR ||
+        !v.get().bstrVal)
         return {};
     return std::wstring(v.get().bstrVal, ::SysStringLen(v.get().bstrVal));
 }
@@ -92,7 +100,8 @@ bool ReadSmbiosFromWmi(SmbiosBuffer& buffer) {
     if (FAILED(hr) || !instances) return false;
     ComRef<IWbemClassObject> object;
     ULONG returned = 0;
-    if (FAILED(instances->Next(kWmiNextTimeoutMs, 1, object.put(), &returned)) || returned == 0 || !object)
+    if (FAILED(instances->Next(kWmiNextTimeoutMs, 1, object.put(), &returned)) || returned == 0 ||
+        !object)
         return false;
 
     const uint8_t major = ByteProperty(object.get(), L"SmbiosMajorVersion");
@@ -104,13 +113,14 @@ bool ReadSmbiosFromWmi(SmbiosBuffer& buffer) {
     SAFEARRAY* array = data.get().parray;
     if (::SafeArrayGetDim(array) != 1) return false;
     LONG lower = 0, upper = -1;
-    if (FAILED(::SafeArrayGetLBound(array, 1, &lower)) || FAILED(::SafeArrayGetUBound(array, 1, &upper)) ||
-        upper < lower)
+    if (FAILED(::SafeArrayGetLBound(array, 1, &lower)) ||
+        FAILED(::SafeArrayGetUBound(array, 1, &upper)) || upper < lower)
         return false;
     const size_t length = static_cast<size_t>(upper - lower) + 1;
     void* bytes = nullptr;
     if (FAILED(::SafeArrayAccessData(array, &bytes))) return false;
-    const bool stored = StoreSmbiosTable(major, minor, static_cast<const uint8_t*>(bytes), length, buffer);
+    const bool stored =
+        StoreSmbiosTable(major, minor, static_cast<const uint8_t*>(bytes), length, buffer);
     ::SafeArrayUnaccessData(array);
     // A table too long for the buffer still is a table: no second source.
     (void)stored;
@@ -138,8 +148,8 @@ std::wstring Ipv4Text(const sockaddr* address) {
 std::wstring Ipv6Text(const SOCKET_ADDRESS& address) {
     wchar_t text[INET6_ADDRSTRLEN + 16] = {};
     DWORD length = static_cast<DWORD>(std::size(text));
-    if (::WSAAddressToStringW(address.lpSockaddr, static_cast<DWORD>(address.iSockaddrLength), nullptr, text,
-                              &length) != 0)
+    if (::WSAAddressToStringW(address.lpSockaddr, static_cast<DWORD>(address.iSockaddrLength),
+                              nullptr, text, &length) != 0)
         return {};
     return text;
 }
@@ -153,12 +163,13 @@ ProcessorFacts ReadProcessorFacts(SystemLoadSummary& load) {
     if (UniqueKey key = OpenMachineKey(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0")) {
         uint8_t name[kProcessorNameMaxBytes] = {};
         DWORD size = sizeof name, type = 0;
-        if (::RegQueryValueExW(key.get(), L"ProcessorNameString", nullptr, &type, name, &size) == ERROR_SUCCESS)
+        if (::RegQueryValueExW(key.get(), L"ProcessorNameString", nullptr, &type, name, &size) ==
+            ERROR_SUCCESS)
             facts.processorName = RegistryStringValue(type, name, size, sizeof name).value_or(L"");
         DWORD mhz = 0;
         size = sizeof mhz;
-        if (::RegQueryValueExW(key.get(), L"~MHz", nullptr, &type, reinterpret_cast<BYTE*>(&mhz), &size) ==
-                ERROR_SUCCESS &&
+        if (::RegQueryValueExW(key.get(), L"~MHz", nullptr, &type, reinterpret_cast<BYTE*>(&mhz),
+                               &size) == ERROR_SUCCESS &&
             type == REG_DWORD && size == sizeof mhz)
             facts.ratedMhz = mhz;
     }
@@ -168,7 +179,8 @@ ProcessorFacts ReadProcessorFacts(SystemLoadSummary& load) {
     if (facts.processorCount <= 0) {
         SYSTEM_INFO info{};
         ::GetSystemInfo(&info);
-        facts.processorCount = info.dwNumberOfProcessors > 0 ? static_cast<int32_t>(info.dwNumberOfProcessors) : 1;
+        facts.processorCount =
+            info.dwNumberOfProcessors > 0 ? static_cast<int32_t>(info.dwNumberOfProcessors) : 1;
         load.logicalProcessorCount = facts.processorCount;
     }
     return facts;
@@ -177,7 +189,8 @@ ProcessorFacts ReadProcessorFacts(SystemLoadSummary& load) {
 bool ReadLogicalProcessorInfo(SystemLoadSummary& load) {
     using Info = SYSTEM_LOGICAL_PROCESSOR_INFORMATION;
     DWORD bytes = 0;
-    if (::GetLogicalProcessorInformation(nullptr, &bytes) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    if (::GetLogicalProcessorInformation(nullptr, &bytes) ||
+        ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return false;
     std::vector<Info> info;
     bool read = false;
@@ -234,7 +247,8 @@ bool ReadSmbiosTables(SmbiosBuffer& buffer) {
     buffer.data.fill(0);
     buffer.majorVersion = buffer.minorVersion = 0;
     buffer.dataLength = 0;
-    if (ReadSmbiosFromWmi(buffer) && buffer.dataLength > 0) return buffer.dataLength < kSmbiosCapacity;
+    if (ReadSmbiosFromWmi(buffer) && buffer.dataLength > 0)
+        return buffer.dataLength < kSmbiosCapacity;
     return ReadSmbiosFromFirmware(buffer);
 }
 
@@ -261,11 +275,12 @@ DiskDescription DescribeDisk(int32_t disk) {
         if (!volume) continue;
         STORAGE_DEVICE_NUMBER number{};
         DWORD bytes = 0;
-        if (!::DeviceIoControl(volume.get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number,
-                               &bytes, nullptr) ||
+        if (!::DeviceIoControl(volume.get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number,
+                               sizeof number, &bytes, nullptr) ||
             bytes < sizeof number)
             continue;
-        if (static_cast<int32_t>(number.DeviceNumber) == disk) slots.Add(number.PartitionNumber, letter);
+        if (static_cast<int32_t>(number.DeviceNumber) == disk)
+            slots.Add(number.PartitionNumber, letter);
     }
     d.volumes = slots.Text();
     if (slots.Empty()) ++g_disksWithoutLetters;
@@ -277,8 +292,8 @@ DiskDescription DescribeDisk(int32_t disk) {
     if (!device) return d;
     alignas(8) uint8_t geometry[512] = {};
     DWORD bytes = 0;
-    if (::DeviceIoControl(device.get(), IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, geometry, sizeof geometry,
-                          &bytes, nullptr) &&
+    if (::DeviceIoControl(device.get(), IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, geometry,
+                          sizeof geometry, &bytes, nullptr) &&
         bytes >= offsetof(DISK_GEOMETRY_EX, Data)) {
         const auto* g = reinterpret_cast<const DISK_GEOMETRY_EX*>(geometry);
         const LONGLONG size = g->DiskSize.QuadPart;
@@ -292,7 +307,8 @@ DiskDescription DescribeDisk(int32_t disk) {
     for (wchar_t letter : VolumeLetters(d.volumes)) {
         const wchar_t root[] = {letter, L':', L'\\', 0};
         DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-        if (::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
+        if (::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                                &totalClusters))
             megabytes += VolumeMegabytes(bytesPerSector, sectorsPerCluster, totalClusters);
     }
     d.value += FormattedSizeText(megabytes) + L"\n";
@@ -302,10 +318,12 @@ DiskDescription DescribeDisk(int32_t disk) {
 void FinishDiskDescriptions(DiskBatch& batch) {
     // 1-2. The page-file and system drives.
     wchar_t pageFileLetter = 0;
-    if (UniqueKey key = OpenMachineKey(L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management")) {
+    if (UniqueKey key = OpenMachineKey(
+            L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management")) {
         uint8_t block[kPageFilesMaxBytes] = {};
         DWORD size = sizeof block, type = 0;
-        if (::RegQueryValueExW(key.get(), L"ExistingPageFiles", nullptr, &type, block, &size) == ERROR_SUCCESS &&
+        if (::RegQueryValueExW(key.get(), L"ExistingPageFiles", nullptr, &type, block, &size) ==
+                ERROR_SUCCESS &&
             type == REG_MULTI_SZ)
             pageFileLetter = PageFileLetter(block, std::min<size_t>(size, sizeof block));
     }
@@ -314,7 +332,8 @@ void FinishDiskDescriptions(DiskBatch& batch) {
     const wchar_t systemLetter = length > 0 && length < MAX_PATH ? systemDirectory[0] : 0;
 
     // 3. The words, decided from the letters the device-number pass found.
-    for (DiskDescription& d : batch.disks) d.value += DiskFlagWords(d.volumes, systemLetter, pageFileLetter);
+    for (DiskDescription& d : batch.disks)
+        d.value += DiskFlagWords(d.volumes, systemLetter, pageFileLetter);
 
     // 4. Letters of disks the device-number pass could not place.
     if (g_disksWithoutLetters.load() <= 0) return;
@@ -324,7 +343,8 @@ void FinishDiskDescriptions(DiskBatch& batch) {
         while (results) {
             ComRef<IWbemClassObject> object;
             ULONG returned = 0;
-            if (FAILED(results->Next(kWmiNextTimeoutMs, 1, object.put(), &returned)) || returned == 0 || !object)
+            if (FAILED(results->Next(kWmiNextTimeoutMs, 1, object.put(), &returned)) ||
+                returned == 0 || !object)
                 break;
             if (auto link = ParseDiskPartitionLink(TextProperty(object.get(), L"Dependent"),
                                                    TextProperty(object.get(), L"Antecedent")))
@@ -364,7 +384,8 @@ void StartDiskDescriptions(HWND target, UINT message, std::vector<int32_t> disks
             *batch = std::move(shared->batch);
         }
         FinishDiskDescriptions(*batch);
-        if (::PostMessageW(target, message, 0, reinterpret_cast<LPARAM>(batch.get()))) batch.release();
+        if (::PostMessageW(target, message, 0, reinterpret_cast<LPARAM>(batch.get())))
+            batch.release();
     });
 }
 
@@ -399,12 +420,14 @@ std::vector<AdapterDescription> DescribeAdapters() {
             for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
                 const sockaddr* s = u->Address.lpSockaddr;
                 if (!s) continue;
-                if (s->sa_family == AF_INET && u->Address.iSockaddrLength >= static_cast<INT>(sizeof(sockaddr_in)))
+                if (s->sa_family == AF_INET &&
+                    u->Address.iSockaddrLength >= static_cast<INT>(sizeof(sockaddr_in)))
                     ipv4.push_back(Ipv4Text(s));
                 else if (s->sa_family == AF_INET6)
                     ipv6.push_back(Ipv6Text(u->Address));
             }
-            d.value = AdapterDescriptionValue(a->FriendlyName ? a->FriendlyName : L"", d.typeName, ipv4, ipv6);
+            d.value = AdapterDescriptionValue(a->FriendlyName ? a->FriendlyName : L"", d.typeName,
+                                              ipv4, ipv6);
             out.push_back(std::move(d));
         }
     }
