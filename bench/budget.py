@@ -197,14 +197,32 @@ class Bench:
             "probe": probe,
         }
 
-    def run_program(self, exe_path, args, needle, target, settle, cwd=None, prepare=None):
+    def settle(self, unix_pid):
+        """Waits until Veyra's first refresh of every process is behind it: its
+        processor rate over 2 s stops falling (at most --settle-max seconds).
+        Returns the seconds waited."""
+        start = time.time()
+        previous = None
+        while time.time() - start < self.args.settle_max:
+            c0, t0 = self.cpu_seconds(unix_pid), time.time()
+            time.sleep(2)
+            rate = (self.cpu_seconds(unix_pid) - c0) / (time.time() - t0)
+            if previous is not None and rate >= 0.8 * previous:
+                break
+            previous = rate
+        return time.time() - start
+
+    def run_program(self, exe_path, args, needle, target, settle, cwd=None, prepare=None, shot=None):
         self.wine(exe_path, *args, cwd=cwd)
         unix_pid = self.find_unix_pid(needle)
         try:
             if prepare:
                 prepare()
             time.sleep(settle)
-            return self.measure(unix_pid, target), unix_pid
+            figures = self.measure(unix_pid, target)
+            if shot:
+                self.screenshot(shot)
+            return figures, unix_pid
         finally:
             if not self.args.keep:
                 self.kill(unix_pid)
@@ -225,7 +243,9 @@ class Bench:
                 time.sleep(2)
                 self.probe_run("minimise")
             time.sleep(settle)
+            settled = self.settle(unix_pid)
             figures = self.measure(unix_pid, "veyra")
+            figures["settled"] = settled
             self.screenshot(f"veyra_{name}_{self.n}")
             if after:
                 figures.update(after())
@@ -257,8 +277,7 @@ class Bench:
             self.xdo("mousemove", "5", "5")
 
         figures, _ = self.run_program(taskmgr_win, [], "\\taskmgr.exe", "title:Task Manager",
-                                      self.args.settle, prepare=drive)
-        self.screenshot(f"peer_{tab}_{self.n}")
+                                      self.args.settle, prepare=drive, shot=f"peer_{tab}_{self.n}")
         self.reap()
         return figures
 
@@ -290,7 +309,8 @@ class Bench:
             r["floor (b)"] = self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")
             r["peer Processes"] = self.peer("Processes")
             r["peer Performance"] = self.peer("Performance")
-            settle = self.args.settle + n / 100  # Veyra's first fill of the table
+            # Veyra's first refresh reads every process's facts once.
+            settle = self.args.settle + n * self.args.settle_per_process
             r["Veyra compact"] = self.veyra("compact", 0, 0, 0, settle)
             r["Veyra Processes"] = self.veyra("processes", 0, 1, 0, settle)
             r["Veyra Performance"] = self.veyra("performance", 1, 1, 0, settle)
@@ -369,6 +389,8 @@ def print_round(n, r):
         gdi = p.get("gdi_objects", "-") if veyra else ""
         print(f"  {name:<18} {f['cpu']:9.2f} {f['extra']:8.2f} {f['total']:7.2f} {f['rss']:7.1f}"
               f" {f['private']:7.1f} {float(p.get('longest_ms', 'nan')):9.1f}ms {handles:>7} {gdi:>5}")
+    waits = ", ".join(f"{k[6:]} {f['settled']:.0f} s" for k, f in r.items() if "settled" in f)
+    print(f"  Veyra settled (first refresh behind it) after: {waits}")
     print(f"  wineserver idle rate {r['idle']['server']:.2f} ms/s;"
           f" Veyra's private bytes as Windows reports them: {r['Veyra Processes']['probe'].get('private_bytes', '-')}")
     d = r["Veyra Details"].get("newrows")
@@ -434,6 +456,8 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--seconds", type=float, default=8)
     ap.add_argument("--settle", type=float, default=3)
+    ap.add_argument("--settle-per-process", type=float, default=0.04)
+    ap.add_argument("--settle-max", type=float, default=20)
     ap.add_argument("--counts", type=int, nargs="+", default=[0, 100, 200])
     ap.add_argument("--new-rows", type=int, default=20)
     ap.add_argument("--startup-runs", type=int, default=5)

@@ -172,7 +172,9 @@ void CCoolListCtrl::DeleteRowWithChildren(int i) {
 
 void CCoolListCtrl::SetCellText(int row, int column, const std::wstring& text) {
     // Most figures read the same from tick to tick; an unchanged cell costs no repaint.
-    if (ItemText(row, column) != text) SetItemText(row, column, text);
+    if (ItemText(row, column) == text) return;
+    SetItemText(row, column, text);
+    textsChanged = true;
 }
 
 int CCoolListCtrl::InsertRow(int index, std::unique_ptr<ProcessRow> row, const std::wstring& text) {

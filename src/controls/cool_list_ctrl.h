@@ -73,6 +73,9 @@ public:
     int headerHeight = kDefaultHeaderHeight;
     int headerLeft = 0;
     bool widthChangeInProgress = false;
+    // Set whenever SetCellText writes a new text; a view clears it before a
+    // refresh to learn whether anything it sorts by may have moved.
+    bool textsChanged = false;
     bool ascending = true;
     int sortColumn = 0;
 

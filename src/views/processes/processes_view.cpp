@@ -363,6 +363,7 @@ void CProcessesView::PeriodicUpdate() {
     // would be one message per process on every tick.
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int onScreen = ::IsRectEmpty(&client) ? 0 : ListView_GetCountPerPage(list_.hwnd()) + 1;
+    list_.textsChanged = false;
     int rows = list_.ItemCount();
     for (int i = 0; i < rows; ++i) {
         const bool shown = i >= top && i < top + onScreen;
@@ -372,7 +373,9 @@ void CProcessesView::PeriodicUpdate() {
         UpdateRow(i, shown, changed, windows, times ? &*times : nullptr);
         if (changed) rows = list_.ItemCount();
     }
-    if (!SortIsStatic()) SortRows();
+    // Reading every row's key is a message per row: when no text changed
+    // the order cannot have changed either.
+    if (!SortIsStatic() && (changed || list_.textsChanged)) SortRows();
     UpdateHeaderTotals();
 }
 
