@@ -28,14 +28,18 @@ if [[ $mode == budget ]]; then
     cmake --build "$b" -j2 --target bench_probe >/dev/null
     # One private session (prefix copy, display, wineserver) for the whole run;
     # removing it ends every Wine process the run started.
+    # The session functions expect a plain shell: with errexit a failing
+    # step inside the cleanup would end it halfway and leave the display behind.
+    set +eu
     unset DISPLAY
     . "$root/tools/wine-env.sh"
     trap veyra_cleanup EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
-    veyra_start_session
+    veyra_start_session || exit 1
     timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
     python3 "$root/bench/budget.py" --build "$b" "$@"
+    exit $?
 elif [[ $mode == performance ]]; then
     cmake --build "$b" -j2 --target perf_bench >/dev/null
     "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"
