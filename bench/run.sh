@@ -7,11 +7,15 @@
 #   bench/run.sh processes [seconds] [N...] the same for the Processes tab
 #   bench/run.sh performance [seconds]    one sampling tick of the Performance tab,
 #                                         shown and hidden, against its floor program
+#   bench/run.sh budget [options]         Veyra's own cost against the floor programs
+#                                         and Wine's taskmgr, N = 0, 100 and 200 idle
+#                                         helpers, with the budget lines met or not
+#                                         (bench/budget.py --help for the options)
 # VEYRA_BUILD_DIR names another build folder than build/win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=startup
-if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance ]]; then
+if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ]]; then
     mode=$1
     shift
 fi
@@ -20,7 +24,23 @@ b=${VEYRA_BUILD_DIR:-$root/build/win}
 cmake -S "$root" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 w="Z:${b//\//\\}"
-if [[ $mode == performance ]]; then
+if [[ $mode == budget ]]; then
+    cmake --build "$b" -j2 --target bench_probe >/dev/null
+    # One private session (prefix copy, display, wineserver) for the whole run;
+    # removing it ends every Wine process the run started.
+    # The session functions expect a plain shell: with errexit a failing
+    # step inside the cleanup would end it halfway and leave the display behind.
+    set +eu
+    unset DISPLAY
+    . "$root/tools/wine-env.sh"
+    trap veyra_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    veyra_start_session || exit 1
+    timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+    python3 "$root/bench/budget.py" --build "$b" "$@"
+    exit $?
+elif [[ $mode == performance ]]; then
     cmake --build "$b" -j2 --target perf_bench >/dev/null
     "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"
 elif [[ $mode == details || $mode == processes ]]; then

@@ -5,6 +5,7 @@
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -171,7 +172,9 @@ void CCoolListCtrl::DeleteRowWithChildren(int i) {
 
 void CCoolListCtrl::SetCellText(int row, int column, const std::wstring& text) {
     // Most figures read the same from tick to tick; an unchanged cell costs no repaint.
-    if (ItemText(row, column) != text) SetItemText(row, column, text);
+    if (ItemText(row, column) == text) return;
+    SetItemText(row, column, text);
+    textsChanged = true;
 }
 
 int CCoolListCtrl::InsertRow(int index, std::unique_ptr<ProcessRow> row, const std::wstring& text) {
@@ -343,7 +346,9 @@ bool CCoolListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
             return false;
         }
         case LVN_ITEMCHANGED:
-            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            // Selection and focus repaint the whole list (the band spans rows);
+            // a cell's new text repaints only its own row, which the list does itself.
+            if (reinterpret_cast<NMLISTVIEW*>(lp)->uChanged & LVIF_STATE) ::InvalidateRect(hwnd_, nullptr, FALSE);
             return false;
         case LVN_DELETEITEM:
             delete reinterpret_cast<ProcessRow*>(reinterpret_cast<NMLISTVIEW*>(lp)->lParam);
@@ -363,8 +368,13 @@ bool CCoolListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
 LRESULT CCoolListCtrl::OnCustomDraw(NMLVCUSTOMDRAW& cd) {
     switch (cd.nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
+            MeasureColumns(std::max(ListView_GetTopIndex(hwnd_), 0));
+            spansForPaint_ = true;
             PrePaint(cd.nmcd.hdc);
-            return CDRF_NOTIFYITEMDRAW;
+            return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+        case CDDS_POSTPAINT:
+            spansForPaint_ = false;
+            return CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT: {
             const int row = static_cast<int>(cd.nmcd.dwItemSpec);
             const bool selected = ListView_GetItemState(hwnd_, row, LVIS_SELECTED) != 0;
@@ -390,6 +400,26 @@ RECT CCoolListCtrl::CellRect(int row, int column, bool label) const {
     return r;
 }
 
+void CCoolListCtrl::MeasureColumns(int row) {
+    spans_.assign(static_cast<size_t>(std::max(columnCount, 0)), ColumnSpan{});
+    for (int i = 0; i < columnCount; ++i) {
+        ColumnSpan& span = spans_[static_cast<size_t>(i)];
+        span.width = ColumnWidth(i);
+        if (span.width <= 0) continue;
+        const RECT cell = CellRect(row, i, false), label = CellRect(row, i, true);
+        span.left = cell.left;
+        span.right = cell.right;
+        span.labelLeft = label.left;
+        span.labelRight = label.right;
+    }
+}
+
+RECT CCoolListCtrl::SpanRect(int column, const RECT& rowBounds, bool label) const {
+    const ColumnSpan& span = spans_[static_cast<size_t>(column)];
+    return label ? RECT{span.labelLeft, rowBounds.top, span.labelRight, rowBounds.bottom}
+                 : RECT{span.left, rowBounds.top, span.right, rowBounds.bottom};
+}
+
 void CCoolListCtrl::PrePaint(HDC dc) {
     if (!columns) return;
     RECT client;
@@ -402,8 +432,8 @@ void CCoolListCtrl::PrePaint(HDC dc) {
     fw::SelectGuard selectPen(dc, pen.get());
     for (int i = 0; i < columnCount; ++i) {
         const veyra::ColumnSetting& c = columns[i];
-        if (c.hidden || !c.heatMap || ColumnWidth(i) <= 0) continue;
-        const RECT cell = CellRect(0, i, false);
+        if (c.hidden || !c.heatMap || spans_[static_cast<size_t>(i)].width <= 0) continue;
+        const RECT cell = SpanRect(i, last, false);
         if (last.bottom < client.bottom) Fill(dc, RECT{cell.left, last.bottom, cell.right, client.bottom}, veyra::kHeatNone);
         for (int x : {cell.left - 1, cell.right - 1}) {
             ::MoveToEx(dc, x, client.top, nullptr);
@@ -439,15 +469,17 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     RECT bounds{};
     ListView_GetItemRect(hwnd_, row, &bounds, LVIR_BOUNDS);
     Fill(dc, bounds, app.windowColor);
+    // Outside a paint that measured them (a WM_DRAWITEM of its own), once for this row.
+    if (!spansForPaint_ || static_cast<int>(spans_.size()) != columnCount) MeasureColumns(row);
 
     // 2. Heat cells and the drawn width.
     int drawnWidth = 0;
     for (int i = 0; i < columnCount; ++i) {
-        const int width = ColumnWidth(i);
+        const int width = spans_[static_cast<size_t>(i)].width;
         drawnWidth += width;
         const veyra::ColumnSetting& c = columns[i];
         if (!c.heatMap || width <= 0 || !c.inView) continue;
-        RECT cell = CellRect(row, i, false);
+        RECT cell = SpanRect(i, bounds, false);
         cell.right -= 1;
         COLORREF color = veyra::kHeatHeaderRow;
         if (data->HasItem()) color = data->heat[i] > 0 ? veyra::HeatColor(data->heat[i]) : veyra::kHeatNone;
@@ -482,7 +514,7 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     if (row == hotRow && data->HasItem()) treeTheme_.DrawBackground(dc, TVP_TREEITEM, TREIS_HOT, highlight);
 
     // 7. Glyph and icon.
-    const RECT nameLabel = CellRect(row, 0, true);
+    const RECT nameLabel = SpanRect(0, bounds, true);
     if (columns[0].inView && data->HasItem()) {
         const RECT square{bounds.left, bounds.top, bounds.left + (bounds.bottom - bounds.top), bounds.bottom};
         if (data->rowKind == 0 || data->rowKind == 1) DrawGlyph(dc, square, data->rowKind == 1);
@@ -500,9 +532,9 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     const bool headerRow = data->rowKind == -1;
     for (int i = 0; i < columnCount; ++i) {
         const veyra::ColumnSetting& c = columns[i];
-        if (ColumnWidth(i) <= 0 || !c.inView) continue;
+        if (spans_[static_cast<size_t>(i)].width <= 0 || !c.inView) continue;
         if (data->rowKind == 3 && !c.showInChildRows) continue;
-        RECT text = CellRect(row, i, true);
+        RECT text = SpanRect(i, bounds, true);
         text.left = data->rowKind == 3 ? text.left + kChildTextLeft : text.left + kTextInset;
         text.right -= kTextInset;
         if (i == 0) text.left += kNameTextShift;

@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The item data of every row.
 struct ProcessRow {
@@ -72,6 +73,9 @@ public:
     int headerHeight = kDefaultHeaderHeight;
     int headerLeft = 0;
     bool widthChangeInProgress = false;
+    // Set whenever SetCellText writes a new text; a view clears it before a
+    // refresh to learn whether anything it sorts by may have moved.
+    bool textsChanged = false;
     bool ascending = true;
     int sortColumn = 0;
 
@@ -107,9 +111,23 @@ private:
     void DrawRow(HDC dc, int row, bool selected);
     void DrawGlyph(HDC dc, const RECT& square, bool opened);
     RECT CellRect(int row, int column, bool label) const;
+    // The horizontal edges of every column, measured on `row`.
+    void MeasureColumns(int row);
+    // Column `column`'s cell (or its label) on the row with `rowBounds`.
+    RECT SpanRect(int column, const RECT& rowBounds, bool label) const;
     void SetHotRow(int row);
     void FreeAllRows();
 
     fw::Theme treeTheme_;
     bool trackingLeave_ = false;
+    // Column edges shared by every row of the paint in progress (from the
+    // pre-paint to the post-paint notification): each query is a message
+    // through the subclassed list and its header, and a row has many cells.
+    struct ColumnSpan {
+        int width = 0;
+        int left = 0, right = 0;
+        int labelLeft = 0, labelRight = 0;
+    };
+    std::vector<ColumnSpan> spans_;
+    bool spansForPaint_ = false;
 };

@@ -6,11 +6,11 @@
 #include "procinfo/process_table.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
 const wchar_t kVisible[] = L"VISIBLE";
-const wchar_t kInvisible[] = L"INVISIBLE";
 constexpr int kColText = 0, kColStatus = 1, kColWin = 2;
 
 // By description, code unit by code unit as unsigned 16-bit values; a prefix
@@ -73,19 +73,21 @@ void CTaskList::Refresh(const ProcessTable& table, HWND owner) {
     sortEnabled = false;
     std::map<uint32_t, int> rowOfPid;  // a later row of the same process wins
     const int count = ItemCount();
-    for (int row = 0; row < count; ++row) {
+    for (int row = 0; row < count; ++row)
         if (const CProcessRecord* r = RecordAt(row)) rowOfPid[r->pid] = row;
-        SetItemText(row, kColWin, kInvisible);
-    }
+    // The processes that show a window now. Rows are compared with it rather
+    // than marked invisible and visible again: a rewritten cell is a redrawn
+    // row, on every tick.
+    std::set<uint32_t> shown;
     for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
         if (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) continue;
+        if (!::IsWindowVisible(w)) continue;
         DWORD pid = 0;
         ::GetWindowThreadProcessId(w, &pid);
-        const bool visible = ::IsWindowVisible(w) != FALSE;
         auto it = rowOfPid.find(pid);
         if (it != rowOfPid.end()) {
-            if (visible && it->second >= 0) SetItemText(it->second, kColWin, kVisible);
-        } else if (visible) {
+            if (it->second >= 0) shown.insert(pid);
+        } else {
             RecordRef record;
             {
                 std::lock_guard lock(table.Lock());
@@ -98,8 +100,14 @@ void CTaskList::Refresh(const ProcessTable& table, HWND owner) {
                 RecordRef::Adopt(raw);
         }
     }
-    for (int row = ItemCount() - 1; row >= 0; --row)
-        if (ItemText(row, kColWin) == kInvisible) DeleteItem(row);
+    for (int row = count - 1; row >= 0; --row) {
+        const CProcessRecord* r = RecordAt(row);
+        if (r && shown.count(r->pid) && rowOfPid[r->pid] == row) {
+            if (ItemText(row, kColWin) != kVisible) SetItemText(row, kColWin, kVisible);
+        } else {
+            DeleteItem(row);
+        }
+    }
     sortEnabled = true;
 }
 

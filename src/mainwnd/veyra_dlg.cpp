@@ -649,6 +649,9 @@ void CVeyraDlg::OnTimer(UINT_PTR id) {
     if (IsHungCheckTick(app.uptime)) CheckHungWindows();
     if (app.performanceReady)
         performance_->Sample(app.settings.moreDetails && app.currentView == performance_->hwnd());
+    // Minimised or hidden in the notification area, no row is on screen: the
+    // lists catch up on the first tick after the window comes back.
+    if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) return;
     if (!app.settings.moreDetails) {
         taskList_.Refresh(details_->table(), hwnd_);
         return;

@@ -9,6 +9,9 @@
 #include <psapi.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -310,13 +313,52 @@ std::wstring CProcessInfo::ReadCommandLine(uint32_t pid) const {
         });
 }
 
+namespace {
+
+using VersionBlock = std::vector<ULONG_PTR>;
+
+// The version resource of each image, read once while the file stays as it
+// was: many processes share one image, and every description, publisher and
+// refresh pass would otherwise open and map the file again. Shared by the
+// worker threads, hence the lock.
+std::shared_ptr<const VersionBlock> ReadVersionBlock(const std::wstring& path) {
+    struct Entry {
+        FILETIME written;
+        std::shared_ptr<const VersionBlock> block;
+    };
+    static std::mutex lock;
+    static std::map<std::wstring, Entry> cache;
+    constexpr size_t kMaxEntries = 1024;
+
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) return nullptr;
+    {
+        std::lock_guard guard(lock);
+        auto it = cache.find(path);
+        if (it != cache.end() && ::CompareFileTime(&it->second.written, &attributes.ftLastWriteTime) == 0)
+            return it->second.block;
+    }
+    std::shared_ptr<VersionBlock> block;
+    DWORD ignored = 0;
+    if (const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored)) {
+        block = std::make_shared<VersionBlock>((size + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR), 0);
+        if (!::GetFileVersionInfoW(path.c_str(), 0, size, block->data())) block.reset();
+    }
+    std::lock_guard guard(lock);
+    if (cache.size() >= kMaxEntries) cache.clear();
+    cache[path] = {attributes.ftLastWriteTime, block};
+    return block;
+}
+
+}  // namespace
+
 std::wstring CProcessInfo::GetFileVersionString(const std::wstring& path,
                                                 const std::wstring& key) const {
-    DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (size == 0) return {};
-    std::vector<ULONG_PTR> block((size + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR), 0);
-    if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return {};
+    if (path.empty()) return {};
+    const std::shared_ptr<const VersionBlock> cached = ReadVersionBlock(path);
+    if (!cached) return {};
+    // A copy of its own: the version functions take the block as writable.
+    VersionBlock block = *cached;
 
     void* translations = nullptr;
     UINT translationBytes = 0;

@@ -17,6 +17,9 @@ namespace {
 constexpr DWORD kRecordAccess = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE |
                                 SYNCHRONIZE;  // SYNCHRONIZE: to tell an ended process from a reused id
 constexpr DWORD kPassIntervalMs = 1000;
+// The least pause between two passes, so a machine too busy to finish a pass
+// within the interval still gets the processor back between passes.
+constexpr DWORD kMinPassGapMs = 100;
 constexpr DWORD kWaitForTableMs = 500;
 // Passes a new process may wait for its image name before it is listed anyway.
 constexpr int kMaxNamelessPasses = 3;
@@ -267,6 +270,10 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
     // New processes whose name could not be read yet, with the passes they waited.
     std::map<uint32_t, int> waiting;
     while (!state->stopping) {
+        // Passes start once a second: a pass over many processes takes a good
+        // part of that, and waiting a whole second after it would leave a new
+        // process unlisted for well over a second.
+        const ULONGLONG passStart = ::GetTickCount64();
         std::vector<RecordRef> records;
         {
             std::lock_guard lock(state->table.Lock());
@@ -303,6 +310,9 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             waiting = std::move(stillWaiting);
             for (uint32_t pid : changes.removed) RemoveProcess(*state, pid);
         }
-        if (::WaitForSingleObject(stop, kPassIntervalMs) == WAIT_OBJECT_0) return;
+        const ULONGLONG spent = ::GetTickCount64() - passStart;
+        const DWORD rest = spent + kMinPassGapMs >= kPassIntervalMs ? kMinPassGapMs
+                                                                    : static_cast<DWORD>(kPassIntervalMs - spent);
+        if (::WaitForSingleObject(stop, rest) == WAIT_OBJECT_0) return;
     }
 }

@@ -146,7 +146,9 @@ void CDetailsView::InitialFill() {
 }
 
 void CDetailsView::SetCell(int row, int column, const std::wstring& text) {
-    list_.SetItemText(row, column, text);
+    // Most cells read the same from one tick to the next; writing one anyway
+    // would repaint its row on every tick.
+    if (list_.ItemText(row, column) != text) list_.SetItemText(row, column, text);
 }
 
 bool CDetailsView::InView(int column) const {

@@ -358,20 +358,32 @@ void CProcessesView::PeriodicUpdate() {
     const RECT client = list_.UpdateColumnsInView();
     std::optional<ProcessTimesMap> times;
     if (ProcessTimesNeedSnapshot()) times = ReadProcessTimesSnapshot();
-    for (int i = 0; i < list_.ItemCount(); ++i) UpdateRow(i, client, changed, windows, times ? &*times : nullptr);
-    if (!SortIsStatic()) SortRows();
+    // The rows on screen follow from the scroll position and the page height
+    // (plus the partly shown row below it); asking every row for its rectangle
+    // would be one message per process on every tick.
+    const int top = ListView_GetTopIndex(list_.hwnd());
+    const int onScreen = ::IsRectEmpty(&client) ? 0 : ListView_GetCountPerPage(list_.hwnd()) + 1;
+    list_.textsChanged = false;
+    int rows = list_.ItemCount();
+    for (int i = 0; i < rows; ++i) {
+        const bool shown = i >= top && i < top + onScreen;
+        // A row off screen only needs a look when the windows changed: its
+        // group may change, which can collapse or expand rows.
+        if (!shown && !changed) continue;
+        UpdateRow(i, shown, changed, windows, times ? &*times : nullptr);
+        if (changed) rows = list_.ItemCount();
+    }
+    // Reading every row's key is a message per row: when no text changed
+    // the order cannot have changed either.
+    if (!SortIsStatic() && (changed || list_.textsChanged)) SortRows();
     UpdateHeaderTotals();
 }
 
-void CProcessesView::UpdateRow(int i, const RECT& client, bool fingerprintChanged,
+void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
                                const std::vector<TopWindow>& windows, const ProcessTimesMap* times) {
     ProcessRow* row = list_.Row(i);
     if (!row || !row->process) return;
     const ColumnSetting* columns = theApp().settings.processColumns;
-    RECT bounds{};
-    ListView_GetItemRect(list_.hwnd(), i, &bounds, LVIR_BOUNDS);
-    RECT overlap;
-    const bool onScreen = ::IntersectRect(&overlap, &bounds, &client) != FALSE;
 
     if (row->rowKind == kRowWindow) {
         if (!onScreen || !columns[kProcColName].inView) return;

@@ -68,7 +68,7 @@ private:
     void StartRefresh() { StartFactsWorker(FactsUse::kRefresh); }
     void SortRows();
     bool SortIsStatic() const;
-    void UpdateRow(int row, const RECT& client, bool fingerprintChanged,
+    void UpdateRow(int row, bool onScreen, bool fingerprintChanged,
                    const std::vector<veyra::TopWindow>& windows, const veyra::ProcessTimesMap* times);
     void Reclassify(int row, const std::vector<veyra::TopWindow>& windows);
     void UpdateHeaderTotals();

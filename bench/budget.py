@@ -1,0 +1,477 @@
+#!/usr/bin/env python3
+"""Veyra's own cost against the floor and a peer, at the high refresh speed.
+
+Run through `bench/run.sh budget`, which starts a private Wine session (prefix
+copy, display, wineserver) and removes it with everything in it afterwards.
+For each N of idle helper processes every subject runs alone for the same time:
+
+  idle          minimal_window.exe: the wineserver's idle rate
+  floor (a)     floor_ntquery.exe: one SystemProcessInformation call per tick
+  floor (b)     floor_snapshot.exe: a toolhelp snapshot plus the per-row reads
+                of the rows a screen shows
+  peer          Wine's taskmgr.exe at High speed on Processes / Performance,
+                driven with xdotool keys and clicks like a user
+  Veyra         compact mode; the Processes, Performance and Details tabs;
+                minimised with "hide when minimised" on
+
+Processor time comes from /proc of the Unix processes: the subject's own
+(utime + stime) and what the wineserver spends over its idle rate. A WM_NULL
+goes to every subject's window every 50 ms (bench_probe watch), so that load is
+the same for all and the idle rate includes it.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = os.path.abspath(args.build)
+        self.prefix = os.environ["WINEPREFIX"]
+        self.work = os.path.join(self.prefix, "drive_c", "veyra_budget")
+        os.makedirs(self.work, exist_ok=True)
+        self.probe = winpath(os.path.join(self.build, "bench", "bench_probe.exe"))
+        self.helper = winpath(os.path.join(self.build, "tests", "helpers", "vhelper.exe"))
+        self.wineserver = args.wineserver_pid or self.find_unix_pid("wineserver", exe_only=True)
+        self.started = []  # Popen objects of wine launchers this run started
+        self.log = open(os.path.join(self.work, "wine.log"), "w")
+        self.shots = args.shots
+
+    # ---- Unix side ------------------------------------------------------------------
+
+    def our_process(self, pid):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                return ("WINEPREFIX=" + self.prefix).encode() in f.read().split(b"\0")
+        except OSError:
+            return False
+
+    def find_unix_pid(self, needle, exe_only=False, timeout=60):
+        """The Unix pid of the process of this prefix whose command line starts
+        with a path ending in `needle` (case-insensitive)."""
+        needle = needle.lower()
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open(f"/proc/{entry}/cmdline", "rb") as f:
+                        argv0 = f.read().split(b"\0")[0].decode("utf-8", "replace").lower()
+                except OSError:
+                    continue
+                if exe_only:
+                    argv0 = os.path.basename(argv0)
+                    hit = argv0.startswith(needle)
+                else:
+                    hit = argv0.endswith(needle)
+                if hit and self.our_process(entry):
+                    return int(entry)
+            time.sleep(0.1)
+        raise RuntimeError(f"no process for {needle}")
+
+    @staticmethod
+    def cpu_seconds(pid):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+    @staticmethod
+    def sched_seconds(pid):
+        # The wineserver is one thread: its schedstat counts nanoseconds.
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+
+    @staticmethod
+    def memory_kb(pid):
+        rss = private = 0
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    rss = int(line.split()[1])
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        private += int(line.split()[1])
+        except OSError:
+            pass
+        return rss, private
+
+    # ---- Wine side ------------------------------------------------------------------
+
+    def wine(self, *argv, cwd=None, out=None):
+        p = subprocess.Popen(["wine", *argv], cwd=cwd, stdin=subprocess.DEVNULL,
+                             stdout=out or self.log, stderr=self.log)
+        self.started.append(p)
+        return p
+
+    def probe_run(self, *argv, timeout=120):
+        path = os.path.join(self.work, "probe.out")
+        with open(path, "w") as out:
+            p = self.wine(self.probe, *argv, out=out)
+            p.wait(timeout=timeout)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        return p.returncode, parse(text)
+
+    def kill(self, unix_pid):
+        try:
+            os.kill(unix_pid, 15)
+        except ProcessLookupError:
+            return
+        deadline = time.time() + 10
+        while time.time() < deadline and os.path.exists(f"/proc/{unix_pid}"):
+            try:
+                with open(f"/proc/{unix_pid}/stat") as f:
+                    if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                        break
+            except OSError:
+                break
+            time.sleep(0.05)
+        else:
+            try:
+                os.kill(unix_pid, 9)
+            except ProcessLookupError:
+                pass
+
+    def reap(self):
+        for p in self.started:
+            if p.poll() is None:
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.started = []
+
+    def xdo(self, *argv):
+        subprocess.run(["xdotool", *argv], check=False)
+
+    def screenshot(self, name):
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            subprocess.run(["import", "-window", "root", os.path.join(self.shots, name + ".png")], check=False)
+
+    # ---- one subject ----------------------------------------------------------------
+
+    def measure(self, unix_pid, target):
+        """Sends WM_NULL to the subject for the measured time and takes its
+        figures over the same time."""
+        seconds = self.args.seconds
+        ready = os.path.join(self.work, "watch.ready")
+        if os.path.exists(ready):
+            os.remove(ready)
+        out_path = os.path.join(self.work, "watch.out")
+        out = open(out_path, "w")
+        watcher = self.wine(self.probe, "watch", str(seconds + 1.5), target, winpath(ready), out=out)
+        deadline = time.time() + 60
+        while not os.path.exists(ready) and time.time() < deadline and watcher.poll() is None:
+            time.sleep(0.05)
+        time.sleep(0.3)  # the watcher's own start settles
+        c0, w0, t0 = self.cpu_seconds(unix_pid), self.sched_seconds(self.wineserver), time.time()
+        time.sleep(seconds)
+        c1, w1, t1 = self.cpu_seconds(unix_pid), self.sched_seconds(self.wineserver), time.time()
+        rss, private = self.memory_kb(unix_pid)
+        watcher.wait(timeout=60)
+        out.close()
+        with open(out_path, encoding="utf-8", errors="replace") as f:
+            probe = parse(f.read())
+        elapsed = t1 - t0
+        return {
+            "cpu": (c1 - c0) / elapsed * 1000,        # ms per second
+            "server": (w1 - w0) / elapsed * 1000,     # ms per second, before the idle rate
+            "rss": rss / 1024, "private": private / 1024,
+            "probe": probe,
+        }
+
+    def settle(self, unix_pid):
+        """Waits until Veyra's first refresh of every process is behind it: its
+        processor rate over 2 s stops falling (at most --settle-max seconds).
+        Returns the seconds waited."""
+        start = time.time()
+        previous = None
+        while time.time() - start < self.args.settle_max:
+            c0, t0 = self.cpu_seconds(unix_pid), time.time()
+            time.sleep(2)
+            rate = (self.cpu_seconds(unix_pid) - c0) / (time.time() - t0)
+            if previous is not None and rate >= 0.8 * previous:
+                break
+            previous = rate
+        return time.time() - start
+
+    def run_program(self, exe_path, args, needle, target, settle, cwd=None, prepare=None, shot=None):
+        self.wine(exe_path, *args, cwd=cwd)
+        unix_pid = self.find_unix_pid(needle)
+        try:
+            if prepare:
+                prepare()
+            time.sleep(settle)
+            figures = self.measure(unix_pid, target)
+            if shot:
+                self.screenshot(shot)
+            return figures, unix_pid
+        finally:
+            if not self.args.keep:
+                self.kill(unix_pid)
+
+    def veyra(self, name, tab, more, hide, settle, after=None):
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder, exist_ok=True)
+        exe = os.path.join(folder, "Veyra.exe")
+        if not os.path.exists(exe):
+            shutil.copy(os.path.join(self.build, "Veyra.exe"), exe)
+        rc, _ = self.probe_run("settings", "C:\\veyra_budget\\" + name, str(tab), str(more), str(hide))
+        if rc != 0:
+            raise RuntimeError("settings not written")
+        self.wine("C:\\veyra_budget\\" + name + "\\Veyra.exe", cwd=folder)
+        unix_pid = self.find_unix_pid("\\veyra_budget\\" + name + "\\veyra.exe")
+        try:
+            if hide:
+                time.sleep(2)
+                self.probe_run("minimise")
+            time.sleep(settle)
+            settled = self.settle(unix_pid)
+            figures = self.measure(unix_pid, "veyra")
+            figures["settled"] = settled
+            self.screenshot(f"veyra_{name}_{self.n}")
+            if after:
+                figures.update(after())
+            return figures
+        finally:
+            self.kill(unix_pid)
+            self.reap()
+
+    def peer(self, tab):
+        taskmgr_win = "C:\\windows\\system32\\taskmgr.exe"
+
+        def drive():
+            rc, rect = self.probe_run("rect", "Task Manager")
+            if rc != 0:
+                raise RuntimeError("the peer's window did not appear")
+            left, top = int(rect["rect"][0]), int(rect["rect"][1])
+            # Focus it by its title bar, then View > Update Speed > High, then its tab.
+            self.xdo("mousemove", str(left + 150), str(top + 10), "click", "1")
+            time.sleep(0.4)
+            self.xdo("key", "alt+v")
+            time.sleep(0.3)
+            self.xdo("key", "u")
+            time.sleep(0.3)
+            self.xdo("key", "h")
+            time.sleep(0.4)
+            x = left + (112 if tab == "Processes" else 179)
+            self.xdo("mousemove", str(x), str(top + 55), "click", "1")
+            time.sleep(0.5)
+            self.xdo("mousemove", "5", "5")
+
+        figures, _ = self.run_program(taskmgr_win, [], "\\taskmgr.exe", "title:Task Manager",
+                                      self.args.settle, prepare=drive, shot=f"peer_{tab}_{self.n}")
+        self.reap()
+        return figures
+
+    def floor(self, exe, args, cls):
+        path = winpath(os.path.join(self.build, "bench", exe))
+        figures, _ = self.run_program(path, args, "\\" + exe, "class:" + cls, 1.5)
+        self.reap()
+        return figures
+
+    # ---- the whole run --------------------------------------------------------------
+
+    def run(self):
+        results = {}
+        extra = {}
+        alive = 0
+        for n in self.args.counts:
+            self.n = n
+            if n > alive:
+                rc, _ = self.probe_run("helpers", self.helper, str(n - alive), timeout=900)
+                if rc != 0:
+                    raise RuntimeError(f"could not start {n} helpers")
+                alive = n
+                self.reap()
+            time.sleep(2)
+            print(f"N = {n}: measuring ({load()})", file=sys.stderr, flush=True)
+            r = {}
+            r["idle"] = self.floor("minimal_window.exe", [], "MinimalWindow")
+            r["floor (a)"] = self.floor("floor_ntquery.exe", ["500"], "VeyraFloorNtQuery")
+            r["floor (b)"] = self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")
+            r["peer Processes"] = self.peer("Processes")
+            r["peer Performance"] = self.peer("Performance")
+            # Veyra's first refresh reads every process's facts once.
+            settle = self.args.settle + n * self.args.settle_per_process
+            r["Veyra compact"] = self.veyra("compact", 0, 0, 0, settle)
+            r["Veyra Processes"] = self.veyra("processes", 0, 1, 0, settle)
+            r["Veyra Performance"] = self.veyra("performance", 1, 1, 0, settle)
+
+            def newrows():
+                if self.args.new_rows <= 0:
+                    return {}
+                _, figures = self.probe_run("newrows", self.helper, str(self.args.new_rows), timeout=600)
+                return {"newrows": figures}
+
+            r["Veyra Details"] = self.veyra("details", 3, 1, 0, settle, after=newrows)
+            r["Veyra minimised"] = self.veyra("minimised", 0, 1, 1, settle)
+            idle = r["idle"]["server"]
+            for figures in r.values():
+                figures["extra"] = max(0.0, figures["server"] - idle)
+                figures["total"] = figures["cpu"] + figures["extra"]
+            results[n] = r
+            print_round(n, r)
+        if self.args.startup_runs > 0:
+            rc, figures = self.probe_startup()
+            extra["startup"] = figures
+        print_summary(results, extra)
+
+    def probe_startup(self):
+        path = os.path.join(self.work, "startup.out")
+        with open(path, "w") as out:
+            p = self.wine(winpath(os.path.join(self.build, "bench", "startup_bench.exe")),
+                          winpath(os.path.join(self.build, "Veyra.exe")),
+                          winpath(os.path.join(self.build, "bench", "minimal_window.exe")),
+                          str(self.args.startup_runs), out=out)
+            p.wait(timeout=600)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        figures = {}
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("Veyra "):
+                figures["veyra_ms"] = float(line.split()[1])
+            elif line.startswith("minimal window "):
+                figures["minimal_ms"] = float(line.split()[2])
+            elif line.startswith("ratio"):
+                figures["ratio"] = float(line.split(":")[1])
+        return p.returncode, figures
+
+
+def parse(text):
+    values = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) >= 2:
+            key = parts[0]
+            if key == "delay_ms":
+                values.setdefault("delays", []).append(float(parts[1]))
+            else:
+                values[key] = parts[1:] if len(parts) > 2 else parts[1]
+    return values
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return "load average " + " ".join(f.read().split()[:3])
+
+
+def ratio(a, b):
+    return a / b if b > 0 else float("inf")
+
+
+def print_round(n, r):
+    print(f"\nN = {n} idle helpers, tick 0.5 s ({load()})")
+    print(f"  {'subject':<18} {'CPU ms/s':>9} {'+server':>8} {'total':>7} {'RSS MB':>7} {'priv MB':>7}"
+          f" {'WM_NULL max':>11} {'handles':>7} {'GDI':>5}")
+    for name, f in r.items():
+        p = f["probe"]
+        veyra = name.startswith("Veyra")
+        handles = p.get("handle_table", "-") if veyra else ""
+        gdi = p.get("gdi_objects", "-") if veyra else ""
+        print(f"  {name:<18} {f['cpu']:9.2f} {f['extra']:8.2f} {f['total']:7.2f} {f['rss']:7.1f}"
+              f" {f['private']:7.1f} {float(p.get('longest_ms', 'nan')):9.1f}ms {handles:>7} {gdi:>5}")
+    waits = ", ".join(f"{k[6:]} {f['settled']:.0f} s" for k, f in r.items() if "settled" in f)
+    print(f"  Veyra settled (first refresh behind it) after: {waits}")
+    print(f"  wineserver idle rate {r['idle']['server']:.2f} ms/s;"
+          f" Veyra's private bytes as Windows reports them: {r['Veyra Processes']['probe'].get('private_bytes', '-')}")
+    d = r["Veyra Details"].get("newrows")
+    if d:
+        print(f"  new process to its Details row: median {d.get('median_ms')} ms,"
+              f" 95th percentile {d.get('p95_ms')} ms, missed {d.get('missed')}")
+    sys.stdout.flush()
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def print_summary(results, extra):
+    print("\nRatios (each measured in the same run; CPU = process + wineserver over idle)")
+    for n, r in results.items():
+        fb, fa = r["floor (b)"]["total"], r["floor (a)"]["total"]
+        pp, pf = r["peer Processes"]["total"], r["peer Performance"]["total"]
+        print(f"N = {n}")
+        for name in ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra minimised"):
+            t = r[name]["total"]
+            print(f"  {name:<18} / floor (a) {ratio(t, fa):6.2f}   / floor (b) {ratio(t, fb):6.2f}"
+                  f"   / peer Processes {ratio(t, pp):5.2f}   / peer Performance {ratio(t, pf):5.2f}")
+        print(f"  RSS Veyra Processes / peer Processes {ratio(r['Veyra Processes']['rss'], r['peer Processes']['rss']):.2f}")
+    print("\nBudget (N = 100 and 200)")
+    lines = []
+    for n, r in results.items():
+        if n not in (100, 200):
+            continue
+        fb = r["floor (b)"]["total"]
+        pp, pf = r["peer Processes"]["total"], r["peer Performance"]["total"]
+        for tab in ("Processes", "Details"):
+            t = r["Veyra " + tab]["total"]
+            lines.append((f"N={n} {tab} <= peer Processes ({ratio(t, pp):.2f})", t <= pp))
+            lines.append((f"N={n} {tab} <= 2x floor (b) ({ratio(t, fb):.2f})", t <= 2 * fb))
+        t = r["Veyra Performance"]["total"]
+        lines.append((f"N={n} Performance <= peer Performance ({ratio(t, pf):.2f})", t <= pf))
+        m, p = r["Veyra minimised"]["total"], r["Veyra Processes"]["total"]
+        lines.append((f"N={n} minimised <= 0.5x Processes ({ratio(m, p):.2f})", m <= 0.5 * p))
+        rss = ratio(r["Veyra Processes"]["rss"], r["peer Processes"]["rss"])
+        lines.append((f"N={n} RSS <= 1.5x peer ({rss:.2f})", rss <= 1.5))
+        d = r["Veyra Details"].get("newrows")
+        if d and "p95_ms" in d:
+            p95 = float(d["p95_ms"])
+            lines.append((f"N={n} new row p95 <= 1200 ms ({p95:.0f} ms)", p95 <= 1200 and d.get("missed") == "0"))
+        worst = max(float(r[k]["probe"].get("longest_ms", "inf")) for k in r if k.startswith("Veyra"))
+        lines.append((f"N={n} longest WM_NULL <= 100 ms ({worst:.0f} ms)", worst <= 100))
+    if 100 in results and 200 in results:
+        for name in ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra minimised"):
+            g = ratio(results[200][name]["total"], results[100][name]["total"])
+            lines.append((f"{name} N=200 / N=100 <= 1.3 ({g:.2f})", g <= 1.3))
+    for text, ok in lines:
+        print(f"  {verdict(ok):<8} {text}")
+    s = extra.get("startup")
+    if s:
+        print(f"\nStart-up to a visible window (N = {list(results)[-1]}): Veyra {s.get('veyra_ms')} ms,"
+              f" minimal window {s.get('minimal_ms')} ms, ratio {s.get('ratio')}")
+    print(load())
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--seconds", type=float, default=8)
+    ap.add_argument("--settle", type=float, default=3)
+    ap.add_argument("--settle-per-process", type=float, default=0.04)
+    ap.add_argument("--settle-max", type=float, default=20)
+    ap.add_argument("--counts", type=int, nargs="+", default=[0, 100, 200])
+    ap.add_argument("--new-rows", type=int, default=20)
+    ap.add_argument("--startup-runs", type=int, default=5)
+    ap.add_argument("--wineserver-pid", type=int, default=0)
+    ap.add_argument("--shots", default="")
+    ap.add_argument("--keep", action="store_true", help=argparse.SUPPRESS)
+    args = ap.parse_args()
+    bench = Bench(args)
+    try:
+        bench.run()
+    finally:
+        bench.reap()
+        shutil.rmtree(bench.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
