@@ -2,14 +2,42 @@
 
 #include "app/veyra_app.h"
 #include "framework/handles.h"
+#include "framework/resources.h"
 #include "resource.h"
 
-#include <cstdio>
+#include <memory>
+
+namespace {
+
+HWND CreateStatic(HWND parent, DWORD style) {
+    return ::CreateWindowExW(0, L"STATIC", L"", style, 0, 0, 1, 1, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)), ::GetModuleHandleW(nullptr),
+                             nullptr);
+}
+
+RECT ToRect(const veyra::BoxRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+Gdiplus::Color Argb(uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb)); }
+
+// The window text colour made opaque, as GDI+ wants it.
+uint32_t OpaqueArgb(COLORREF rgb) {
+    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(rgb)) << 16) |
+           (static_cast<uint32_t>(GetGValue(rgb)) << 8) | GetBValue(rgb);
+}
+
+constexpr uint32_t kNameColor = 0xFF707070;
+
+}  // namespace
+
+// ---- CInfoBox --------------------------------------------------------------------------
+
+CInfoBox::CInfoBox() {
+    const veyra::InfoBoxLayout layout = veyra::DefaultInfoBoxLayout();
+    for (size_t i = 0; i < items.size(); ++i) items[i].place = ToRect(layout[i].place);
+}
 
 bool CInfoBox::Create(HWND parent, DWORD style) {
-    HWND h = ::CreateWindowExW(0, L"STATIC", L"", style, 0, 0, 1, 1, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)), ::GetModuleHandleW(nullptr),
-                               nullptr);
+    HWND h = CreateStatic(parent, style);
     return h && Attach(h);
 }
 
@@ -17,6 +45,23 @@ void CInfoBox::SetValue(int place, const std::wstring& value) {
     if (place < 0 || place >= static_cast<int>(items.size()) || items[place].value == value) return;
     items[place].value = value;
     if (::IsWindowVisible(hwnd_)) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void CInfoBox::ArrangeForKind() {
+    const veyra::InfoBoxLayout layout = veyra::InfoBoxLayoutFor(kind);
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].place = ToRect(layout[i].place);
+        items[i].marker = layout[i].marker;
+    }
+    if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void CInfoBox::UpdateMarkerColors(const veyra::SettingsRecord& settings) {
+    if (kind != 2 && kind != 3) return;
+    const veyra::GraphColors& c = settings.graphColors[kind == 2 ? veyra::kGraphDisk : veyra::kGraphNetwork];
+    markerAColor = veyra::MarkerColor(c.lineA, c.fillA);
+    markerBColor = veyra::MarkerColor(c.lineB, c.fillB);
+    if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 bool CInfoBox::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
@@ -36,57 +81,149 @@ bool CInfoBox::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
 void CInfoBox::OnPaint() {
     CVeyraApp& app = theApp();
     fw::PaintDc paint(hwnd_);
-    RECT r;
-    ::GetClientRect(hwnd_, &r);
-    fw::BufferedDc buffer(paint.get(), r.right, r.bottom);
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    fw::BufferedDc buffer(paint.get(), client.right, client.bottom);
     HDC dc = buffer.get();
     fw::UniqueBrush background(::CreateSolidBrush(app.windowColor));
-    ::FillRect(dc, &r, background.get());
-    fw::SelectGuard font(dc, app.uiFont.get());
-    ::SetBkMode(dc, TRANSPARENT);
-    // Two items a line, name above value.
-    for (int i = 0; i < 6; ++i) {
-        if (items[i].name.empty()) continue;
-        RECT cell{(i % 2) * 130, (i / 2) * 48, (i % 2) * 130 + 126, (i / 2) * 48 + 18};
-        ::SetTextColor(dc, app.grayTextColor);
-        ::DrawTextW(dc, items[i].name.c_str(), -1, &cell, DT_SINGLELINE | DT_END_ELLIPSIS);
-        ::OffsetRect(&cell, 0, 18);
-        ::SetTextColor(dc, app.windowTextColor);
-        ::DrawTextW(dc, items[i].value.c_str(), -1, &cell, DT_SINGLELINE | DT_END_ELLIPSIS);
+    ::FillRect(dc, &client, background.get());
+    {
+        Gdiplus::Graphics g(dc);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+        const std::wstring face = fw::LoadStr(IDS_INFO_FONT);
+        Gdiplus::FontFamily family(face.c_str());
+        const Gdiplus::FontFamily* use = family.IsAvailable() ? &family : Gdiplus::FontFamily::GenericSansSerif();
+        Gdiplus::Font small(use, 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::Font large(use, 18.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsDisplayFormatControl);
+        format.SetAlignment(Gdiplus::StringAlignmentNear);
+        format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+        Gdiplus::SolidBrush nameBrush(Argb(kNameColor));
+        Gdiplus::SolidBrush valueBrush(Argb(OpaqueArgb(app.windowTextColor)));
+        auto text = [&](const std::wstring& s, const Gdiplus::Font& font, float x, float y,
+                        const Gdiplus::Brush& brush) {
+            if (!s.empty())
+                g.DrawString(s.c_str(), static_cast<INT>(s.size()), &font, Gdiplus::PointF(x, y), &format, &brush);
+        };
+
+        for (int i = 0; i < veyra::kDescriptionItem; ++i) {
+            const Item& item = items[static_cast<size_t>(i)];
+            const float l = static_cast<float>(item.place.left), t = static_cast<float>(item.place.top);
+            float indent = 0;
+            if (item.marker == veyra::kMarkerSolid || item.marker == veyra::kMarkerDashed) {
+                // The marker ties the figure to its series in the graph above.
+                const bool dashed = item.marker == veyra::kMarkerDashed;
+                Gdiplus::Pen pen(Argb(dashed ? markerBColor : markerAColor), 2.0f);
+                if (dashed) pen.SetDashStyle(Gdiplus::DashStyleDash);
+                g.DrawLine(&pen, l + 1, t + 3, l + 1, t + 43);
+                indent = 5;
+            }
+            text(item.name, small, l + indent, t, nameBrush);
+            text(item.value, large, l + indent, t + 20, valueBrush);
+        }
+
+        const Item& block = items[veyra::kDescriptionItem];
+        const float l = static_cast<float>(block.place.left), t = static_cast<float>(block.place.top);
+        const std::vector<std::wstring> labels = veyra::DescriptionLines(block.name);
+        const std::vector<std::wstring> values = veyra::DescriptionLines(block.value);
+        for (size_t k = 0; k < labels.size(); ++k)
+            text(labels[k], small, l, t + static_cast<float>(veyra::kDescriptionLineHeight * k), nameBrush);
+        for (size_t k = 0; k < values.size(); ++k)
+            text(values[k], small, l + veyra::kDescriptionValueIndent,
+                 t + static_cast<float>(veyra::kDescriptionLineHeight * k), valueBrush);
     }
-    RECT details{270, 0, r.right, r.bottom};
-    ::SetTextColor(dc, app.grayTextColor);
-    ::DrawTextW(dc, items[6].name.c_str(), -1, &details, DT_END_ELLIPSIS);
-    details.left += 110;
-    ::SetTextColor(dc, app.windowTextColor);
-    ::DrawTextW(dc, items[6].value.c_str(), -1, &details, DT_END_ELLIPSIS);
     buffer.Blit();
 }
 
-bool CMemCompBox::Create(HWND parent) {
-    HWND h = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_NOTIFY, 0, 0, 1, 1, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)), ::GetModuleHandleW(nullptr),
-                               nullptr);
-    return h && Attach(h);
-}
+// ---- CMemCompBox -------------------------------------------------------------------------
 
-bool CMemCompBox::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
-    if (msg != WM_PAINT) return false;
-    fw::PaintDc paint(hwnd_);
-    RECT r;
-    ::GetClientRect(hwnd_, &r);
-    const veyra::GraphColors& c = theApp().settings.graphColors[veyra::kGraphMemory];
-    fw::UniqueBrush background(::CreateSolidBrush(c.background));
-    fw::UniqueBrush frame(::CreateSolidBrush(c.border));
-    ::FillRect(paint.get(), &r, background.get());
-    ::FrameRect(paint.get(), &r, frame.get());
-    result = 0;
+// The bar's tooltip: it follows the mouse over the bar on its own (the tool is
+// subclassed) and answers the text request that reaches the page.
+class CMemCompBox::Tip : public fw::ToolTipCtrl {
+public:
+    explicit Tip(CMemCompBox& bar) : bar_(bar) {}
+
+protected:
+    bool OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) override {
+        if (msg != WM_NOTIFY) return false;
+        auto& info = *reinterpret_cast<NMTTDISPINFOW*>(lp);
+        if (info.hdr.code != TTN_NEEDTEXTW || info.hdr.idFrom != reinterpret_cast<UINT_PTR>(bar_.hwnd()))
+            return false;
+        info.lpszText = const_cast<wchar_t*>(bar_.TooltipText());
+        result = 0;
+        return true;
+    }
+
+private:
+    CMemCompBox& bar_;
+};
+
+CMemCompBox::CMemCompBox() = default;
+CMemCompBox::~CMemCompBox() = default;
+
+bool CMemCompBox::Create(HWND parent) {
+    HWND h = CreateStatic(parent, WS_CHILD | SS_NOTIFY);
+    if (!h || !Attach(h)) return false;
+    SetColors(theApp().settings.graphColors[veyra::kGraphMemory]);
+
+    tip_ = std::make_unique<Tip>(*this);
+    if (!tip_->Create(parent)) return true;  // the bar works without its explanations
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = parent;
+    ti.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    ti.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(tip_->hwnd(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    ::SendMessageW(tip_->hwnd(), TTM_SETMAXTIPWIDTH, 0, 200);
+    ::SendMessageW(tip_->hwnd(), TTM_ACTIVATE, TRUE, 0);
     return true;
 }
 
-CHotboxView::CHotboxView() : fw::FormView(IDD_HEAT_GRID) {}
+HWND CMemCompBox::tooltip() const { return tip_ ? tip_->hwnd() : nullptr; }
 
-bool CHotboxView::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+void CMemCompBox::SetColors(const veyra::GraphColors& memory) {
+    borderColor = memory.border;
+    backgroundColor = memory.background;
+    const veyra::MemCompColors parts = veyra::MemCompPartColors(memory.background, memory.fillA);
+    reservedColor = parts.reserved;
+    inUseColor = parts.inUse;
+    modifiedColor = parts.modified;
+    standbyColor = parts.standby;
+    if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+namespace {
+
+veyra::MemoryFigures CurrentMemoryFigures() {
+    const veyra::SystemLoadSummary& load = theApp().systemLoad;
+    veyra::MemoryFigures m;
+    m.installedBytes = load.installedMemoryKb.load() * 1024;
+    m.totalPhysicalBytes = load.totalPhysicalBytes.load();
+    m.inUseBytes = load.memoryInUseBytes.load();
+    m.modifiedBytes = load.modifiedBytes.load();
+    m.standbyBytes = load.standbyBytes.load();
+    return m;
+}
+
+int CursorX(HWND hwnd) {
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    ::ScreenToClient(hwnd, &pt);
+    return pt.x;
+}
+
+}  // namespace
+
+const wchar_t* CMemCompBox::TooltipText() {
+    const int x = CursorX(hwnd_);
+    tipPart_ = veyra::MemCompPartAt(x, boundaries);
+    tipText_ = veyra::MemCompTooltip(x, boundaries, CurrentMemoryFigures());
+    return tipText_.c_str();
+}
+
+bool CMemCompBox::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
@@ -95,55 +232,42 @@ bool CHotboxView::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
         case WM_ERASEBKGND:
             result = 1;
             return true;
+        case WM_MOUSEMOVE:
+            // The whole bar is one tool: when the mouse crosses into another
+            // part, take the old text down so the next one is asked for.
+            if (tip_ && tip_->hwnd() && ::IsWindowVisible(tip_->hwnd()) &&
+                veyra::MemCompPartAt(GET_X_LPARAM(lp), boundaries) != tipPart_)
+                ::SendMessageW(tip_->hwnd(), TTM_POP, 0, 0);
+            return false;
         default:
             return false;
     }
 }
 
-void CHotboxView::OnPaint() {
-    const veyra::GraphColors& colors = theApp().settings.graphColors[veyra::kGraphCpu];
+void CMemCompBox::OnPaint() {
     fw::PaintDc paint(hwnd_);
     RECT client;
     ::GetClientRect(hwnd_, &client);
     fw::BufferedDc buffer(paint.get(), client.right, client.bottom);
     HDC dc = buffer.get();
-    const int cw = client.right / (columns > 0 ? columns : 1);
-    const int ch = client.bottom / (rows > 0 ? rows : 1);
-    fw::SelectGuard font(dc, reinterpret_cast<HFONT>(::SendMessageW(::GetParent(hwnd_), WM_GETFONT, 0, 0)));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(0, 0, 0));
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const float v = values ? values[r * columns + c] : 0.0f;
-            auto mix = [v](uint32_t fill, uint32_t back) {
-                return static_cast<BYTE>(static_cast<float>(fill) * v + static_cast<float>(back) * (1.0f - v));
-            };
-            // fillA is ARGB, background 0x00BBGGRR; the fill's alpha is ignored.
-            const COLORREF cellColor =
-                RGB(mix((colors.fillA >> 16) & 0xFF, GetRValue(colors.background)),
-                    mix((colors.fillA >> 8) & 0xFF, GetGValue(colors.background)),
-                    mix(colors.fillA & 0xFF, GetBValue(colors.background)));
-            RECT cell{c * cw, r * ch, c == columns - 1 ? client.right : c * cw + cw, r * ch + ch};
-            fw::UniqueBrush brush(::CreateSolidBrush(cellColor));
-            ::FillRect(dc, &cell, brush.get());
-            wchar_t text[32];
-            std::swprintf(text, 32, L"%.0f %%", static_cast<double>(v) * 100.0);
-            ::DrawTextW(dc, text, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    fw::UniqueBrush background(::CreateSolidBrush(backgroundColor));
+    ::FillRect(dc, &client, background.get());
+    const std::vector<int> edges =
+        veyra::MemCompBoundaries(CurrentMemoryFigures(), client.left, client.right - client.left);
+    if (edges.size() == boundaries.size()) {
+        const COLORREF colors[4] = {reservedColor, inUseColor, modifiedColor, standbyColor};
+        int left = client.left;
+        for (size_t i = 0; i < boundaries.size(); ++i) {
+            boundaries[i] = edges[i];
+            RECT part{left, client.top, edges[i], client.bottom};
+            if (part.right > part.left) {
+                fw::UniqueBrush brush(::CreateSolidBrush(colors[i]));
+                ::FillRect(dc, &part, brush.get());
+            }
+            left = edges[i];
         }
+        fw::UniqueBrush frame(::CreateSolidBrush(borderColor));
+        ::FrameRect(dc, &client, frame.get());
     }
-    {
-        fw::UniquePen pen(::CreatePen(PS_SOLID, 1, separatorColor));
-        fw::SelectGuard select(dc, pen.get());
-        for (int r = 1; r < rows; ++r) {
-            ::MoveToEx(dc, 0, r * ch, nullptr);
-            ::LineTo(dc, client.right, r * ch);
-        }
-        for (int c = 1; c < columns; ++c) {
-            ::MoveToEx(dc, c * cw, 0, nullptr);
-            ::LineTo(dc, c * cw, client.bottom);
-        }
-    }
-    fw::UniqueBrush frame(::CreateSolidBrush(colors.border));
-    ::FrameRect(dc, &client, frame.get());
     buffer.Blit();
 }

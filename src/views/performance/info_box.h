@@ -1,30 +1,41 @@
-// The statistics box under the graphs of the selected item, the memory
-// composition bar and the processor heat grid. The page writes their texts
-// and numbers; they only paint. What this tab needs of them now: the texts
-// and a plain drawing.
+// The statistics box under the graphs of the selected item and the memory
+// composition bar under the memory graph. The page writes their texts and
+// figures; they only paint (and the bar explains its parts in a tooltip).
 #pragma once
 
+#include "app/settings_record.h"
 #include "framework/controls.h"
-#include "framework/dialog.h"
+#include "views/performance/info_box_logic.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 class CInfoBox : public fw::StaticCtrl {
 public:
     struct Item {
-        std::wstring name;
-        std::wstring value;
+        std::wstring name;   // small grey caption; for the description block the label lines
+        std::wstring value;  // large value; for the description block the value lines
+        RECT place{};        // inside the box; for the description block only left and top count
+        uint8_t marker = veyra::kMarkerNone;
     };
-    // 0-5 name/value items; 6 the description block (labels as name, values as value).
-    std::array<Item, 7> items;
-    uint8_t kind = 0;
-    uint32_t markerAColor = 0xFF000000;
-    uint32_t markerBColor = 0xFF000000;
+
+    CInfoBox();
+
+    // Items 0-5 are the name/value items; item 6 the description block.
+    std::array<Item, veyra::kInfoBoxItems> items;
+    uint8_t kind = 0;  // the row kind: 0 processor, 1 memory, 2 disk, 3 adapter
+    uint32_t markerAColor = 0xFF000000;  // ARGB, solid marker
+    uint32_t markerBColor = 0xFF000000;  // ARGB, dashed marker
 
     bool Create(HWND parent, DWORD style);
     // Sets a value; repaints only when the text changed.
     void SetValue(int place, const std::wstring& value);
+    // Puts the items where a box of this kind shows them, with their markers.
+    void ArrangeForKind();
+    // Marker colours of a disk or adapter box from its graph colours; other
+    // kinds keep theirs.
+    void UpdateMarkerColors(const veyra::SettingsRecord& settings);
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
@@ -35,24 +46,35 @@ private:
 
 class CMemCompBox : public fw::StaticCtrl {
 public:
+    COLORREF borderColor = 0;
+    COLORREF backgroundColor = 0;
+    COLORREF reservedColor = RGB(0x5F, 0x5F, 0x5F);
+    COLORREF inUseColor = 0;
+    COLORREF modifiedColor = 0;
+    COLORREF standbyColor = 0;
+    // Right edges (client pixels) of the reserved, in-use, modified and
+    // standby parts as last painted.
+    std::array<int, 4> boundaries{};
+
+    CMemCompBox();
+    ~CMemCompBox() override;
+
+    // The bar (hidden, SS_NOTIFY so it sees the mouse), coloured from the
+    // settings, with its tooltip registered on the page `parent`.
     bool Create(HWND parent);
-
-protected:
-    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-};
-
-// One coloured cell per logical processor with its use in percent.
-class CHotboxView : public fw::FormView {
-public:
-    CHotboxView();
-    int32_t rows = 1;
-    int32_t columns = 1;
-    const float* values = nullptr;  // rows * columns, 0..1, owned by the page
-    COLORREF separatorColor = 0;
+    void SetColors(const veyra::GraphColors& memory);
+    // The text for the mouse at its current position; stays valid until the
+    // next call.
+    const wchar_t* TooltipText();
+    HWND tooltip() const;
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    class Tip;
     void OnPaint();
+    std::unique_ptr<Tip> tip_;
+    std::wstring tipText_;
+    int tipPart_ = -2;  // the part whose text the tooltip shows
 };

@@ -66,6 +66,10 @@ void CPerformanceBox::ApplyColors(PerfItem& item) {
     const int entry = item.kind;
     if (item.graph) item.graph->SetColors(s.graphColors[entry]);
     if (item.transferGraph) item.transferGraph->SetColors(s.graphColors[entry]);
+    if (item.infoBox) {
+        item.infoBox->ArrangeForKind();
+        item.infoBox->UpdateMarkerColors(s);
+    }
 }
 
 void CPerformanceBox::BuildPage() {
@@ -535,6 +539,7 @@ void CPerformanceBox::ReloadColors() {
         if (PerfItem* item = list_.Item(row)) ApplyColors(*item);
     overallCpuGraph_.SetColors(s.graphColors[veyra::kGraphCpu]);
     perProcessorGraph_.SetColors(s.graphColors[veyra::kGraphCpu]);
+    memoryBar_.SetColors(s.graphColors[veyra::kGraphMemory]);
     heatGrid_.separatorColor = veyra::BlendGridColor(s.graphColors[0].background, s.graphColors[0].grid,
                                                      s.graphColors[0].gridAlpha);
     ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);

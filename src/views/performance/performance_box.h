@@ -6,6 +6,7 @@
 #include "controls/wave_box.h"
 #include "framework/dialog.h"
 #include "framework/handles.h"
+#include "views/performance/hotbox_view.h"
 #include "views/performance/info_box.h"
 #include "views/performance/pitem_list.h"
 

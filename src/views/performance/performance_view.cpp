@@ -9,16 +9,29 @@ void CPerformanceView::Initialize() {
     ::SetWindowLongPtrW(page_.hwnd(), GWL_EXSTYLE,
                         ::GetWindowLongPtrW(page_.hwnd(), GWL_EXSTYLE) & ~(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE));
     page_.BuildPage();
-    for (HWND w : {page_.list().hwnd(), page_.hwnd()})
-        ::SetWindowLongPtrW(w, GWL_STYLE, ::GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPCHILDREN);
+    // The processor and memory boxes are built before their rows: place
+    // their items now, as the disk and adapter boxes are when they come.
+    for (int row = 0; row < page_.list().ItemCount(); ++row)
+        if (PerfItem* item = page_.list().Item(row)) page_.ApplyColors(*item);
+
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    splitter_.Create(hwnd_, RECT{220, 0, 228, client.bottom});
+    // BuildPage moved the list here already; the splitter sits between it and the page.
+    HWND list = page_.list().hwnd();
+    if (::GetParent(list) != hwnd_) ::SetParent(list, hwnd_);
+    splitter_.leftNeighbour = list;
+    splitter_.rightNeighbour = page_.hwnd();
+    ::ShowWindow(splitter_.hwnd(), SW_SHOW);
     ::ShowWindow(page_.hwnd(), SW_SHOW);
+    for (HWND w : {list, page_.hwnd()})
+        ::SetWindowLongPtrW(w, GWL_STYLE, ::GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPCHILDREN);
 
     monitorButton_.AttachDlgItem(hwnd_, IDC_RESOURCE_MONITOR);
+    // Wine may leave junk in the handle when the file has no icon: start from null, trust the count.
     HICON small = nullptr;
     if (::ExtractIconExW(L"perfmon.exe", 0, nullptr, &small, 1) > 0 && small) monitorIcon_.reset(small);
     monitorButton_.icon = monitorIcon_.get();
-    RECT client;
-    ::GetClientRect(hwnd_, &client);
     Layout(client.right, client.bottom);
 }
 
@@ -28,24 +41,32 @@ void CPerformanceView::Sample(bool visible) {
 }
 
 void CPerformanceView::Layout(int width, int height) {
-    CVeyraApp& app = theApp();
     HWND list = page_.list().hwnd();
     if (!list || !page_.hwnd()) return;
-    const bool summary = app.summaryView != 0;
-    const int usable = summary ? height : height - 50;
     RECT listClient, listWindow;
     ::GetClientRect(list, &listClient);
     ::GetWindowRect(list, &listWindow);
     ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&listWindow), 2);
-    const int rowsHeight = page_.list().ItemCount() * page_.list().rowHeight;
-    const int extra = rowsHeight > listClient.bottom ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
-    const int w = listClient.right;
-    const int pageLeft = summary ? 0 : kSplitterWidth + w + 3 + extra;
-    ::MoveWindow(page_.hwnd(), pageLeft, 0, width - pageLeft, usable, TRUE);
-    // The list keeps its right edge.
-    ::MoveWindow(list, 3, 12, listWindow.right - 3, usable - 12, TRUE);
+    veyra::HostLayoutInput in;
+    in.width = width;
+    in.height = height;
+    in.summaryView = theApp().summaryView != 0;
+    in.listClientWidth = listClient.right;
+    in.listClientHeight = listClient.bottom;
+    RECT row0{};
+    if (page_.list().ItemCount() > 0 && ListView_GetItemRect(list, 0, &row0, LVIR_BOUNDS))
+        in.listRowsHeight = (row0.bottom - row0.top) * page_.list().ItemCount();
+    in.listRight = listWindow.right;
+    in.scrollBarWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    const veyra::HostLayout l = veyra::PerformanceHostLayout(in);
+    auto move = [](HWND w, const veyra::BoxRect& r) {
+        if (w) ::MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    };
+    move(page_.hwnd(), l.page);
+    move(splitter_.hwnd(), l.splitter);
+    move(list, l.list);
     page_.list().SetRowHeight(CPItemList::kGraphRowHeight);
-    if (monitorButton_.hwnd()) ::MoveWindow(monitorButton_.hwnd(), 115, usable + 14, 200, 25, TRUE);
+    move(monitorButton_.hwnd(), l.button);
 }
 
 bool CPerformanceView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {

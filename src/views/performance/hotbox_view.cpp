@@ -1,0 +1,65 @@
+#include "views/performance/hotbox_view.h"
+
+#include "app/veyra_app.h"
+#include "framework/handles.h"
+#include "resource.h"
+#include "views/performance/info_box_logic.h"
+
+#include <vector>
+
+CHotboxView::CHotboxView() : fw::FormView(IDD_HEAT_GRID) {}
+
+bool CHotboxView::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    switch (msg) {
+        case WM_PAINT:
+            OnPaint();
+            result = 0;
+            return true;
+        case WM_ERASEBKGND:
+            result = 1;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CHotboxView::OnPaint() {
+    const veyra::GraphColors& colors = theApp().settings.graphColors[veyra::kGraphCpu];
+    fw::PaintDc paint(hwnd_);
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    fw::BufferedDc buffer(paint.get(), client.right, client.bottom);
+    HDC dc = buffer.get();
+    HFONT parentFont = reinterpret_cast<HFONT>(::SendMessageW(::GetParent(hwnd_), WM_GETFONT, 0, 0));
+    fw::SelectGuard font(dc, parentFont ? parentFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+
+    const std::vector<veyra::BoxRect> cells = veyra::HeatCells(client.right, client.bottom, rows, columns);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const float v = values ? values[i] : 0.0f;
+        RECT cell{cells[i].left, cells[i].top, cells[i].right, cells[i].bottom};
+        fw::UniqueBrush brush(::CreateSolidBrush(veyra::HeatCellColor(colors.background, colors.fillA, v)));
+        ::FillRect(dc, &cell, brush.get());
+        const std::wstring text = veyra::HeatCellText(v);
+        ::DrawTextW(dc, text.c_str(), -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+
+    const int cw = client.right / (columns > 0 ? columns : 1);
+    const int ch = client.bottom / (rows > 0 ? rows : 1);
+    {
+        fw::UniquePen pen(::CreatePen(PS_SOLID, 1, separatorColor));
+        fw::SelectGuard select(dc, pen.get());
+        for (int r = 1; r < rows; ++r) {
+            ::MoveToEx(dc, 0, r * ch, nullptr);
+            ::LineTo(dc, client.right, r * ch);
+        }
+        for (int c = 1; c < columns; ++c) {
+            ::MoveToEx(dc, c * cw, 0, nullptr);
+            ::LineTo(dc, c * cw, client.bottom);
+        }
+    }
+    fw::UniqueBrush frame(::CreateSolidBrush(colors.border));
+    ::FrameRect(dc, &client, frame.get());
+    buffer.Blit();
+}
