@@ -39,6 +39,9 @@ bool CMiniPerfermanceDlg::OnInitDialog() {
     CVeyraApp& app = theApp();
     ::BringWindowToTop(hwnd_);
     ::SetForegroundWindow(hwnd_);
+    // The template's size is not the window's: give it its one size before
+    // placing it, or a bottom taskbar would be overlapped by the difference.
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceBesideTaskbar();
 
     for (int i = 0; i < 4; ++i) {
@@ -122,6 +125,8 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             return true;
         case WM_MOUSEHOVER:
             linkHot_ = true;
+            // The pointer rests, so no move would bring the hand until it stirs.
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
             InvalidateStrip();
             result = 0;
             return true;
@@ -161,7 +166,13 @@ void CMiniPerfermanceDlg::OnMouseMove(int x, int y) {
 }
 
 void CMiniPerfermanceDlg::OnMouseLeave() {
+    const bool wasHot = linkHot_;
     linkHot_ = linkTracked_ = linkPressed_ = false;
+    // Still over this window the pointer got its hand with the move that left
+    // the link; give the arrow back now rather than at the next move.
+    POINT at{};
+    if (wasHot && ::GetCursorPos(&at) && ::WindowFromPoint(at) == hwnd_)
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
     InvalidateStrip();
 }
 
@@ -184,7 +195,7 @@ void CMiniPerfermanceDlg::OnPaint() {
         return;
     }
     // Without visual styles: a strip in the dialog face colour, the link in
-    // the link colour, underlined while the mouse is over it.
+    // the system's hot-track colour, underlined while the mouse is over it.
     ::FillRect(dc.get(), &strip, ::GetSysColorBrush(COLOR_3DFACE));
     RECT line{strip.left, strip.top, strip.right, strip.top + 1};
     ::FillRect(dc.get(), &line, ::GetSysColorBrush(COLOR_3DLIGHT));
@@ -197,7 +208,7 @@ void CMiniPerfermanceDlg::OnPaint() {
     }
     fw::SelectGuard font(dc.get(), state == kLinkHot && underlineFont_ ? underlineFont_.get() : base);
     ::SetBkMode(dc.get(), TRANSPARENT);
-    ::SetTextColor(dc.get(), app.linkColor);
+    ::SetTextColor(dc.get(), ::GetSysColor(COLOR_HOTLIGHT));
     ::DrawTextW(dc.get(), linkText_.c_str(), static_cast<int>(linkText_.size()), &text, format);
 }
 
