@@ -6,11 +6,13 @@
 #include "mainwnd/layout_math.h"
 #include "mainwnd/messages.h"
 #include "mainwnd/toggle_placement.h"
+#include "mainwnd/tray_logic.h"
 #include "mainwnd/update_speed.h"
 #include "procinfo/process_info.h"
 #include "app/shell_actions.h"
 #include "resource.h"
 #include "views/details/details_view.h"
+#include "views/performance/mini_perf_dlg.h"
 #include "views/performance/performance_view.h"
 #include "views/processes/processes_view.h"
 #include "views/services/services_view.h"
@@ -111,6 +113,8 @@ bool CVeyraDlg::OnInitDialog() {
     ResyncUptime();
     if (app.largeProgramIcon)
         ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.largeProgramIcon));
+    // Explorer announces a restart with this message; the icon is then gone.
+    taskbarCreatedMessage_ = ::RegisterWindowMessageW(L"TaskbarCreated");
     UpdateTrayIcon(NIM_ADD);
 
     // 4-5.
@@ -406,6 +410,11 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             result = 0;
             return true;
         default:
+            if (msg != 0 && msg == taskbarCreatedMessage_) {
+                UpdateTrayIcon(NIM_ADD);
+                result = 0;
+                return true;
+            }
             return fw::Dialog::OnMessage(msg, wp, lp, result);
     }
 }
@@ -725,20 +734,31 @@ void CVeyraDlg::OnThemeRefresh() {
 void CVeyraDlg::OnReloadColors() {
     theApp().ReloadColors();
     if (performance_) performance_->page().ReloadColors();
-    UpdateTrayIcon(NIM_MODIFY);
+    // While paused the icon stays as it was; the next tick shows the colour.
+    if (TimerPeriodMs(theApp().settings.updateInterval)) UpdateTrayIcon(NIM_MODIFY);
 }
 
 void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
     CVeyraApp& app = theApp();
+    constexpr int kSize = kTrayIconSize;
     fw::WindowDc windowDc(hwnd_);
     fw::UniqueMemoryDc dc(::CreateCompatibleDC(windowDc.get()));
-    fw::UniqueBitmap colour(::CreateCompatibleBitmap(windowDc.get(), 16, 16));
-    fw::UniqueBitmap mask(::CreateCompatibleBitmap(windowDc.get(), 16, 16));
+    fw::UniqueBitmap colour(::CreateCompatibleBitmap(windowDc.get(), kSize, kSize));
+    fw::UniqueBitmap mask(::CreateCompatibleBitmap(windowDc.get(), kSize, kSize));
     {
         fw::SelectGuard select(dc.get(), colour.get());
-        RECT all{0, 0, 16, 16};
+        RECT all{0, 0, kSize, kSize};
         ::SetBkColor(dc.get(), RGB(255, 255, 255));
         ::ExtTextOutW(dc.get(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+        // Before the performance page has its graph the icon is an empty square.
+        const float* history = performance_ ? performance_->page().overallCpuGraph().historyA : nullptr;
+        if (history && performance_->page().overallCpuGraph().hwnd()) {
+            fw::UniqueBrush bar(::CreateSolidBrush(app.settings.graphColors[kGraphCpu].border));
+            for (const TrayBar& b : TrayBars(history)) {
+                RECT r{b.x, b.top, b.x + 1, kSize};
+                if (b.Height() > 0) ::FillRect(dc.get(), &r, bar.get());
+            }
+        }
         fw::UniqueBrush frame(::CreateSolidBrush(RGB(99, 99, 99)));
         ::FrameRect(dc.get(), &all, frame.get());
     }
@@ -755,21 +775,31 @@ void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
     ICONINFO info{TRUE, 0, 0, mask.get(), colour.get()};
     fw::UniqueIcon icon(::CreateIconIndirect(&info));
     tray_.hIcon = icon.get();
+    // Without a shell this fails; the next tick simply tries again.
     ::Shell_NotifyIconW(operation, &tray_);
     tray_.hIcon = nullptr;
-    (void)app;
 }
 
 void CVeyraDlg::OnTrayMessage(LPARAM mouseMessage) {
     CVeyraApp& app = theApp();
     switch (mouseMessage) {
-        case WM_MOUSEMOVE: {
-            wchar_t tip[128];
-            std::swprintf(tip, 128, L"Quelt Task Manager\nCPU Usage: %.2f%%  \nMemory Usage:%.2f%%",
-                          app.systemLoad.cpuLoadPercent.load(), app.systemLoad.memoryLoadPercent.load());
-            lstrcpynW(tray_.szTip, tip, ARRAYSIZE(tray_.szTip));
+        case WM_MOUSEMOVE:
+            // Reaches the shell with the next tick's modify, so a paused
+            // program keeps showing the figures it was paused with.
+            FormatTrayTip(app.systemLoad.cpuLoadPercent.load(), app.systemLoad.memoryLoadPercent.load(),
+                          tray_.szTip, ARRAYSIZE(tray_.szTip));
             break;
-        }
+        case WM_LBUTTONUP:
+            // The icon's callback can arrive again while the window is open;
+            // one summary at a time.
+            if (summaryOpen_ || (::IsWindowVisible(hwnd_) && !::IsIconic(hwnd_))) break;
+            {
+                summaryOpen_ = true;
+                CMiniPerfermanceDlg summary;
+                summary.DoModal(hwnd_);
+                summaryOpen_ = false;
+            }
+            break;
         case WM_LBUTTONDBLCLK:
             ::ShowWindow(hwnd_, SW_SHOWNORMAL);
             ::SetForegroundWindow(hwnd_);

@@ -92,6 +92,8 @@ private:
     HMENU mainMenu_ = nullptr;
     fw::UniqueIcon smallIcon_;
     NOTIFYICONDATAW tray_{};
+    UINT taskbarCreatedMessage_ = 0;
+    bool summaryOpen_ = false;
     bool firstPaint_ = true;
     bool initialized_ = false;
     int compactSortEnabled_ = 1;

@@ -1248,6 +1248,17 @@ bool SaveScreenPng(const std::wstring& path) {
     return SavePng(CaptureWhenStable(ScreenBounds()), path);
 }
 
+std::vector<uint32_t> ScreenPixels(const RECT& screenRect) {
+    std::vector<uint32_t> pixels = Pixels(CaptureScreenRect(screenRect), screenRect.right - screenRect.left,
+                                          screenRect.bottom - screenRect.top);
+    for (uint32_t& p : pixels) p &= 0x00FFFFFF;
+    return pixels;
+}
+
+bool SaveScreenRectPng(const RECT& screenRect, const std::wstring& path) {
+    return SavePng(CaptureWhenStable(screenRect), path);
+}
+
 std::optional<SIZE> PictureSize(const std::wstring& path) {
     if (!EnsureGdiplus()) return std::nullopt;
     Gdiplus::Bitmap image(path.c_str());

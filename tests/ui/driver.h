@@ -362,6 +362,11 @@ std::optional<std::wstring> LoadStringResource(const std::wstring& exe, UINT id)
 // its screen rectangle (frame included) as PNG.
 bool SaveWindowPng(HWND hwnd, const std::wstring& path);
 bool SaveScreenPng(const std::wstring& path);
+// The pixels of a screen rectangle as it shows now, row by row from the top, 0x00RRGGBB; empty
+// when the screen cannot be read.
+std::vector<uint32_t> ScreenPixels(const RECT& screenRect);
+// Saves a screen rectangle (a crop of the screen, e.g. the notification area) as PNG.
+bool SaveScreenRectPng(const RECT& screenRect, const std::wstring& path);
 // Width and height of a PNG (or any picture GDI+ decodes); nullopt if it does not decode.
 std::optional<SIZE> PictureSize(const std::wstring& path);
 
