@@ -7,9 +7,15 @@
 #   bench/run.sh processes [seconds] [N...] the same for the Processes tab
 #   bench/run.sh performance [seconds]    one sampling tick of the Performance tab,
 #                                         shown and hidden, against its floor program
+#   bench/run.sh soak [minutes]           churn at High speed for an hour (or minutes),
+#                                         Veyra's resources printed every minute
 # VEYRA_BUILD_DIR names another build folder than build/win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ ${1:-} == soak ]]; then
+    shift
+    exec "$root/bench/soak.sh" "$@"
+fi
 mode=startup
 if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance ]]; then
     mode=$1
