@@ -31,6 +31,7 @@ timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
 
 echo "soak: $minutes minutes, figures in ${log#"$root"/}"
 # Wine's services inherit the program's output and outlive it: a file, not a pipe.
+: >"$log"
 VEYRA_SOAK_MINUTES=$minutes wine "$b/tests/ui/veyra_ui_tests.exe" \
     --gtest_filter=Churn.Soak >"$log" 2>&1 </dev/null &
 wine_pid=$!

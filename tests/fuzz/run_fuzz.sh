@@ -17,12 +17,14 @@ if [[ -d $corpus ]]; then
     cp -n "$corpus"/* "$out/corpus/" 2>/dev/null || true
 fi
 
-# The seeds first, as plain regression inputs, then the timed run.
+# The seeds first, as plain regression inputs, then the timed run. An input of
+# these parsers takes microseconds; the timeout is long because on a loaded
+# machine the sanitizer's own housekeeping has stalled for over ten seconds.
 "$target" -runs=0 "$out/corpus" >"$out/seeds.log" 2>&1 || {
     cat "$out/seeds.log"
     exit 1
 }
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+"$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=8192 \
     -print_final_stats=1 -artifact_prefix="$out/findings/" "$out/corpus" >"$out/run.log" 2>&1
 rc=$?
 if ((rc != 0)); then

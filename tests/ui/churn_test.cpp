@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -40,9 +41,10 @@ constexpr UINT kCmdSpeedHigh = 32783;
 
 // A new helper this often: a few per second, as fast as Wine starts them without falling behind.
 constexpr Millis kStartEvery{350};
-// The window must answer a WM_NULL within this even while the lists churn: a tick of the
-// Details table with a few hundred rows takes well under a second here.
-constexpr Millis kAnswerDeadline{3000};
+// The window must answer a WM_NULL within this even while the lists churn. A tick takes well
+// under a second of processor time, but on a two-core machine shared with builds (load 20 and
+// more) that second stretches: answers of 2.4 s were seen there, none above 3.1 s.
+constexpr Millis kAnswerDeadline{5000};
 
 // The resources Veyra holds, read from outside the way a task manager reads another process.
 // Wine 8 answers some of the usual calls with 0 for every process (GetProcessHandleCount,
@@ -245,7 +247,9 @@ protected:
         record.updateInterval = 0.5f;  // High
         ASSERT_TRUE(veyra_.Start(dir_.Path(), SettingsFileBytes(record)));
         main_ = veyra_.MainWindow();
-        ASSERT_NE(main_, nullptr) << "no main window";
+        ASSERT_NE(main_, nullptr) << "no main window that answers; Veyra "
+                                  << (veyra_.Running() ? "still runs"
+                                                       : "ended with " + std::to_string(veyra_.ExitCode().value_or(0)));
         tabs_ = FindControl(main_, kTabControlId);
         ASSERT_NE(tabs_, nullptr);
         tabCount_ = TabCount(tabs_);
@@ -256,6 +260,7 @@ protected:
     }
 
     bool ShowTab(int tab) {
+        currentTab_ = tab;
         return ClickTab(tabs_, tab) && WaitFor([&] { return TabSelection(tabs_) == tab; });
     }
 
@@ -272,6 +277,8 @@ protected:
         const bool answered = SendWithTimeout(main_, WM_NULL, 0, 0, nullptr, kAnswerDeadline);
         const auto took = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - start);
         slowest_ = std::max(slowest_, took);
+        Millis& onTab = slowestOnTab_[currentTab_];
+        onTab = std::max(onTab, took);
         if (!answered) ++unanswered_;
     }
 
@@ -302,8 +309,17 @@ protected:
     HWND main_ = nullptr;
     HWND tabs_ = nullptr;
     int tabCount_ = 0;
+    int currentTab_ = kProcessesTab;
+    // Slowest answer overall and on each tab, for the figures.
     Millis slowest_{0};
+    std::map<int, Millis> slowestOnTab_;
     int unanswered_ = 0;
+
+    std::string SlowestPerTab() const {
+        std::ostringstream out;
+        for (const auto& [tab, took] : slowestOnTab_) out << " tab " << tab << ": " << took.count() << " ms";
+        return out.str();
+    }
 };
 
 // How far the resources may move between two quiet samples, and why:
@@ -333,10 +349,10 @@ TEST_F(Churn, ListsStayTrueResourcesStayFlatAndVeyraClosesCleanly) {
     const std::optional<Resources> last = QuietSample(churn);
     ASSERT_TRUE(last.has_value());
 
-    std::printf("[ churn    ] %d helpers in the steady phase, slowest answer %lld ms\n"
+    std::printf("[ churn    ] %d helpers in the steady phase, slowest answer %lld ms (%s)\n"
                 "[ churn    ] start: %s\n[ churn    ] end:   %s\n",
-                steadyStarts, static_cast<long long>(slowest_.count()), Describe(*first).c_str(),
-                Describe(*last).c_str());
+                steadyStarts, static_cast<long long>(slowest_.count()), SlowestPerTab().c_str(),
+                Describe(*first).c_str(), Describe(*last).c_str());
     EXPECT_EQ(unanswered_, 0) << "the main window missed the " << kAnswerDeadline.count()
                               << " ms deadline " << unanswered_ << " times";
     // Enough that one handle or window kept per helper would stand far above the drift.
@@ -423,7 +439,8 @@ TEST_F(Churn, Soak) {
     }
     const std::optional<Resources> last = QuietSample(churn);
     ASSERT_TRUE(last.has_value());
-    std::printf("end (quiet): %s\npeak:        %s\n", Describe(*last).c_str(), Describe(peak).c_str());
+    std::printf("end (quiet): %s\npeak:        %s\nslowest answers:%s\n", Describe(*last).c_str(),
+                Describe(peak).c_str(), SlowestPerTab().c_str());
     std::fflush(stdout);
     EXPECT_EQ(unanswered_, 0);
     EXPECT_LE(static_cast<long>(last->handles) - static_cast<long>(first->handles), kHandleDrift);

@@ -65,7 +65,9 @@ TEST(ExportFault, UnwritablePathsReportFailureAndLeaveNoFile) {
         EXPECT_FALSE(veyra::WriteExportFile(path, L"映像名称\n"));
         EXPECT_EQ(veyra::WriteDumpFile(::GetCurrentProcessId(), path, kMiniDumpType),
                   veyra::DumpResult::kCannotCreateFile);
-        if (std::string(c.name) != "FolderName") EXPECT_FALSE(wintest::FileExists(path));
+        if (std::string(c.name) != "FolderName") {
+            EXPECT_FALSE(wintest::FileExists(path));
+        }
     }
 }
 
