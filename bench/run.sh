@@ -11,9 +11,15 @@
 #                                         and Wine's taskmgr, N = 0, 100 and 200 idle
 #                                         helpers, with the budget lines met or not
 #                                         (bench/budget.py --help for the options)
+#   bench/run.sh soak [minutes]           churn at High speed for an hour (or minutes),
+#                                         Veyra's resources printed every minute
 # VEYRA_BUILD_DIR names another build folder than build/win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ ${1:-} == soak ]]; then
+    shift
+    exec "$root/bench/soak.sh" "$@"
+fi
 mode=startup
 if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ]]; then
     mode=$1

@@ -3,6 +3,7 @@
 #   native   the pure code and its unit tests, with ASan and UBSan (build/native)
 #   windows  Veyra.exe and the tests that run under Wine on Xvfb (build/win)
 #   clang    the whole Windows tree built again with clang (build/clang)
+#   fuzz     the parsers' fuzz targets, a few seconds each (build/fuzz)
 # Build output goes to build/logs/; its tail is printed when a build fails.
 # Exits non-zero and names the failed layers when anything failed.
 set -uo pipefail
@@ -73,6 +74,16 @@ fi
 # compiler. Its programs are the GCC ones over again, so no second test run.
 build clang build/clang -DCMAKE_TOOLCHAIN_FILE=cmake/clang-mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=Release
+
+# The fuzz targets of the pure parsers, a few seconds each (clang with
+# libFuzzer; tools/fuzz.sh runs them for longer). Skipped without clang.
+if command -v clang++ >/dev/null 2>&1; then
+    if CC=clang CXX=clang++ build fuzz build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEYRA_FUZZ=ON; then
+        run_tests fuzz build/fuzz -j2
+    fi
+else
+    echo "== fuzz: skipped (no clang++)"
+fi
 
 if ((${#failed[@]})); then
     list=$(printf '%s, ' "${failed[@]}")
