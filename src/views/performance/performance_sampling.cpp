@@ -301,9 +301,13 @@ void CPerformanceBox::SampleProcessors(double& total, double& kernel) {
 void CPerformanceBox::RefreshCpuStatistics(bool firstTime) {
     if (!pageVisible) return;
     CVeyraApp& app = theApp();
-    PERFORMANCE_INFORMATION info{};
-    info.cb = sizeof info;
-    ::GetPerformanceInfo(&info, sizeof info);
+    // The tick's memory sampling has just read these; under Wine every read
+    // walks all processes and threads, so it is not asked twice.
+    PERFORMANCE_INFORMATION info = performanceInfo_;
+    if (info.cb == 0) {
+        info.cb = sizeof info;
+        ::GetPerformanceInfo(&info, sizeof info);
+    }
     app.systemLoad.processCount = static_cast<int32_t>(info.ProcessCount);
     wchar_t text[64];
     cpuInfoBox_.SetValue(0, veyra::PercentText0(app.systemLoad.cpuLoadPercent.load()));
