@@ -55,9 +55,18 @@ void CQueltSplitterCtrl::OnMoving(RECT& proposed) {
     ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+namespace {
+
+// The screen position of the mouse message being handled.
+POINT MessagePoint() {
+    const DWORD pos = ::GetMessagePos();
+    return {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+}
+
+}  // namespace
+
 void CQueltSplitterCtrl::OnDrag() {
-    POINT pt{};
-    ::GetCursorPos(&pt);
+    const POINT pt = MessagePoint();
     RECT proposed = dragFrom_;
     ::OffsetRect(&proposed, pt.x - dragStart_.x, pt.y - dragStart_.y);
     OnMoving(proposed);
@@ -89,7 +98,9 @@ bool CQueltSplitterCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resu
             // system's move loop: under Wine that loop moves a child window
             // only when the button goes up and reports its proposals in
             // varying coordinates, so list and page fell out of step.
-            ::GetCursorPos(&dragStart_);
+            // Where the press happened, not where the cursor is now: on a
+            // busy machine it has moved on by the time the press is handled.
+            dragStart_ = MessagePoint();
             dragFrom_ = RectIn(::GetParent(hwnd_), hwnd_);
             ::SetCapture(hwnd_);
             result = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -236,6 +237,18 @@ TEST_F(PerformanceWidgetsTest, DraggingTheSplitterMovesListAndPageSidewaysOnly) 
     HWND splitter = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (splitter = Splitter()) != nullptr && IsVisible(splitter); }))
         << "no splitter between the list and the page";
+    // The splitter shows at its creation place before the host lays it out, and
+    // the main window may still take its saved size: the edges compared below
+    // are those of the settled layout.
+    std::array<RECT, 3> last{};
+    ASSERT_TRUE(WaitFor([&] {
+        WaitUntilIdle(main_);
+        const std::array<RECT, 3> now{RectInParent(page_), RectInParent(list_), RectInParent(splitter)};
+        bool settled = true;
+        for (size_t i = 0; i < now.size(); ++i) settled = settled && ::EqualRect(&now[i], &last[i]);
+        last = now;
+        return settled;
+    }, Millis(15000), Millis(400))) << "the layout kept moving";
     const RECT s0 = RectInParent(splitter), l0 = RectInParent(list_), p0 = RectInParent(page_);
     EXPECT_EQ(s0.right - s0.left, 16);
     EXPECT_EQ(s0.top, 12);
