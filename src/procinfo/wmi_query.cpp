@@ -23,22 +23,6 @@ private:
     BSTR s_;
 };
 
-class Variant {
-public:
-    Variant() { ::VariantInit(&v_); }
-    ~Variant() { ::VariantClear(&v_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT* put() {
-        ::VariantClear(&v_);
-        return &v_;
-    }
-    const VARIANT& get() const { return v_; }
-
-private:
-    VARIANT v_;
-};
-
 bool InitializeCom() {
     const HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A thread already in the multithreaded apartment can use COM as it is.

@@ -46,6 +46,23 @@ private:
     T* p_ = nullptr;
 };
 
+// An owned VARIANT, cleared when it goes or is filled again.
+class Variant {
+public:
+    Variant() { ::VariantInit(&v_); }
+    ~Variant() { ::VariantClear(&v_); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    VARIANT* put() {
+        ::VariantClear(&v_);
+        return &v_;
+    }
+    const VARIANT& get() const { return v_; }
+
+private:
+    VARIANT v_;
+};
+
 // Connects to a namespace (e.g. "ROOT\CIMV2") with the caller's credentials and
 // the proxy blanket every query here uses. COM must be initialised on the
 // calling thread.

@@ -50,22 +50,6 @@ HANDLE OpenDevice(const wchar_t* path) {
                          nullptr);
 }
 
-class Variant {
-public:
-    Variant() { ::VariantInit(&v_); }
-    ~Variant() { ::VariantClear(&v_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT* put() {
-        ::VariantClear(&v_);
-        return &v_;
-    }
-    const VARIANT& get() const { return v_; }
-
-private:
-    VARIANT v_;
-};
-
 uint8_t ByteProperty(IWbemClassObject* object, const wchar_t* name) {
     Variant v;
     if (FAILED(object->Get(name, 0, v.put(), nullptr, nullptr))) return 0;
