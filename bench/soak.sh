@@ -4,8 +4,10 @@
 # handle, GDI and USER object counts and private bytes are printed every minute
 # and compared at the end (the churn test's allowed drift).
 #   bench/soak.sh [MINUTES]        (or: bench/run.sh soak [MINUTES])
-# VEYRA_BUILD_DIR names another build folder than build/win. The figures are
-# also kept in <build>/soak.log.
+# Veyra's handles are also printed by object type every minute (processes and
+# threads split into live and ended). VEYRA_BUILD_DIR names another build folder
+# than build/win. The test's output is kept in <build>/soak.log, the figures with
+# the load average in <build>/soak-figures.log.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:-60}
@@ -35,7 +37,14 @@ echo "soak: $minutes minutes, figures in ${log#"$root"/}"
 VEYRA_SOAK_MINUTES=$minutes wine "$b/tests/ui/veyra_ui_tests.exe" \
     --gtest_filter=Churn.Soak >"$log" 2>&1 </dev/null &
 wine_pid=$!
-tail -n +1 -f --pid="$wine_pid" "$log" | grep --line-buffered -E '^(minute|end|peak|\[ +(OK|FAILED|SKIPPED)|.*Failure)'
+# Each minute's figures with the load average beside them (the machine may be shared), also kept
+# in soak-figures.log.
+tail -n +1 -f --pid="$wine_pid" "$log" |
+    grep --line-buffered -E '^(minute|handles|named|    [+-]|end|peak|slowest|\[ +(OK|FAILED|SKIPPED)|.*Failure)' |
+    while IFS= read -r line; do
+        [[ $line == minute* ]] && line+=", load $(cut -d' ' -f1-3 /proc/loadavg)"
+        printf '%s\n' "$line"
+    done | tee "$b/soak-figures.log"
 wait "$wine_pid"
 status=$?
 wine_pid=

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "driver.h"
@@ -59,32 +60,145 @@ struct Resources {
     SIZE_T privateBytes = 0;
 };
 
-// Handles of `pid` in the system handle table (extended form), or 0 when it cannot be read.
-DWORD HandlesInSystemTable(DWORD pid) {
+// The raw class-64 entries of `pid` in the system handle table: every handle, also those whose
+// name query could block. nullopt when the table cannot be read.
+struct RawHandle {
+    uint64_t value = 0;
+    uint32_t access = 0;
+    uint16_t typeIndex = 0;
+};
+
+std::optional<std::vector<RawHandle>> HandlesOf(DWORD pid) {
     using QuerySystemInformation = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
     const auto query = reinterpret_cast<QuerySystemInformation>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return 0;
+    if (!query) return std::nullopt;
     std::vector<uint8_t> table(1 << 20);
     for (int attempt = 0; attempt < 6; ++attempt) {
         ULONG needed = 0;
         const LONG status = query(veyra::kSystemExtendedHandleInformation, table.data(),
                                   static_cast<ULONG>(table.size()), &needed);
         if (status >= 0) break;
-        if (attempt == 5) return 0;
+        if (attempt == 5) return std::nullopt;
         table.resize(std::max<size_t>(table.size() * 2, needed + 4096));
     }
     uint64_t count = 0;
     std::memcpy(&count, table.data(), sizeof count);
-    DWORD mine = 0;
+    std::vector<RawHandle> mine;
     for (uint64_t i = 0; i < count; ++i) {
         const size_t at = veyra::kHandleTable64Header + static_cast<size_t>(i) * veyra::kHandleTable64Entry;
         if (at + veyra::kHandleTable64Entry > table.size()) break;
         uint64_t owner = 0;
         std::memcpy(&owner, table.data() + at + 8, sizeof owner);
-        if (owner == pid) ++mine;
+        if (owner != pid) continue;
+        RawHandle h;
+        std::memcpy(&h.value, table.data() + at + 16, sizeof h.value);
+        std::memcpy(&h.access, table.data() + at + 24, sizeof h.access);
+        std::memcpy(&h.typeIndex, table.data() + at + 30, sizeof h.typeIndex);
+        mine.push_back(h);
     }
     return mine;
+}
+
+// Handles of `pid` in the system handle table, or 0 when it cannot be read.
+DWORD HandlesInSystemTable(DWORD pid) {
+    const auto handles = HandlesOf(pid);
+    return handles ? static_cast<DWORD>(handles->size()) : 0;
+}
+
+// Veyra's handles sorted into groups by what they are: the object type, and for process and
+// thread handles whether the process or thread they point at has ended (a handle kept to an
+// ended process is the usual leak of a process list). Keys and files are also counted by name,
+// which tells a cache from a leak when one of those groups grows.
+struct HandleCensus {
+    int total = 0;
+    std::map<std::wstring, int> byGroup;  // "Process (ended)", "Event", ...
+    std::map<std::wstring, int> byName;   // "Key \REGISTRY\...", "File \??\C:\..."
+    std::vector<DWORD> endedPids;         // targets of the handles to ended processes
+
+    int Group(const std::wstring& name) const {
+        const auto it = byGroup.find(name);
+        return it == byGroup.end() ? 0 : it->second;
+    }
+};
+
+using NtQueryObjectFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+constexpr ULONG kObjectNameInformation = 1;
+constexpr ULONG kObjectTypeInformation = 2;
+
+// The UNICODE_STRING both information classes begin with.
+std::wstring ObjectString(NtQueryObjectFn query, HANDLE h, ULONG infoClass) {
+    alignas(8) uint8_t buffer[2048];
+    ULONG needed = 0;
+    if (query(h, infoClass, buffer, sizeof buffer - sizeof(wchar_t), &needed) < 0) return {};
+    USHORT bytes = 0;
+    std::memcpy(&bytes, buffer, sizeof bytes);
+    const wchar_t* text = nullptr;
+    std::memcpy(&text, buffer + 8, sizeof text);
+    if (!text || bytes == 0) return {};
+    return std::wstring(text, bytes / sizeof(wchar_t));
+}
+
+std::optional<HandleCensus> TakeHandleCensus(DWORD pid) {
+    static const auto query = reinterpret_cast<NtQueryObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    const auto handles = HandlesOf(pid);
+    UniqueHandle owner(OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid));
+    if (!query || !handles || !owner) return std::nullopt;
+    HandleCensus census;
+    census.total = static_cast<int>(handles->size());
+    for (const RawHandle& raw : *handles) {
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(owner.Get(), reinterpret_cast<HANDLE>(raw.value), GetCurrentProcess(), &copy,
+                             0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            ++census.byGroup[L"(type " + std::to_wstring(raw.typeIndex) + L", not copied)"];
+            continue;
+        }
+        UniqueHandle held(copy);
+        std::wstring type = ObjectString(query, copy, kObjectTypeInformation);
+        if (type.empty()) type = L"(type " + std::to_wstring(raw.typeIndex) + L")";
+        std::wstring group = type;
+        if (type == L"Process") {
+            const DWORD target = GetProcessId(copy);
+            DWORD code = 0;
+            const bool ended = WaitForSingleObject(copy, 0) == WAIT_OBJECT_0 ||
+                               (GetExitCodeProcess(copy, &code) && code != STILL_ACTIVE);
+            if (target == pid) group += L" (itself)";
+            else if (ended) {
+                group += L" (ended)";
+                census.endedPids.push_back(target);
+            } else group += L" (live)";
+        } else if (type == L"Thread") {
+            const DWORD process = GetProcessIdOfThread(copy);
+            const bool ended = WaitForSingleObject(copy, 0) == WAIT_OBJECT_0;
+            group += process == pid ? L" (own" : L" (other";
+            group += ended ? L", ended)" : L")";
+        } else if (type == L"Key" || (type == L"File" && !veyra::NameQueryMayBlock(raw.access))) {
+            ++census.byName[type + L" " + ObjectString(query, copy, kObjectNameInformation)];
+        }
+        ++census.byGroup[group];
+    }
+    return census;
+}
+
+std::string Describe(const HandleCensus& c) {
+    std::ostringstream out;
+    out << c.total << " =";
+    for (const auto& [group, n] : c.byGroup) out << ' ' << Narrow(group) << ' ' << n << ',';
+    std::string text = out.str();
+    if (!text.empty() && text.back() == ',') text.pop_back();
+    return text;
+}
+
+// The named handles whose count differs between two censuses.
+std::string NamedChanges(const HandleCensus& from, const HandleCensus& to) {
+    std::map<std::wstring, int> delta;
+    for (const auto& [name, n] : from.byName) delta[name] -= n;
+    for (const auto& [name, n] : to.byName) delta[name] += n;
+    std::ostringstream out;
+    for (const auto& [name, d] : delta)
+        if (d != 0) out << "\n    " << (d > 0 ? "+" : "") << d << ' ' << Narrow(name);
+    return out.str();
 }
 
 // Every window of `pid`: its top-level windows and all their descendants.
@@ -174,20 +288,21 @@ public:
         }
     }
 
-    // Ends whatever still runs and waits until no helper of the churn is left.
-    bool Drain() {
+    // Ends whatever still runs and waits until no helper of the churn is left (`keep`, a helper
+    // that is not the churn's, aside).
+    bool Drain(DWORD keep = 0) {
         for (auto& h : helpers_) h.process->KillTree();
         helpers_.clear();
         // Children of the tree helpers end on their own (--exit-after is passed down).
-        return WaitFor([] { return HelperCount() == 0; }, Millis(20000), Millis(250));
+        return WaitFor([&] { return HelperCount(keep) == 0; }, Millis(20000), Millis(250));
     }
 
     int Started() const { return started_; }
 
-    static int HelperCount() {
+    static int HelperCount(DWORD except = 0) {
         int n = 0;
         for (const ProcessEntry& e : ProcessSnapshot())
-            if (_wcsicmp(ProcessName(e.pid).c_str(), L"vhelper.exe") == 0) ++n;
+            if (e.pid != except && _wcsicmp(ProcessName(e.pid).c_str(), L"vhelper.exe") == 0) ++n;
         return n;
     }
 
@@ -271,12 +386,39 @@ protected:
         return nullptr;
     }
 
+    // A window that does nothing but answer, in a helper outside the churn. Sent its WM_NULL at
+    // the same moment as Veyra's, it tells a machine too busy to run anybody (both slow) from a
+    // window thread that is held up by Veyra's own work (Veyra alone slow).
+    bool StartControlWindow() {
+        if (!StartHelper(control_, {L"--windows", L"1"})) return false;
+        const std::vector<HWND> windows = TopLevelWindows(control_.Pid(), true);
+        controlWindow_ = windows.empty() ? nullptr : windows.front();
+        return controlWindow_ != nullptr;
+    }
+
     // One WM_NULL round trip; records the slowest and fails when one misses the deadline.
     void Probe() {
+        Millis controlTook{0};
+        std::thread control;
+        if (controlWindow_) {
+            control = std::thread([&] {
+                const auto start = std::chrono::steady_clock::now();
+                SendWithTimeout(controlWindow_, WM_NULL, 0, 0, nullptr, kAnswerDeadline);
+                controlTook = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - start);
+            });
+        }
         const auto start = std::chrono::steady_clock::now();
         const bool answered = SendWithTimeout(main_, WM_NULL, 0, 0, nullptr, kAnswerDeadline);
         const auto took = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - start);
+        if (control.joinable()) {
+            control.join();
+            slowestControlLately_ = std::max(slowestControlLately_, controlTook);
+            // Slow is a second: twenty times a quiet machine's answer.
+            if (took >= Millis(1000)) ++(controlTook >= took / 2 ? slowWithControl_ : slowAlone_);
+        }
         slowest_ = std::max(slowest_, took);
+        slowestLately_ = std::max(slowestLately_, took);
+        ++probes_;
         Millis& onTab = slowestOnTab_[currentTab_];
         onTab = std::max(onTab, took);
         if (!answered) ++unanswered_;
@@ -293,7 +435,8 @@ protected:
     // The quiet state the resources are compared in: no helper left, the Processes tab shown
     // and its list showing only live processes.
     std::optional<Resources> QuietSample(HelperChurn& churn) {
-        EXPECT_TRUE(churn.Drain()) << HelperChurn::HelperCount() << " helpers still running";
+        const DWORD control = controlWindow_ ? control_.Pid() : 0;
+        EXPECT_TRUE(churn.Drain(control)) << HelperChurn::HelperCount(control) << " helpers still running";
         EXPECT_TRUE(ShowTab(kProcessesTab));
         std::string problems;
         EXPECT_TRUE(WaitFor([&] {
@@ -312,6 +455,15 @@ protected:
     int currentTab_ = kProcessesTab;
     // Slowest answer overall and on each tab, for the figures.
     Millis slowest_{0};
+    // Slowest since the soak's last figures, and the round trips made.
+    Millis slowestLately_{0};
+    int probes_ = 0;
+    Process control_;
+    HWND controlWindow_ = nullptr;
+    Millis slowestControlLately_{0};
+    // Answers of a second or more, with the control window at least half as slow, and without.
+    int slowWithControl_ = 0;
+    int slowAlone_ = 0;
     std::map<int, Millis> slowestOnTab_;
     int unanswered_ = 0;
 
@@ -408,11 +560,14 @@ TEST_F(Churn, Soak) {
     if (!minutesText || std::atoi(minutesText) <= 0) GTEST_SKIP() << "VEYRA_SOAK_MINUTES not set";
     const int minutes = std::atoi(minutesText);
 
+    ASSERT_TRUE(StartControlWindow());
     HelperChurn churn;
     ChurnEveryTab(churn, Millis(2500));
     const std::optional<Resources> first = QuietSample(churn);
     ASSERT_TRUE(first.has_value());
     std::printf("minute   0: %s (after warm-up)\n", Describe(*first).c_str());
+    const std::optional<HandleCensus> firstCensus = TakeHandleCensus(veyra_.Pid());
+    if (firstCensus) std::printf("handles   0: %s\n", Describe(*firstCensus).c_str());
     std::fflush(stdout);
 
     Resources peak = *first;
@@ -433,14 +588,24 @@ TEST_F(Churn, Soak) {
         peak.gdiObjects = std::max(peak.gdiObjects, now->gdiObjects);
         peak.userObjects = std::max(peak.userObjects, now->userObjects);
         peak.privateBytes = std::max(peak.privateBytes, now->privateBytes);
-        std::printf("minute %3d: %s, %d helpers so far, slowest answer %lld ms\n", minute,
-                    Describe(*now).c_str(), churn.Started(), static_cast<long long>(slowest_.count()));
+        std::printf("minute %3d: %s, %d helpers so far, answers %d (missed %d, slow %d alone, %d with the "
+                    "control), slowest this minute %lld ms (control %lld ms)\n",
+                    minute, Describe(*now).c_str(), churn.Started(), probes_, unanswered_, slowAlone_,
+                    slowWithControl_, static_cast<long long>(slowestLately_.count()),
+                    static_cast<long long>(slowestControlLately_.count()));
+        slowestLately_ = slowestControlLately_ = Millis(0);
+        if (const auto census = TakeHandleCensus(veyra_.Pid()))
+            std::printf("handles %3d: %s\n", minute, Describe(*census).c_str());
         std::fflush(stdout);
     }
     const std::optional<Resources> last = QuietSample(churn);
     ASSERT_TRUE(last.has_value());
     std::printf("end (quiet): %s\npeak:        %s\nslowest answers:%s\n", Describe(*last).c_str(),
                 Describe(peak).c_str(), SlowestPerTab().c_str());
+    if (const auto lastCensus = TakeHandleCensus(veyra_.Pid())) {
+        std::printf("handles end: %s\n", Describe(*lastCensus).c_str());
+        if (firstCensus) std::printf("named handles changed:%s\n", NamedChanges(*firstCensus, *lastCensus).c_str());
+    }
     std::fflush(stdout);
     EXPECT_EQ(unanswered_, 0);
     EXPECT_LE(static_cast<long>(last->handles) - static_cast<long>(first->handles), kHandleDrift);
