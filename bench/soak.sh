@@ -40,7 +40,7 @@ wine_pid=$!
 # Each minute's figures with the load average beside them (the machine may be shared), also kept
 # in soak-figures.log.
 tail -n +1 -f --pid="$wine_pid" "$log" |
-    grep --line-buffered -E '^(minute|handles|named|    [+-]|end|peak|slowest|\[ +(OK|FAILED|SKIPPED)|.*Failure)' |
+    grep --line-buffered -E '^(minute|handles|named|    [+-]|end|peak|slow|\[ +(OK|FAILED|SKIPPED)|.*Failure)' |
     while IFS= read -r line; do
         [[ $line == minute* ]] && line+=", load $(cut -d' ' -f1-3 /proc/loadavg)"
         printf '%s\n' "$line"

@@ -55,6 +55,9 @@ constexpr Millis kAnswerDeadline{5000};
 // objects have no such second source: under Wine that figure stays 0 and its check is void.
 struct Resources {
     DWORD handles = 0;
+    // Of those, keys Wine's display driver opens in Veyra's process and never closes (see
+    // HandleCensus); they are counted apart from Veyra's own handles. Quiet samples only.
+    DWORD wineDisplayKeys = 0;
     DWORD gdiObjects = 0;
     DWORD userObjects = 0;
     SIZE_T privateBytes = 0;
@@ -110,8 +113,16 @@ DWORD HandlesInSystemTable(DWORD pid) {
 // thread handles whether the process or thread they point at has ended (a handle kept to an
 // ended process is the usual leak of a process list). Keys and files are also counted by name,
 // which tells a cache from a leak when one of those groups grows.
+//
+// One such group is not Veyra's: Wine 8's display driver, when it rebuilds its list of display
+// devices inside a process (which happens now and then while other processes with windows
+// start), opens a key of each display device's interface under
+// \Control\DeviceClasses\ ("...\#") and does not close it: three more keys each time, the same
+// three names again, in any process that uses the display. Nothing in Veyra opens those keys;
+// they are counted apart (wineDisplayKeys) so that the drift below stays about Veyra's handles.
 struct HandleCensus {
     int total = 0;
+    int wineDisplayKeys = 0;
     std::map<std::wstring, int> byGroup;  // "Process (ended)", "Event", ...
     std::map<std::wstring, int> byName;   // "Key \REGISTRY\...", "File \??\C:\..."
     std::vector<DWORD> endedPids;         // targets of the handles to ended processes
@@ -174,7 +185,12 @@ std::optional<HandleCensus> TakeHandleCensus(DWORD pid) {
             group += process == pid ? L" (own" : L" (other";
             group += ended ? L", ended)" : L")";
         } else if (type == L"Key" || (type == L"File" && !veyra::NameQueryMayBlock(raw.access))) {
-            ++census.byName[type + L" " + ObjectString(query, copy, kObjectNameInformation)];
+            const std::wstring name = ObjectString(query, copy, kObjectNameInformation);
+            ++census.byName[type + L" " + name];
+            if (type == L"Key" && name.find(L"\\Control\\DeviceClasses\\") != std::wstring::npos) {
+                ++census.wineDisplayKeys;
+                group += L" (Wine display)";
+            }
         }
         ++census.byGroup[group];
     }
@@ -228,9 +244,12 @@ std::optional<Resources> ReadResources(DWORD pid) {
 }
 
 std::string Describe(const Resources& r) {
-    char line[160];
-    std::snprintf(line, sizeof line, "handles %lu, GDI %lu, USER %lu, private %.1f MiB",
-                  static_cast<unsigned long>(r.handles), static_cast<unsigned long>(r.gdiObjects),
+    char line[224];
+    char keys[64] = "";
+    if (r.wineDisplayKeys)
+        std::snprintf(keys, sizeof keys, " (%lu Wine display keys)", static_cast<unsigned long>(r.wineDisplayKeys));
+    std::snprintf(line, sizeof line, "handles %lu%s, GDI %lu, USER %lu, private %.1f MiB",
+                  static_cast<unsigned long>(r.handles), keys, static_cast<unsigned long>(r.gdiObjects),
                   static_cast<unsigned long>(r.userObjects), r.privateBytes / (1024.0 * 1024.0));
     return line;
 }
@@ -414,7 +433,14 @@ protected:
             control.join();
             slowestControlLately_ = std::max(slowestControlLately_, controlTook);
             // Slow is a second: twenty times a quiet machine's answer.
-            if (took >= Millis(1000)) ++(controlTook >= took / 2 ? slowWithControl_ : slowAlone_);
+            if (took >= Millis(1000)) {
+                const bool alone = controlTook < took / 2;
+                ++(alone ? slowAlone_ : slowWithControl_);
+                std::printf("slow answer: %lld ms on tab %d, control %lld ms%s\n",
+                            static_cast<long long>(took.count()), currentTab_,
+                            static_cast<long long>(controlTook.count()), alone ? " (Veyra alone)" : "");
+                std::fflush(stdout);
+            }
         }
         slowest_ = std::max(slowest_, took);
         slowestLately_ = std::max(slowestLately_, took);
@@ -444,7 +470,23 @@ protected:
             return problems.empty();
         }, Millis(15000), Millis(250))) << problems;
         EXPECT_TRUE(WaitUntilIdle(main_));
-        return ReadResources(veyra_.Pid());
+        // A record keeps its process handle for a short grace after the process has left the
+        // lists; after that no handle to an ended process may remain, however many have ended.
+        std::optional<HandleCensus> census;
+        EXPECT_TRUE(WaitFor([&] {
+            census = TakeHandleCensus(veyra_.Pid());
+            return census && census->endedPids.empty();
+        }, Millis(15000), Millis(500))) << "handles to ended processes kept: " << EndedPids(census);
+        std::optional<Resources> resources = ReadResources(veyra_.Pid());
+        if (resources && census) resources->wineDisplayKeys = static_cast<DWORD>(census->wineDisplayKeys);
+        return resources;
+    }
+
+    static std::string EndedPids(const std::optional<HandleCensus>& census) {
+        if (!census) return "(no handle census)";
+        std::ostringstream out;
+        for (DWORD pid : census->endedPids) out << ' ' << pid;
+        return out.str();
     }
 
     TempDir dir_;
@@ -477,13 +519,19 @@ protected:
 // How far the resources may move between two quiet samples, and why:
 //  - handles: a tick can be halfway through opening the processes of its snapshot when the
 //    sample is taken, and Wine's thread pool may keep a worker more or less; one handle per
-//    churned process (several hundred here) is far above this.
+//    churned process (several hundred here) is far above this. Handles to ended processes are
+//    not part of the drift: none may be left at all (QuietSample). Wine's display keys are left
+//    out: they grow by three now and then whatever Veyra does (about six in ten minutes of
+//    churn), which in an hour's soak alone would outgrow any allowance that still catches a leak.
 //  - GDI and USER objects: the shown tab and its list are the same in both samples; a tooltip
 //    or a cached icon may come and go. One per churned process would again be hundreds.
 //  - private bytes: the heap does not hand freed blocks back, and the tables keep the capacity
 //    of their largest moment; 8 MiB is some ten times the growth seen between two quiet
 //    samples, well below what keeping every churned record's strings and icons would cost.
 constexpr long kHandleDrift = 24;
+
+// The handles Veyra itself holds: Wine's display keys (see HandleCensus) left out.
+DWORD VeyrasHandles(const Resources& r) { return r.handles - r.wineDisplayKeys; }
 constexpr long kGdiDrift = 12;
 constexpr long kUserDrift = 12;
 constexpr double kPrivateDriftMiB = 8.0;
@@ -511,7 +559,7 @@ TEST_F(Churn, ListsStayTrueResourcesStayFlatAndVeyraClosesCleanly) {
     EXPECT_GT(steadyStarts, 30) << "too few helpers started for a churn";
 
     const auto grown = [](auto a, auto b) { return static_cast<long>(b) - static_cast<long>(a); };
-    EXPECT_LE(grown(first->handles, last->handles), kHandleDrift)
+    EXPECT_LE(grown(VeyrasHandles(*first), VeyrasHandles(*last)), kHandleDrift)
         << Describe(*first) << " -> " << Describe(*last);
     EXPECT_LE(grown(first->gdiObjects, last->gdiObjects), kGdiDrift)
         << Describe(*first) << " -> " << Describe(*last);
@@ -608,7 +656,7 @@ TEST_F(Churn, Soak) {
     }
     std::fflush(stdout);
     EXPECT_EQ(unanswered_, 0);
-    EXPECT_LE(static_cast<long>(last->handles) - static_cast<long>(first->handles), kHandleDrift);
+    EXPECT_LE(static_cast<long>(VeyrasHandles(*last)) - static_cast<long>(VeyrasHandles(*first)), kHandleDrift);
     EXPECT_LE(static_cast<long>(last->gdiObjects) - static_cast<long>(first->gdiObjects), kGdiDrift);
     EXPECT_LE(static_cast<long>(last->userObjects) - static_cast<long>(first->userObjects), kUserDrift);
     ASSERT_TRUE(veyra_.Close(Millis(15000)));
