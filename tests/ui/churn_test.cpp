@@ -619,6 +619,7 @@ TEST_F(Churn, Soak) {
     std::fflush(stdout);
 
     Resources peak = *first;
+    peak.wineDisplayKeys = 0;  // counted in quiet samples only
     const auto start = std::chrono::steady_clock::now();
     for (int minute = 1; minute <= minutes; ++minute) {
         // A minute of churn, a tab every ten seconds, then a sample under load.
