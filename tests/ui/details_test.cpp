@@ -173,58 +173,6 @@ POINT CentreOf(const RECT& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// ---- real input --------------------------------------------------------------------------
-
-bool RealRightClick(POINT screen) {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 1 || height <= 1) return false;
-    INPUT inputs[3]{};
-    for (INPUT& in : inputs) {
-        in.type = INPUT_MOUSE;
-        in.mi.dx = static_cast<LONG>(static_cast<LONGLONG>(screen.x) * 65535 / (width - 1));
-        in.mi.dy = static_cast<LONG>(static_cast<LONGLONG>(screen.y) * 65535 / (height - 1));
-    }
-    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_ABSOLUTE;
-    inputs[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_ABSOLUTE;
-    return SendInput(3, inputs, sizeof(INPUT)) == 3;
-}
-
-bool RealMove(POINT screen) {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 1 || height <= 1) return false;
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>(static_cast<LONGLONG>(screen.x) * 65535 / (width - 1));
-    in.mi.dy = static_cast<LONG>(static_cast<LONGLONG>(screen.y) * 65535 / (height - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    return SendInput(1, &in, sizeof(INPUT)) == 1;
-}
-
-bool RealKeys(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT down{};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        INPUT up = down;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(down);
-        inputs.push_back(up);
-    }
-    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
-           inputs.size();
-}
-
-// A visible popup menu of the process, or nullptr.
-HWND OpenPopupMenu(DWORD pid) {
-    for (HWND w : TopLevelWindows(pid, true))
-        if (ClassName(w) == L"#32768") return w;
-    return nullptr;
-}
-
 // ---- the fixture -------------------------------------------------------------------------
 
 class DetailsTabTest : public ::testing::Test {

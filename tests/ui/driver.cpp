@@ -751,6 +751,12 @@ std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly) {
     return state.windows;
 }
 
+HWND OpenPopupMenu(DWORD pid) {
+    for (HWND w : TopLevelWindows(pid, true))
+        if (ClassName(w) == L"#32768") return w;
+    return nullptr;
+}
+
 HWND WaitForTopLevelWindow(DWORD pid, std::wstring_view title, Millis timeout) {
     HWND found = nullptr;
     WaitFor(
@@ -1124,20 +1130,46 @@ bool ClickButton(HWND button) {
     return ClickClient(button, Centre(ClientRect(button)));
 }
 
-bool RealClick(POINT screen) {
+bool RealMouse(POINT screen, std::initializer_list<DWORD> events) {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     if (width <= 1 || height <= 1) return false;
-    INPUT inputs[3]{};
-    for (INPUT& in : inputs) {
+    std::vector<INPUT> inputs;
+    for (DWORD flags : events) {
+        INPUT in{};
         in.type = INPUT_MOUSE;
         in.mi.dx = static_cast<LONG>(static_cast<LONGLONG>(screen.x) * 65535 / (width - 1));
         in.mi.dy = static_cast<LONG>(static_cast<LONGLONG>(screen.y) * 65535 / (height - 1));
+        in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+        inputs.push_back(in);
     }
-    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool RealMove(POINT screen) {
+    return RealMouse(screen, {MOUSEEVENTF_MOVE});
+}
+
+bool RealClick(POINT screen) {
+    return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+}
+
+bool RealRightClick(POINT screen) {
+    return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
+}
+
+bool RealKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        INPUT up = down;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(down);
+        inputs.push_back(up);
+    }
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
 bool RealKeyChord(std::initializer_list<WORD> keys) {

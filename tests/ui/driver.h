@@ -252,6 +252,8 @@ HWND FindControl(HWND parent, int id);
 std::vector<HWND> Descendants(HWND parent);
 
 std::vector<HWND> TopLevelWindows(DWORD pid, bool visibleOnly = false);
+// The popup menu the process shows, or nullptr when none is open.
+HWND OpenPopupMenu(DWORD pid);
 // The first top-level window of `pid` whose caption is `title`, polled until `timeout`.
 HWND WaitForTopLevelWindow(DWORD pid, std::wstring_view title, Millis timeout = kDefaultTimeout);
 // Top-level windows that carry kMainWindowProperty, of any process.
@@ -336,8 +338,16 @@ bool SendCommand(HWND hwnd, UINT id);
 bool ClickClient(HWND hwnd, POINT client);
 // Clicks the centre of a button (or any control) with posted mouse messages.
 bool ClickButton(HWND button);
-// Real input through the system's input queue: moves the pointer to a screen point and clicks.
+// Real pointer input through the system's input queue, as a user's hand gives it: one event
+// per flag of `events` (MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN …), all at a screen point.
+bool RealMouse(POINT screen, std::initializer_list<DWORD> events);
+// Moves the pointer to a screen point, without a click.
+bool RealMove(POINT screen);
+// Moves the pointer to a screen point and clicks there, with the left or the right button.
 bool RealClick(POINT screen);
+bool RealRightClick(POINT screen);
+// Presses and lets go of each key in turn (unlike RealKeyChord, which holds them together).
+bool RealKeys(std::initializer_list<WORD> keys);
 // Presses the keys in order and lets them go in reverse, as real input to the window with the
 // keyboard focus (VK_CONTROL, VK_SHIFT, VK_TAB gives Ctrl+Shift+Tab).
 bool RealKeyChord(std::initializer_list<WORD> keys);

@@ -15,27 +15,16 @@
 #include <vector>
 
 #include "driver.h"
+#include "performance_fixture.h"
 #include "views/performance/hardware_facts.h"
 
 namespace veyra::ui {
 namespace {
 
-constexpr int kTabControlId = 1001;
-constexpr int kPerformanceTab = 1;
-constexpr int kItemListId = 1010;
-constexpr int kTitleId = 1006;
-constexpr int kCaptionId = 1007;
-constexpr int kDescriptionId = 1009;
 
 // Wine has no disk enumeration of its own: the test registers disk 0 as Windows would.
-constexpr wchar_t kDiskEnumKey[] = L"SYSTEM\\CurrentControlSet\\services\\Disk\\Enum";
 constexpr wchar_t kDiskInstance[] = L"SCSI\\Disk&Ven_Veyra&Prod_Hardware_Disk\\4&1&0&000000";
 constexpr wchar_t kDiskFriendlyName[] = L"Veyra Hardware Disk";
-
-std::wstring CurrentTestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return Widen(std::string(info->test_suite_name()) + "." + info->name());
-}
 
 // The brand string the way the program must accept it.
 std::wstring RegistryProcessorName() {
@@ -129,71 +118,9 @@ int TitleRightEdge(HWND list, int row) {
     return right;
 }
 
-class HardwareDescriptionsTest : public ::testing::Test {
+class HardwareDescriptionsTest : public PerformanceTabFixture {
 protected:
-    void SetUp() override { RegisterDisk(); }
-
-    void TearDown() override {
-        if (veyra_.Running()) veyra_.Close();
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDiskEnumKey);
-        RegDeleteTreeW(
-            HKEY_LOCAL_MACHINE,
-            (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str());
-    }
-
-    static void RegisterDisk() {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDiskEnumKey, 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD count = 1;
-        RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
-                       sizeof count);
-        RegSetValueExW(key, L"0", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskInstance),
-                       static_cast<DWORD>((wcslen(kDiskInstance) + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        ASSERT_EQ(RegCreateKeyExW(
-                      HKEY_LOCAL_MACHINE,
-                      (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str(),
-                      0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, L"FriendlyName", 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(kDiskFriendlyName),
-                       static_cast<DWORD>((wcslen(kDiskFriendlyName) + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
-
-    bool Start() {
-        veyra::SettingsRecord s = veyra::MakeDefaultSettings();
-        s.moreDetails = 1;
-        s.selectedTab = kPerformanceTab;
-        s.updateInterval = 1.0f;
-        if (!veyra_.Start(dir_.Path(), SettingsFileBytes(s))) {
-            ADD_FAILURE() << "Veyra.exe could not be started";
-            return false;
-        }
-        main_ = veyra_.MainWindow();
-        if (!main_) {
-            ADD_FAILURE() << "no main window appeared";
-            return false;
-        }
-        HWND tab = FindControl(main_, kTabControlId);
-        for (HWND w : Descendants(main_))
-            if (GetDlgItem(w, kTitleId) && GetDlgItem(w, kDescriptionId) &&
-                GetDlgItem(w, kCaptionId))
-                page_ = w;
-        if (!tab || !page_) {
-            ADD_FAILURE() << "no tab control or no performance page";
-            return false;
-        }
-        list_ = GetDlgItem(GetParent(page_), kItemListId);
-        if (!list_ ||
-            !WaitFor([&] { return TabSelection(tab) == kPerformanceTab && IsVisible(list_); })) {
-            ADD_FAILURE() << "the Performance tab is not the one shown";
-            return false;
-        }
-        return true;
-    }
+    void SetUp() override { RegisterDisk(kDiskInstance, kDiskFriendlyName); }
 
     // Selects a row and waits until the page shows it and a tick has repainted it.
     void Show(int row) {
@@ -205,17 +132,6 @@ protected:
         WaitFor([&] { return CellText(list_, 0, 1) != before; }, Millis(3000));
         WaitUntilIdle(main_);
     }
-
-    void Screenshot(const std::wstring& name) {
-        const std::wstring path = JoinPath(OutputDir(CurrentTestName()), name);
-        EXPECT_TRUE(SaveWindowPng(main_, path)) << Narrow(path);
-    }
-
-    TempDir dir_;
-    VeyraProcess veyra_;
-    HWND main_ = nullptr;
-    HWND page_ = nullptr;
-    HWND list_ = nullptr;
 };
 
 TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {

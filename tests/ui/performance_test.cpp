@@ -16,17 +16,12 @@
 #include <vector>
 
 #include "driver.h"
+#include "performance_fixture.h"
 
 namespace veyra::ui {
 namespace {
 
-constexpr int kTabControlId = 1001;
-constexpr int kPerformanceTab = 1;
-constexpr int kItemListId = 1010;
-constexpr int kTitleId = 1006;
-constexpr int kCaptionId = 1007;
 constexpr int kScaleId = 1008;
-constexpr int kDescriptionId = 1009;
 constexpr int kSpanId = 1011;
 constexpr int kZeroId = 1012;
 constexpr UINT kCmdGraphOverall = 32804;
@@ -36,14 +31,8 @@ constexpr UINT kCmdHideGraphs = 32886;
 constexpr UINT kMsgReloadColors = WM_USER + 116;
 
 // Wine has no disk enumeration of its own: the test registers disk 0 as Windows would.
-constexpr wchar_t kDiskEnumKey[] = L"SYSTEM\\CurrentControlSet\\services\\Disk\\Enum";
 constexpr wchar_t kDiskInstance[] = L"SCSI\\Disk&Ven_Veyra&Prod_Test_Disk\\4&1&0&000000";
 constexpr wchar_t kDiskFriendlyName[] = L"Veyra Test Disk";
-
-std::wstring CurrentTestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return Widen(std::string(info->test_suite_name()) + "." + info->name());
-}
 
 // The leading number of a value line ("12.50%  2.40 GHz" -> 12.5); -1 when there is none.
 double LeadingNumber(const std::wstring& text) {
@@ -66,84 +55,9 @@ std::vector<std::wstring> AdapterDescriptions() {
     return out;
 }
 
-// The colour of one screen pixel.
-COLORREF ScreenPixel(POINT screen) {
-    HDC screenDc = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screenDc);
-    HBITMAP bitmap = CreateCompatibleBitmap(screenDc, 1, 1);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, 1, 1, screenDc, screen.x, screen.y, SRCCOPY);
-    const COLORREF c = GetPixel(memory, 0, 0);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screenDc);
-    return c;
-}
-
-class PerformanceTabTest : public ::testing::Test {
+class PerformanceTabTest : public PerformanceTabFixture {
 protected:
-    void SetUp() override { RegisterDisk(); }
-
-    void TearDown() override {
-        if (veyra_.Running()) veyra_.Close();
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDiskEnumKey);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE,
-                       (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str());
-    }
-
-    static void RegisterDisk() {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDiskEnumKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD count = 1;
-        RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
-        RegSetValueExW(key, L"0", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskInstance),
-                       static_cast<DWORD>((wcslen(kDiskInstance) + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                                  (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str(), 0,
-                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, L"FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskFriendlyName),
-                       static_cast<DWORD>((wcslen(kDiskFriendlyName) + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
-
-    static veyra::SettingsRecord FullModeOnPerformance() {
-        veyra::SettingsRecord s = veyra::MakeDefaultSettings();
-        s.moreDetails = 1;
-        s.selectedTab = kPerformanceTab;
-        s.updateInterval = 1.0f;
-        return s;
-    }
-
-    // Starts Veyra on the Performance tab and finds its page and item list.
-    bool Start(const veyra::SettingsRecord& settings = FullModeOnPerformance()) {
-        if (!veyra_.Start(dir_.Path(), SettingsFileBytes(settings))) {
-            ADD_FAILURE() << "Veyra.exe could not be started";
-            return false;
-        }
-        main_ = veyra_.MainWindow();
-        if (!main_) {
-            ADD_FAILURE() << "no main window appeared";
-            return false;
-        }
-        HWND tab = FindControl(main_, kTabControlId);
-        for (HWND w : Descendants(main_))
-            if (GetDlgItem(w, kTitleId) && GetDlgItem(w, kDescriptionId) && GetDlgItem(w, kCaptionId)) page_ = w;
-        if (!tab || !page_) {
-            ADD_FAILURE() << "no tab control or no performance page";
-            return false;
-        }
-        list_ = GetDlgItem(GetParent(page_), kItemListId);
-        if (!list_ || !WaitFor([&] { return TabSelection(tab) == kPerformanceTab && IsVisible(list_); })) {
-            ADD_FAILURE() << "the Performance tab is not the one shown";
-            return false;
-        }
-        return true;
-    }
+    void SetUp() override { RegisterDisk(kDiskInstance, kDiskFriendlyName); }
 
     // Column 1 of `row` once it has changed from `before`, or `before` after `timeout`.
     std::wstring NextValue(int row, const std::wstring& before, Millis timeout = Millis(3000)) {
@@ -153,17 +67,6 @@ protected:
     }
 
     bool Command(UINT id) { return SendCommand(page_, id) && WaitUntilIdle(main_); }
-
-    void Screenshot(const std::wstring& name) {
-        const std::wstring path = JoinPath(OutputDir(CurrentTestName()), name);
-        EXPECT_TRUE(SaveWindowPng(main_, path)) << Narrow(path);
-    }
-
-    TempDir dir_;
-    VeyraProcess veyra_;
-    HWND main_ = nullptr;
-    HWND page_ = nullptr;
-    HWND list_ = nullptr;
 };
 
 TEST_F(PerformanceTabTest, ShowsOneRowPerResourceWithMovingValues) {

@@ -15,61 +15,31 @@
 #include <vector>
 
 #include "driver.h"
+#include "performance_fixture.h"
 #include "views/performance/info_box_logic.h"
 #include "views/performance/perf_math.h"
 
 namespace veyra::ui {
 namespace {
 
-constexpr int kPerformanceTab = 1;
-constexpr int kItemListId = 1010;
-constexpr int kTitleId = 1006;
-constexpr int kCaptionId = 1007;
-constexpr int kDescriptionId = 1009;
 constexpr int kCaption2Id = 1013;
 constexpr int kGraphId = 0xFFFF;
 
-constexpr wchar_t kDiskEnumKey[] = L"SYSTEM\\CurrentControlSet\\services\\Disk\\Enum";
 constexpr wchar_t kDiskInstance[] = L"SCSI\\Disk&Ven_Veyra&Prod_Widget_Disk\\4&1&0&000000";
 constexpr wchar_t kDiskFriendlyName[] = L"Veyra Widget Disk";
 
-std::wstring CurrentTestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return Widen(std::string(info->test_suite_name()) + "." + info->name());
-}
-
-COLORREF ScreenPixel(POINT screen) {
-    HDC screenDc = GetDC(nullptr);
-    const COLORREF c = GetPixel(screenDc, screen.x, screen.y);
-    ReleaseDC(nullptr, screenDc);
-    return c;
-}
-
-// Real pointer input through the system's queue, as a user's hand gives it.
-bool SendMouse(POINT screen, DWORD flags) {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 1 || height <= 1) return false;
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>(static_cast<LONGLONG>(screen.x) * 65535 / (width - 1));
-    in.mi.dy = static_cast<LONG>(static_cast<LONGLONG>(screen.y) * 65535 / (height - 1));
-    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-    return SendInput(1, &in, sizeof in) == 1;
-}
-bool MoveMouse(POINT screen) { return SendMouse(screen, MOUSEEVENTF_MOVE); }
-
 // Drags from `from` to `to` in small steps with the left button held, paced like a hand.
 bool RealDrag(POINT from, POINT to) {
-    if (!MoveMouse(from) || !SendMouse(from, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN)) return false;
+    if (!RealMove(from) || !RealMouse(from, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN})) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     constexpr int kSteps = 10;
     for (int i = 1; i <= kSteps; ++i) {
         const POINT p{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps};
-        if (!MoveMouse(p)) return false;
+        if (!RealMove(p)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return SendMouse(to, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP);
+    return RealMouse(to, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP});
 }
 
 RECT RectInParent(HWND wnd) {
@@ -78,66 +48,11 @@ RECT RectInParent(HWND wnd) {
     return r;
 }
 
-class PerformanceWidgetsTest : public ::testing::Test {
+class PerformanceWidgetsTest : public PerformanceTabFixture {
 protected:
-    void TearDown() override {
-        if (veyra_.Running()) veyra_.Close();
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDiskEnumKey);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE,
-                       (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str());
-    }
-
-    // Wine has no disk enumeration of its own: disk 0 is registered as Windows would.
-    static void RegisterDisk() {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDiskEnumKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        const DWORD count = 1;
-        RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
-        RegSetValueExW(key, L"0", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskInstance),
-                       static_cast<DWORD>((wcslen(kDiskInstance) + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                                  (std::wstring(L"SYSTEM\\CurrentControlSet\\Enum\\") + kDiskInstance).c_str(), 0,
-                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, L"FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskFriendlyName),
-                       static_cast<DWORD>((wcslen(kDiskFriendlyName) + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
-
-    static veyra::SettingsRecord FullModeOnPerformance() {
-        veyra::SettingsRecord s = veyra::MakeDefaultSettings();
-        s.moreDetails = 1;
-        s.selectedTab = kPerformanceTab;
-        s.updateInterval = 1.0f;
-        return s;
-    }
-
+    // The widgets answer real input, so the window is brought to the front first.
     bool Start(const veyra::SettingsRecord& settings = FullModeOnPerformance()) {
-        settings_ = settings;
-        if (!veyra_.Start(dir_.Path(), SettingsFileBytes(settings))) {
-            ADD_FAILURE() << "Veyra.exe could not be started";
-            return false;
-        }
-        main_ = veyra_.MainWindow();
-        if (!main_) {
-            ADD_FAILURE() << "no main window appeared";
-            return false;
-        }
-        for (HWND w : Descendants(main_))
-            if (GetDlgItem(w, kTitleId) && GetDlgItem(w, kDescriptionId) && GetDlgItem(w, kCaptionId)) page_ = w;
-        if (!page_) {
-            ADD_FAILURE() << "no performance page";
-            return false;
-        }
-        view_ = GetParent(page_);
-        list_ = GetDlgItem(view_, kItemListId);
-        if (!list_ || !WaitFor([&] { return IsVisible(list_) && IsVisible(page_); })) {
-            ADD_FAILURE() << "the Performance tab is not shown";
-            return false;
-        }
+        if (!PerformanceTabFixture::Start(settings)) return false;
         SetForegroundWindow(main_);
         WaitUntilIdle(main_);
         return true;
@@ -166,16 +81,6 @@ protected:
             if (ClassName(w) == L"tooltips_class32") return WindowText(w);
         return std::nullopt;
     }
-
-    void Screenshot(const std::wstring& name) {
-        const std::wstring path = JoinPath(OutputDir(CurrentTestName()), name);
-        EXPECT_TRUE(SaveWindowPng(main_, path)) << Narrow(path);
-    }
-
-    TempDir dir_;
-    VeyraProcess veyra_;
-    veyra::SettingsRecord settings_{};
-    HWND main_ = nullptr, page_ = nullptr, view_ = nullptr, list_ = nullptr;
 };
 
 TEST_F(PerformanceWidgetsTest, MemoryBarExplainsThePartUnderTheMouse) {
@@ -206,7 +111,7 @@ TEST_F(PerformanceWidgetsTest, MemoryBarExplainsThePartUnderTheMouse) {
     int checked = 0;
     std::vector<std::wstring> seen;
     for (int x = r.left + 4; x < r.right - 3; x += std::max<int>(8, (r.right - r.left) / 12)) {
-        MoveMouse(away);
+        RealMove(away);
         WaitFor([&] { return !ShownTooltip(); }, Millis(2000));
         const COLORREF painted = ScreenPixel({x, y});
         const wchar_t* expected = nullptr;
@@ -215,8 +120,8 @@ TEST_F(PerformanceWidgetsTest, MemoryBarExplainsThePartUnderTheMouse) {
         if (!expected) continue;  // a boundary: no part's own colour
         // Near a part's edge the text may name the neighbour only if the pixel beside differs.
         if (ScreenPixel({x - 1, y}) != painted || ScreenPixel({x + 1, y}) != painted) continue;
-        MoveMouse({x, y});
-        MoveMouse({x, y + 1});
+        RealMove({x, y});
+        RealMove({x, y + 1});
         std::optional<std::wstring> tip;
         ASSERT_TRUE(WaitFor([&] { return (tip = ShownTooltip()) && !tip->empty(); }, Millis(5000)))
             << "no tooltip over the bar at x " << x - r.left;
@@ -225,7 +130,7 @@ TEST_F(PerformanceWidgetsTest, MemoryBarExplainsThePartUnderTheMouse) {
         seen.push_back(*tip);
         ++checked;
     }
-    MoveMouse(away);
+    RealMove(away);
     EXPECT_GE(checked, 2) << "too few places on the bar showed a part's own colour";
     std::string all;
     for (const std::wstring& s : seen) all += " [" + Narrow(s.substr(0, s.find(L'\n'))) + "]";
@@ -354,7 +259,7 @@ TEST_F(PerformanceWidgetsTest, NumaModeShowsOneHeatCellPerLogicalProcessor) {
 }
 
 TEST_F(PerformanceWidgetsTest, DiskBoxMarksItsRatesWithTheGraphLines) {
-    RegisterDisk();
+    RegisterDisk(kDiskInstance, kDiskFriendlyName);
     ASSERT_TRUE(Start());
     ASSERT_TRUE(SelectRow(list_, 2));
     ASSERT_EQ(Eventually([&] { return WindowText(GetDlgItem(page_, kTitleId)); }, std::wstring(L"磁盘 0")),

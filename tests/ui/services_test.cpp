@@ -118,38 +118,6 @@ private:
     SC_HANDLE service_ = nullptr;
 };
 
-// ---- real input, as a user gives it -------------------------------------------------------
-
-bool RealRightClick(POINT screen) {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 1 || height <= 1) return false;
-    INPUT inputs[3]{};
-    for (INPUT& in : inputs) {
-        in.type = INPUT_MOUSE;
-        in.mi.dx = static_cast<LONG>(static_cast<LONGLONG>(screen.x) * 65535 / (width - 1));
-        in.mi.dy = static_cast<LONG>(static_cast<LONGLONG>(screen.y) * 65535 / (height - 1));
-    }
-    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_ABSOLUTE;
-    inputs[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_ABSOLUTE;
-    return SendInput(3, inputs, sizeof(INPUT)) == 3;
-}
-
-bool RealKey(WORD key) {
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return SendInput(2, inputs, sizeof(INPUT)) == 2;
-}
-
-// A visible popup menu of the process, or nullptr.
-HWND OpenPopupMenu(DWORD pid) {
-    for (HWND w : TopLevelWindows(pid, true))
-        if (ClassName(w) == L"#32768") return w;
-    return nullptr;
-}
-
 // ---- the fixture --------------------------------------------------------------------------
 
 class ServicesTabTest : public ::testing::Test {
@@ -487,7 +455,7 @@ TEST_F(ServicesTabTest, RowMenuStartsAndStopsTheService) {
     auto closed = [&] { return WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }); };
 
     ASSERT_TRUE(openMenu()) << "no menu on the row";
-    ASSERT_TRUE(RealKey('S'));
+    ASSERT_TRUE(RealKeys({'S'}));
     ASSERT_TRUE(closed());
     ASSERT_TRUE(spooler_.WaitFor(SERVICE_RUNNING)) << "Start from the menu did not start the spooler";
     const DWORD pid = spooler_.Status().dwProcessId;
@@ -496,14 +464,14 @@ TEST_F(ServicesTabTest, RowMenuStartsAndStopsTheService) {
     ASSERT_TRUE(openMenu());
     // For inspection: Start grayed, the rest enabled.
     SaveScreenPng(JoinPath(OutputDir(CurrentTestName()), L"menu-running.png"));
-    RealKey('S');  // grayed
-    RealKey(VK_ESCAPE);
+    RealKeys({'S'});  // grayed
+    RealKeys({VK_ESCAPE});
     ASSERT_TRUE(closed());
     ASSERT_TRUE(WaitUntilIdle(main_));
     EXPECT_EQ(spooler_.Status().dwProcessId, pid) << "a grayed Start restarted the spooler";
 
     ASSERT_TRUE(openMenu());
-    ASSERT_TRUE(RealKey('T'));
+    ASSERT_TRUE(RealKeys({'T'}));
     ASSERT_TRUE(closed());
     EXPECT_TRUE(spooler_.WaitFor(SERVICE_STOPPED)) << "Stop from the menu did not stop the spooler";
     EXPECT_TRUE(RowShows(row, kStopped, kRefresh + kMargin));

@@ -95,26 +95,6 @@ std::optional<RECT> WaitForTrayIcon(Millis timeout = kFirstWindowTimeout) {
 
 POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// Moves the pointer like a user, without a click.
-bool RealMove(POINT screen) {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>(static_cast<LONGLONG>(screen.x) * 65535 / (width - 1));
-    in.mi.dy = static_cast<LONG>(static_cast<LONGLONG>(screen.y) * 65535 / (height - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    return SendInput(1, &in, sizeof in) == 1;
-}
-
-bool RealRightClick(POINT screen) {
-    if (!RealMove(screen)) return false;
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    return SendInput(2, inputs, sizeof(INPUT)) == 2;
-}
-
 // What the icon shows, read from the screen: the 16 x 16 picture is found by its grey frame.
 struct IconPicture {
     bool framed = false;

@@ -10,6 +10,7 @@
 #include "views/details/gb18030.h"
 #include "views/details/process_control.h"
 #include "views/details/sel_columns_logic.h"
+#include "helper_process.h"
 #include "win_test_support.h"
 
 #include <dbghelp.h>
@@ -29,104 +30,8 @@
 
 namespace {
 
-constexpr DWORD kReadyTimeoutMs = 30000;
-// A helper outlives no test run even if the test that started it crashes.
-constexpr wchar_t kHelperLifetimeMs[] = L"120000";
-
-std::wstring HelperPath() {
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring relative = self;
-    relative.resize(relative.rfind(L'\\') + 1);
-    relative += L"..\\helpers\\vhelper.exe";
-    wchar_t full[MAX_PATH] = {};
-    ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
-
-// Polls until `done` holds or `timeoutMs` passes; the last answer.
-template <typename F>
-bool PollUntil(F done, DWORD timeoutMs = 10000) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount() - start > timeoutMs) return done();
-        ::Sleep(20);
-    }
-}
-
-// A vhelper started with `args` (and a lifetime), ready once this returns;
-// its whole tree is ended with the object.
-class Helper {
-public:
-    explicit Helper(std::vector<std::wstring> args = {}) {
-        static int serial = 0;
-        const std::wstring exe = HelperPath();
-        const std::wstring readyName = L"veyra-control-ready-" +
-                                       std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(++serial);
-        fw::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        std::wstring line = L"\"" + exe + L"\" --exit-after " + kHelperLifetimeMs;
-        for (const auto& a : args) line += L" " + a;
-        line += L" --ready-event " + readyName;
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &si, &pi)) {
-            ADD_FAILURE() << "cannot start vhelper, error " << ::GetLastError();
-            return;
-        }
-        ::CloseHandle(pi.hThread);
-        process_.reset(pi.hProcess);
-        pid_ = pi.dwProcessId;
-        HANDLE waits[2] = {ready.get(), process_.get()};
-        if (::WaitForMultipleObjects(2, waits, FALSE, kReadyTimeoutMs) != WAIT_OBJECT_0)
-            ADD_FAILURE() << "the helper did not get ready";
-    }
-    ~Helper() {
-        for (uint32_t pid : Descendants()) {
-            fw::UniqueHandle p(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-            if (p) ::TerminateProcess(p.get(), 0);
-        }
-        if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(process_.get(), 0);
-            ::WaitForSingleObject(process_.get(), 10000);
-        }
-    }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-
-    uint32_t pid() const { return pid_; }
-    HANDLE process() const { return process_.get(); }
-
-    // Every process below this one, parents before their children.
-    std::vector<uint32_t> Descendants() const {
-        std::vector<std::pair<uint32_t, uint32_t>> links;
-        fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-        PROCESSENTRY32W e{sizeof e};
-        if (snap)
-            for (BOOL ok = ::Process32FirstW(snap.get(), &e); ok;
-                 ok = ::Process32NextW(snap.get(), &e))
-                links.push_back({e.th32ProcessID, e.th32ParentProcessID});
-        std::vector<uint32_t> out;
-        std::vector<uint32_t> frontier{pid_};
-        while (!frontier.empty() && pid_) {
-            const uint32_t parent = frontier.front();
-            frontier.erase(frontier.begin());
-            for (auto [pid, ppid] : links)
-                if (ppid == parent && std::find(out.begin(), out.end(), pid) == out.end()) {
-                    out.push_back(pid);
-                    frontier.push_back(pid);
-                }
-        }
-        return out;
-    }
-
-private:
-    fw::UniqueHandle process_;
-    uint32_t pid_ = 0;
-};
+using wintest::Helper;
+using wintest::PollUntil;
 
 std::optional<DWORD> ExitCodeOf(uint32_t pid, DWORD timeoutMs = 10000) {
     fw::UniqueHandle p(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
@@ -313,7 +218,7 @@ TEST(ConfirmBox, BoxesOfTwoThreadsKeepTheirOwnTexts) {
 // ---- end process tree ----------------------------------------------------------------
 
 TEST(ProcessControl, LiveParentOfStartedProcesses) {
-    Helper parent({L"--children", L"1"});
+    Helper parent(L"--children 1");
     const std::vector<uint32_t> below = parent.Descendants();
     ASSERT_EQ(below.size(), 1u);
     EXPECT_EQ(veyra::LiveParentOf(below[0]), parent.pid());
@@ -322,7 +227,7 @@ TEST(ProcessControl, LiveParentOfStartedProcesses) {
 }
 
 TEST(ProcessControl, TreeOfThreeGenerationsEndsWithTheRootLast) {
-    Helper root({L"--children", L"1", L"--depth", L"2"});
+    Helper root(L"--children 1 --depth 2");
     const std::vector<uint32_t> below = root.Descendants();
     ASSERT_EQ(below.size(), 2u);
     const uint32_t child = below[0], grandchild = below[1];
@@ -350,7 +255,7 @@ TEST(ProcessControl, TreeOfThreeGenerationsEndsWithTheRootLast) {
 }
 
 TEST(ProcessControl, GrandchildOfAnEndedChildIsNotPartOfTheTree) {
-    Helper root({L"--children", L"1", L"--depth", L"2"});
+    Helper root(L"--children 1 --depth 2");
     const std::vector<uint32_t> below = root.Descendants();
     ASSERT_EQ(below.size(), 2u);
     const uint32_t child = below[0], grandchild = below[1];

@@ -7,6 +7,7 @@
 #include "procinfo/process_format.h"
 #include "procinfo/process_info.h"
 #include "procinfo/wmi_query.h"
+#include "helper_process.h"
 #include "win_test_support.h"
 
 #include <tlhelp32.h>
@@ -21,96 +22,13 @@
 
 namespace {
 
+using wintest::Helper;
+using wintest::HelperPath;
+using wintest::Lower;
+using wintest::EndsWithNoCase;
+
 using veyra::ProcessTimes;
 using veyra::ProcessTimesMap;
-
-constexpr DWORD kHelperReadyTimeoutMs = 30000;
-// A helper outlives no test run even if the test that started it crashes.
-constexpr wchar_t kHelperLifetimeMs[] = L"120000";
-
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-    return s;
-}
-
-bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
-    return text.size() >= tail.size() &&
-           Lower(text.substr(text.size() - tail.size())) == Lower(tail);
-}
-
-// vhelper.exe sits in the build tree beside this program's folder.
-std::wstring HelperPath() {
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring relative = self;
-    relative.resize(relative.rfind(L'\\') + 1);
-    relative += L"..\\helpers\\vhelper.exe";
-    wchar_t full[MAX_PATH] = {};
-    ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
-
-std::wstring Quoted(const std::wstring& path) {
-    return L"\"" + path + L"\"";
-}
-
-// A started vhelper, ended with the test. Its command line is
-// "<exe>" --ready-event NAME --exit-after MS followed by `tail`, and with
-// `totalLength` a title of x's that brings it to exactly that many characters.
-class Helper {
-public:
-    explicit Helper(const std::wstring& tail = L"", size_t totalLength = 0) {
-        static int serial = 0;
-        const std::wstring exe = HelperPath();
-        const std::wstring readyName = L"veyra-procinfo-ready-" +
-                                       std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(++serial);
-        fw::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        commandLine_ = Quoted(exe) + L" --ready-event " + readyName + L" --exit-after " +
-                       kHelperLifetimeMs + tail;
-        if (totalLength) {
-            commandLine_ += L" --title ";
-            if (commandLine_.size() < totalLength)
-                commandLine_.append(totalLength - commandLine_.size(), L'x');
-        }
-        PROCESS_INFORMATION pi{};
-        if (!wintest::StartProcess(exe, commandLine_, pi)) {
-            ADD_FAILURE() << "cannot start " << wintest::Narrow(exe) << ", error "
-                          << ::GetLastError();
-            return;
-        }
-        ::CloseHandle(pi.hThread);
-        process_.reset(pi.hProcess);
-        pid_ = pi.dwProcessId;
-        HANDLE waits[2] = {ready.get(), process_.get()};
-        if (::WaitForMultipleObjects(2, waits, FALSE, kHelperReadyTimeoutMs) != WAIT_OBJECT_0)
-            ADD_FAILURE() << "the helper did not get ready: " << wintest::Narrow(commandLine_);
-    }
-    ~Helper() { End(); }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-
-    void End() {
-        if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(process_.get(), 0);
-            ::WaitForSingleObject(process_.get(), 10000);
-        }
-    }
-    uint32_t pid() const { return pid_; }
-    HANDLE process() const { return process_.get(); }  // all access
-    const std::wstring& commandLine() const { return commandLine_; }
-
-    // A handle as the process table opens it.
-    fw::UniqueHandle OpenLimited() const {
-        return fw::UniqueHandle(
-            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid_));
-    }
-
-private:
-    fw::UniqueHandle process_;
-    uint32_t pid_ = 0;
-    std::wstring commandLine_;
-};
 
 struct RecordOwner {
     RecordRef ref = RecordRef::Adopt(CProcessRecord::Create());
@@ -187,8 +105,8 @@ TEST(ProcessInfo, ReadCommandLineOfStartedHelpers) {
         bool readable;
     };
     const Case cases[] = {
-        {"plain", L" --title plain", 0, true},
-        {"Chinese, spaces and quotes", L" --title \"带 空格 \\\"引号\\\" 任务\"", 0, true},
+        {"plain", L"--title plain", 0, true},
+        {"Chinese, spaces and quotes", L"--title \"带 空格 \\\"引号\\\" 任务\"", 0, true},
         {"exactly 1024 characters", L"", 1024, true},
         {"1025 characters", L"", 1025, false},
     };
@@ -207,7 +125,7 @@ TEST(ProcessInfo, ReadCommandLineOfOwnAndEndedProcess) {
     CProcessInfo info;
     EXPECT_EQ(info.ReadCommandLine(::GetCurrentProcessId()), ::GetCommandLineW());
 
-    Helper helper(L" --title ended");
+    Helper helper(L"--title ended");
     helper.End();  // the test still holds its handle, so the pid is not reused
     EXPECT_EQ(info.ReadCommandLine(helper.pid()), L"");
     EXPECT_EQ(info.ReadCommandLine(0), L"");
@@ -411,7 +329,7 @@ uint64_t ThreadTimesOf(uint32_t pid) {
 }
 
 TEST(ProcessInfoCpu, BusyHelperVersusIdleHelper) {
-    Helper busy(L" --burn 50");
+    Helper busy(L"--burn 50");
     Helper idle;
     RecordOwner busyRecord, idleRecord;
     busyRecord.ref->pid = busy.pid();
@@ -715,7 +633,7 @@ TEST(ShellActions, OpenFileLocationStartsExplorerSelectingTheFile) {
     uint32_t started = 0;
     std::wstring commandLine;
     // A program's first start on a busy machine can take many seconds.
-    const ULONGLONG deadline = ::GetTickCount64() + kHelperReadyTimeoutMs;
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
     while (!started && ::GetTickCount64() < deadline) {
         for (uint32_t pid : ExplorerPids()) {
             if (before.count(pid)) continue;

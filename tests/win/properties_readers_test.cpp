@@ -4,6 +4,7 @@
 
 #include "framework/handles.h"
 #include "properties/page_lists.h"
+#include "helper_process.h"
 #include "win_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,39 +19,11 @@
 
 namespace {
 
-constexpr DWORD kReadyTimeoutMs = 30000;
-constexpr wchar_t kHelperLifetimeMs[] = L"120000";
-
-std::wstring HelperPath() {
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring relative = self;
-    relative.resize(relative.rfind(L'\\') + 1);
-    relative += L"..\\helpers\\vhelper.exe";
-    wchar_t full[MAX_PATH] = {};
-    ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
-
-std::wstring Lower(std::wstring s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return std::towlower(c); });
-    return s;
-}
-
-bool EndsWith(const std::wstring& text, const std::wstring& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-template <typename F>
-bool PollUntil(F done, DWORD timeoutMs = 10000) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount() - start > timeoutMs) return done();
-        ::Sleep(20);
-    }
-}
+using wintest::Helper;
+using wintest::HelperPath;
+using wintest::Lower;
+using wintest::EndsWithNoCase;
+using wintest::PollUntil;
 
 std::wstring UniqueName(const wchar_t* what) {
     static int serial = 0;
@@ -58,43 +31,8 @@ std::wstring UniqueName(const wchar_t* what) {
            L"-" + std::to_wstring(++serial);
 }
 
-// A vhelper with `args`, ready once constructed, ended with the object.
-class Helper {
-public:
-    explicit Helper(const std::vector<std::wstring>& args) {
-        const std::wstring exe = HelperPath();
-        const std::wstring readyName = UniqueName(L"ready");
-        fw::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        std::wstring line = L"\"" + exe + L"\" --exit-after " + kHelperLifetimeMs;
-        for (const auto& a : args) line += L" " + a;
-        line += L" --ready-event " + readyName;
-        PROCESS_INFORMATION pi{};
-        if (!wintest::StartProcess(exe, line, pi)) {
-            ADD_FAILURE() << "cannot start vhelper, error " << ::GetLastError();
-            return;
-        }
-        ::CloseHandle(pi.hThread);
-        process_.reset(pi.hProcess);
-        pid_ = pi.dwProcessId;
-        HANDLE waits[2] = {ready.get(), process_.get()};
-        if (::WaitForMultipleObjects(2, waits, FALSE, kReadyTimeoutMs) != WAIT_OBJECT_0)
-            ADD_FAILURE() << "the helper did not get ready";
-    }
-    ~Helper() {
-        if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(process_.get(), 0);
-            ::WaitForSingleObject(process_.get(), 10000);
-        }
-    }
-    uint32_t pid() const { return pid_; }
-
-private:
-    fw::UniqueHandle process_;
-    uint32_t pid_ = 0;
-};
-
 TEST(PropertiesReaders, ModulesAreTheExeAndTheSystemLibraries) {
-    Helper helper({});
+    Helper helper;
     const auto modules = veyra::ReadModules(helper.pid());
     ASSERT_FALSE(modules.empty());
     // The executable comes first in enumeration order.
@@ -103,7 +41,7 @@ TEST(PropertiesReaders, ModulesAreTheExeAndTheSystemLibraries) {
     std::vector<std::wstring> names;
     for (const auto& m : modules) {
         names.push_back(Lower(m.name));
-        EXPECT_TRUE(EndsWith(Lower(m.path), L"\\" + Lower(m.name))) << wintest::Narrow(m.path);
+        EXPECT_TRUE(EndsWithNoCase(Lower(m.path), L"\\" + Lower(m.name))) << wintest::Narrow(m.path);
     }
     for (const wchar_t* dll : {L"ntdll.dll", L"kernel32.dll", L"user32.dll"})
         EXPECT_NE(std::find(names.begin(), names.end(), dll), names.end()) << wintest::Narrow(dll);
@@ -113,7 +51,7 @@ TEST(PropertiesReaders, ModulesAreTheExeAndTheSystemLibraries) {
 TEST(PropertiesReaders, NoModulesHandlesOrThreadsOfAProcessThatIsGone) {
     uint32_t pid = 0;
     {
-        Helper helper({});
+        Helper helper;
         pid = helper.pid();
     }
     EXPECT_TRUE(veyra::ReadModules(pid).empty());
@@ -159,13 +97,13 @@ TEST(PropertiesReaders, BothTableLayoutsHoldTheSameHandle) {
 
 TEST(PropertiesReaders, NamedHandlesListTheHelpersEventAndNoUnnamedOnes) {
     const std::wstring eventName = UniqueName(L"event");
-    Helper helper({L"--event", eventName});
+    Helper helper(L"--event " + eventName);
     const auto handles = veyra::ReadNamedHandles(helper.pid());
     ASSERT_FALSE(handles.empty());
     bool found = false;
     for (const auto& h : handles) {
         EXPECT_FALSE(h.name.empty());
-        if (EndsWith(h.name, L"\\" + eventName)) {
+        if (EndsWithNoCase(h.name, L"\\" + eventName)) {
             found = true;
             EXPECT_EQ(h.type, L"Event");
         }
@@ -186,7 +124,7 @@ std::vector<uint32_t> SnapshotThreads(uint32_t pid) {
 
 TEST(PropertiesReaders, ThreadsOfTheProcessIncludingANewOne) {
     const std::wstring eventName = UniqueName(L"threads");
-    Helper helper({L"--thread-on-event", eventName});
+    Helper helper(L"--thread-on-event " + eventName);
     const auto before = veyra::ReadThreadIds(helper.pid());
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(before, SnapshotThreads(helper.pid()));

@@ -7,6 +7,7 @@
 #include "framework/handles.h"
 #include "procinfo/process_info.h"
 #include "procinfo/process_sampler.h"
+#include "helper_process.h"
 #include "win_test_support.h"
 
 #include <tlhelp32.h>
@@ -23,31 +24,15 @@
 
 namespace {
 
-constexpr DWORD kHelperReadyTimeoutMs = 30000;
-// A helper outlives no test run even if the test that started it crashes.
-constexpr wchar_t kHelperLifetimeMs[] = L"120000";
+using wintest::Helper;
+using wintest::HelperPath;
+using wintest::Lower;
+
 // New and ended processes are announced within this time.
 constexpr ULONGLONG kAnnounceMs = 2000;
 // How long to go on waiting past kAnnounceMs, so that a late announcement
 // shows how late it was instead of only that it was missing.
 constexpr DWORD kDiagnosticWaitMs = 10000;
-
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-    return s;
-}
-
-// vhelper.exe sits in the build tree beside this program's folder.
-std::wstring HelperPath() {
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring relative = self;
-    relative.resize(relative.rfind(L'\\') + 1);
-    relative += L"..\\helpers\\vhelper.exe";
-    wchar_t full[MAX_PATH] = {};
-    ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
 
 std::wstring CurrentUserName() {
     wchar_t user[256] = {};
@@ -78,60 +63,6 @@ std::vector<uint32_t> PidsNamed(const std::wstring& exeName) {
         if (Lower(entry.szExeFile) == Lower(exeName)) pids.push_back(entry.th32ProcessID);
     return pids;
 }
-
-// A started vhelper, ended with the test. Its command line is
-// "<exe>" --ready-event NAME --exit-after MS followed by `tail`.
-class Helper {
-public:
-    explicit Helper(const std::wstring& tail = L"") {
-        static int serial = 0;
-        const std::wstring exe = HelperPath();
-        const std::wstring readyName = L"veyra-sampler-ready-" +
-                                       std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(++serial);
-        fw::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        commandLine_ = L"\"" + exe + L"\" --ready-event " + readyName + L" --exit-after " +
-                       kHelperLifetimeMs + tail;
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::wstring mutableLine = commandLine_;
-        if (!::CreateProcessW(exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &si, &pi)) {
-            ADD_FAILURE() << "cannot start " << wintest::Narrow(exe) << ", error "
-                          << ::GetLastError();
-            return;
-        }
-        ::CloseHandle(pi.hThread);
-        process_.reset(pi.hProcess);
-        pid_ = pi.dwProcessId;
-        HANDLE waits[2] = {ready.get(), process_.get()};
-        if (::WaitForMultipleObjects(2, waits, FALSE, kHelperReadyTimeoutMs) != WAIT_OBJECT_0)
-            ADD_FAILURE() << "the helper did not get ready: " << wintest::Narrow(commandLine_);
-        readyTick_ = ::GetTickCount64();
-    }
-    ~Helper() { End(); }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-
-    // Ends the process and returns when it is gone.
-    void End() {
-        if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(process_.get(), 0);
-            ::WaitForSingleObject(process_.get(), 10000);
-        }
-    }
-    uint32_t pid() const { return pid_; }
-    HANDLE process() const { return process_.get(); }  // all access; keeps the pid from reuse
-    const std::wstring& commandLine() const { return commandLine_; }
-    ULONGLONG readyTick() const { return readyTick_; }
-
-private:
-    fw::UniqueHandle process_;
-    uint32_t pid_ = 0;
-    std::wstring commandLine_;
-    ULONGLONG readyTick_ = 0;
-};
 
 // A hidden window in the place of the Details view: it takes ownership of
 // what the workers post exactly as the view does, and keeps it for the test.
@@ -349,7 +280,7 @@ protected:
 
 TEST_F(ProcessSamplerTest, StartedHelperIsAnnouncedWithItsFacts) {
     StartEnumerationAfterFirstPass();
-    Helper helper(L" --title announced");
+    Helper helper(L"--title announced");
     StaticFacts* facts = WaitAdded(helper.pid(), helper.readyTick());
     ASSERT_NE(facts, nullptr);
 
@@ -461,8 +392,8 @@ TEST_F(ProcessSamplerTest, InstanceNumbersOfSameNamedHelpers) {
 // like an id whose old process ended and whose number a new process took
 // between two passes.
 TEST_F(ProcessSamplerTest, ReusedPidIsOneProcessGoneAndANewOneAdded) {
-    Helper live(L" --title live");
-    Helper ended(L" --title ended");
+    Helper live(L"--title live");
+    Helper ended(L"--title ended");
     fw::UniqueHandle endedHandle(
         ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, ended.pid()));
     ASSERT_TRUE(endedHandle);
@@ -600,7 +531,7 @@ TEST_F(ProcessSamplerTest, FullRefreshesAskedForDuringOneAreCoalesced) {
 // ---- processor usage of listed records -------------------------------------------------
 
 TEST_F(ProcessSamplerTest, BurningHelperReadsHalfACoreIdleOneNearZero) {
-    Helper busy(L" --burn 50");
+    Helper busy(L"--burn 50");
     Helper idle;
     StartEnumeration();
     const RecordRef busyRecord = Find(busy.pid());

@@ -6,6 +6,7 @@
 
 #include "framework/handles.h"
 #include "views/startup/startup_entries.h"
+#include "helper_process.h"
 #include "win_test_support.h"
 
 #include <shlobj.h>
@@ -21,20 +22,11 @@
 
 namespace {
 
+using wintest::HelperPath;
+
 constexpr wchar_t kRunKeyName[] = L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kWowRunKeyName[] = L"HKLM\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kCompany[] = L"Veyra Tests";
-
-std::wstring HelperPath() {
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring relative = self;
-    relative.resize(relative.rfind(L'\\') + 1);
-    relative += L"..\\helpers\\vhelper.exe";
-    wchar_t full[MAX_PATH] = {};
-    ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
 
 std::wstring SystemProgram(const wchar_t* name) {
     wchar_t dir[MAX_PATH] = {};

@@ -4,13 +4,22 @@
 #include "app/veyra_app.h"
 #include "framework/app.h"
 #include "framework/resources.h"
+#include "framework/worker.h"
 #include "views/services/service_control.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr UINT_PTR kTimerRefreshRows = 0;
+// lParam: a StatusAnswers the view takes over.
+constexpr UINT kMsgStatusesRead = WM_APP + 41;
+
+struct StatusAnswers {
+    std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>> statuses;
+};
 constexpr UINT kRefreshPeriodMs = 2000;
 constexpr int kTabDetails = 3;
 constexpr int kRowIconSize = 22;
@@ -139,29 +148,61 @@ bool CServicesView::IsShown() const {
     return theApp().currentView == hwnd_ && ::IsWindowVisible(hwnd_);
 }
 
-void CServicesView::RefreshRowsInView() {
-    if (!list_.hwnd()) return;
-    veyra::ServiceManagerConnection manager;
-    if (!manager) return;
+// The first and last row on screen; a row cut by the bottom edge counts.
+std::pair<int, int> CServicesView::RowsInView() const {
     RECT client;
     ::GetClientRect(list_.hwnd(), &client);
     const int count = list_.ItemCount();
     const int top = std::max(ListView_GetTopIndex(list_.hwnd()), 0);
-    // One row more than fits wholly: a row cut by the bottom edge is on screen too.
-    const int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()) + 1);
-    for (int row = top; row <= last; ++row) {
+    int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()) + 1);
+    for (; last >= top; --last) {
         RECT r{}, overlap;
-        if (!ListView_GetItemRect(list_.hwnd(), row, &r, LVIR_BOUNDS) || !::IntersectRect(&overlap, &r, &client))
-            continue;
-        const std::optional<veyra::ServiceLiveStatus> live =
-            manager.LiveStatus(list_.ItemText(row, veyra::kServiceColName));
-        if (!live) continue;
+        if (ListView_GetItemRect(list_.hwnd(), last, &r, LVIR_BOUNDS) && ::IntersectRect(&overlap, &r, &client))
+            break;
+    }
+    return {top, last};
+}
+
+void CServicesView::RefreshRowsInView() {
+    if (!list_.hwnd()) return;
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    const auto [top, last] = RowsInView();
+    std::vector<std::wstring> names;
+    for (int row = top; row <= last; ++row) names.push_back(list_.ItemText(row, veyra::kServiceColName));
+    if (names.empty()) return;
+    refreshing_ = true;
+    const HWND view = hwnd_;
+    fw::StartWorker([view, names = std::move(names)] {
+        auto answers = std::make_unique<StatusAnswers>();
+        veyra::ServiceManagerConnection manager;
+        if (manager)
+            for (const std::wstring& name : names)
+                if (const std::optional<veyra::ServiceLiveStatus> live = manager.LiveStatus(name))
+                    answers->statuses.emplace_back(name, *live);
+        // An empty answer still arrives: it ends the refresh.
+        if (::PostMessageW(view, kMsgStatusesRead, 0, reinterpret_cast<LPARAM>(answers.get()))) answers.release();
+    });
+}
+
+void CServicesView::ApplyStatuses(const std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>>& statuses) {
+    // The rows may have moved (a sort, a scroll) since the question: they are
+    // found again by name among the rows on screen now.
+    const auto [top, last] = RowsInView();
+    for (int row = top; row <= last; ++row) {
+        const std::wstring name = list_.ItemText(row, veyra::kServiceColName);
+        const auto it = std::find_if(statuses.begin(), statuses.end(),
+                                     [&](const auto& answer) { return answer.first == name; });
+        if (it == statuses.end()) continue;
+        const veyra::ServiceLiveStatus& live = it->second;
         // Pending states keep the row's old texts until they settle.
-        if (live->currentState == SERVICE_RUNNING) {
+        if (live.currentState == SERVICE_RUNNING) {
             list_.SetItemText(row, veyra::kServiceColStatus,
                               stateTexts_[static_cast<size_t>(veyra::ServiceStateTextIndex(SERVICE_RUNNING))]);
-            list_.SetItemText(row, veyra::kServiceColPid, std::to_wstring(static_cast<int32_t>(live->processId)));
-        } else if (live->currentState == SERVICE_STOPPED) {
+            list_.SetItemText(row, veyra::kServiceColPid, std::to_wstring(static_cast<int32_t>(live.processId)));
+        } else if (live.currentState == SERVICE_STOPPED) {
             list_.SetItemText(row, veyra::kServiceColStatus,
                               stateTexts_[static_cast<size_t>(veyra::ServiceStateTextIndex(SERVICE_STOPPED))]);
             list_.SetItemText(row, veyra::kServiceColPid, L"");
@@ -313,6 +354,17 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             if (IsShown()) RefreshRowsInView();
             result = 0;
             return true;
+        case kMsgStatusesRead: {
+            const std::unique_ptr<StatusAnswers> answers(reinterpret_cast<StatusAnswers*>(lp));
+            refreshing_ = false;
+            if (answers) ApplyStatuses(answers->statuses);
+            if (refreshAgain_) {
+                refreshAgain_ = false;
+                RefreshRowsInView();
+            }
+            result = 0;
+            return true;
+        }
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<NMHDR*>(lp), result);
         case WM_CONTEXTMENU:

@@ -2,19 +2,24 @@
 // state, start type and group. The state and process id of the rows on
 // screen are refreshed every two seconds while the tab is shown and after
 // every scroll; start, stop, the services console, the Details tab and an
-// online search are a right click away. Everything runs on the window thread.
+// online search are a right click away. The status queries of the refresh go
+// to the service manager, which answers slowly on a busy machine, so they run
+// on a worker and only their answers are written on the window thread.
 #pragma once
 
 #include "controls/normal_header.h"
 #include "controls/quelt_btn.h"
 #include "framework/handles.h"
 #include "resource.h"
+#include "views/services/service_control.h"
 #include "views/services/service_logic.h"
 #include "views/tab_view.h"
 
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The services list. Some list controls (Wine's) do not tell their parent
 // when a scroll ends, so the list notices it itself: the end of a scroll-bar
@@ -34,7 +39,9 @@ public:
     void Initialize() override;
 
     CServiceList& list() { return list_; }
-    // Rewrites the state and process id of every row on screen.
+    // Asks for the state and process id of every row on screen; the answers
+    // rewrite those rows when they arrive. One query runs at a time: a call
+    // while one runs asks again once it has answered.
     void RefreshRowsInView();
     // Sorts by `column`: the current column turns the direction round,
     // another one sorts ascending.
@@ -45,6 +52,9 @@ protected:
 
 private:
     void Fill();
+    // Writes the answers of a refresh to the rows on screen that they name.
+    void ApplyStatuses(const std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>>& statuses);
+    std::pair<int, int> RowsInView() const;
     void Sort();
     void Layout(int width, int height);
     bool OnNotify(NMHDR& hdr, LRESULT& result);
@@ -61,6 +71,8 @@ private:
     fw::UniqueIcon buttonIcon_;
     int sortColumn_ = 0;
     bool ascending_ = true;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
     std::array<std::wstring, veyra::kServiceStateTextCount> stateTexts_;
     std::array<std::wstring, veyra::kStartTypeTextCount> startTypeTexts_;
 };
