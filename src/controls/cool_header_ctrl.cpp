@@ -3,7 +3,10 @@
 #include "app/veyra_app.h"
 #include "mainwnd/messages.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,14 @@ Gdiplus::Color Opaque(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), Get
 void Fill(HDC dc, const RECT& r, COLORREF color) {
     ::SetBkColor(dc, color);
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+// Where a column's caption goes; its total starts from the same rectangle.
+RECT CaptionRect(const RECT& item) {
+    RECT text = item;
+    text.top += kCaptionTopGap;
+    ::InflateRect(&text, -kCaptionInsetX, -kCaptionInsetY);
+    return text;
 }
 
 }  // namespace
@@ -131,38 +142,134 @@ void CCoolheaderCtrl::Paint() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     const int width = client.right, height = client.bottom;
+    // A new total repaints only its own column; everything outside the
+    // update rectangle is left as it is on screen.
+    RECT update = paint.paint().rcPaint;
+    if (::IsRectEmpty(&update)) update = client;
+    const auto touches = [&update](const RECT& r) {
+        RECT overlap;
+        return ::IntersectRect(&overlap, &r, &update) != FALSE;
+    };
     fw::BufferedDc buffer(paint.get(), width, height);
     HDC dc = buffer.get();
     Fill(dc, client, app.windowColor);
+    // The header draws only the items that meet the clip region.
+    ::IntersectClipRect(dc, update.left, update.top, update.right, update.bottom);
     ::SendMessageW(hwnd_, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
 
-    Gdiplus::Graphics g(dc);
+    const int count = ItemCount();
+    std::vector<RECT> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) items[static_cast<size_t>(i)] = ItemRect(i);
+    DrawTotals(dc, items, update);
+
+    // The red wash, and a separator drawn over another, are left to GDI+.
+    std::optional<Gdiplus::Graphics> graphics;
+    std::optional<Gdiplus::LinearGradientBrush> alarm, fade;
     const Gdiplus::Rect band(0, client.top + kSeparatorTop, 1, height > 0 ? height : 1);
-    Gdiplus::LinearGradientBrush separator(band, Gdiplus::Color(0, 0, 0, 0), Opaque(app.windowFrameColor),
-                                           Gdiplus::LinearGradientModeVertical);
-    Gdiplus::LinearGradientBrush alarm(band, Gdiplus::Color(0x00, 0xFF, 0, 0), Gdiplus::Color(0x80, 0xFF, 0, 0),
-                                       Gdiplus::LinearGradientModeVertical);
+    const auto gdiplus = [&]() -> Gdiplus::Graphics& {
+        if (!graphics) graphics.emplace(dc);
+        return *graphics;
+    };
+    const HBITMAP separator = SeparatorStrip(dc, height);
+    // The strip is the separator over the background; where something was
+    // drawn before it (another separator of a hidden column, a red wash), the
+    // gradient is blended over that instead.
+    std::vector<int> separatorsDrawn;
+    std::vector<RECT> washes;
+    const auto overBackground = [&](int x) {
+        if (std::find(separatorsDrawn.begin(), separatorsDrawn.end(), x) != separatorsDrawn.end()) return false;
+        return std::none_of(washes.begin(), washes.end(), [x](const RECT& w) { return x >= w.left && x < w.right; });
+    };
+    const auto drawSeparator = [&](int x) {
+        const RECT line{x, kSeparatorTop, x + 1, height};
+        const bool clean = overBackground(x);
+        separatorsDrawn.push_back(x);
+        if (height <= kSeparatorTop || !touches(line)) return;
+        if (separator && clean) {
+            fw::UniqueMemoryDc strip(::CreateCompatibleDC(dc));
+            fw::SelectGuard select(strip.get(), separator);
+            ::BitBlt(dc, x, kSeparatorTop, 1, height - kSeparatorTop, strip.get(), 0, kSeparatorTop, SRCCOPY);
+            return;
+        }
+        if (!fade)
+            fade.emplace(band, Gdiplus::Color(0, 0, 0, 0), Opaque(app.windowFrameColor),
+                         Gdiplus::LinearGradientModeVertical);
+        gdiplus().FillRectangle(&*fade, x, kSeparatorTop, 1, height - kSeparatorTop);
+    };
     if (!app.themeActive) Fill(dc, RECT{0, height - 2, width, height}, app.windowColor);
 
     int sum = 0;
-    const int count = ItemCount();
     for (int i = 0; i < count; ++i) {
-        const RECT r = ItemRect(i);
-        Fill(dc, RECT{r.right - kDividerCover, r.top, r.right, r.bottom}, app.windowColor);
-        const int x = app.themeActive ? r.right : r.right - 1;
-        g.FillRectangle(&separator, x, kSeparatorTop, 1, height - kSeparatorTop);
-        if (columns && i < columnCount && columns[i].headerPercent > kAlarmPercent)
-            g.FillRectangle(&alarm, static_cast<int>(r.left), kSeparatorTop, static_cast<int>(r.right - r.left),
-                            static_cast<int>(r.bottom - r.top));
+        const RECT r = items[static_cast<size_t>(i)];
         sum += r.right - r.left;
+        Fill(dc, RECT{r.right - kDividerCover, r.top, r.right, r.bottom}, app.windowColor);
+        drawSeparator(app.themeActive ? r.right : r.right - 1);
+        if (!columns || i >= columnCount || !(columns[i].headerPercent > kAlarmPercent) || !touches(r)) continue;
+        if (!alarm)
+            alarm.emplace(band, Gdiplus::Color(0x00, 0xFF, 0, 0), Gdiplus::Color(0x80, 0xFF, 0, 0),
+                          Gdiplus::LinearGradientModeVertical);
+        gdiplus().FillRectangle(&*alarm, static_cast<int>(r.left), kSeparatorTop, static_cast<int>(r.right - r.left),
+                                static_cast<int>(r.bottom - r.top));
+        washes.push_back(r);
     }
     Fill(dc, RECT{sum, 0, width, height}, app.windowColor);
     if (count > 0) {
-        const RECT first = ItemRect(0);
+        const RECT first = items[0];
         Fill(dc, RECT{first.left, 0, first.left + 1, height}, app.windowColor);
     }
-    g.FillRectangle(&separator, sum, kSeparatorTop, 1, height - kSeparatorTop);
+    // The background was just filled under the last separator.
+    std::erase_if(separatorsDrawn, [sum](int x) { return x >= sum; });
+    drawSeparator(sum);
     buffer.Blit();
+}
+
+void CCoolheaderCtrl::DrawTotals(HDC dc, const std::vector<RECT>& items, const RECT& update) {
+    CVeyraApp& app = theApp();
+    if (!columns) return;
+    // Under some systems every font selection reads the display's settings
+    // afresh: the totals share one selection per paint.
+    std::optional<fw::SelectGuard> font;
+    for (int i = 0; i < static_cast<int>(items.size()) && i < columnCount; ++i) {
+        const veyra::ColumnSetting& c = columns[i];
+        RECT rc = items[static_cast<size_t>(i)], overlap;
+        if (!c.heatMap || c.width == 0 || !::IntersectRect(&overlap, &rc, &update)) continue;
+        if (!font) {
+            font.emplace(dc, app.uiFont.get());
+            ::SetBkMode(dc, TRANSPARENT);
+            ::SetTextColor(dc, kTotalColor);
+        }
+        RECT text = CaptionRect(rc);
+        text.top = kTotalTop;
+        const UINT align = c.alignment == 2 ? DT_RIGHT : (c.alignment == 1 ? DT_CENTER : DT_LEFT);
+        // The total may come from an old settings file: never read past its field.
+        const auto* chars = reinterpret_cast<const wchar_t*>(c.headerText);
+        const std::wstring total(chars, ::wcsnlen(chars, std::size(c.headerText)));
+        ::DrawTextW(dc, total.c_str(), -1, &text, align | DT_END_ELLIPSIS | DT_SINGLELINE);
+    }
+}
+
+HBITMAP CCoolheaderCtrl::SeparatorStrip(HDC dc, int height) {
+    CVeyraApp& app = theApp();
+    if (height <= kSeparatorTop) return nullptr;
+    if (separator_ && separatorHeight_ == height && separatorBack_ == app.windowColor &&
+        separatorFrame_ == app.windowFrameColor)
+        return separator_.get();
+    // The separator fades in from the background, which is all it is ever
+    // drawn over: drawn once into a strip, each paint only copies it.
+    separator_.reset(::CreateCompatibleBitmap(dc, 1, height));
+    if (!separator_) return nullptr;
+    separatorHeight_ = height;
+    separatorBack_ = app.windowColor;
+    separatorFrame_ = app.windowFrameColor;
+    fw::UniqueMemoryDc strip(::CreateCompatibleDC(dc));
+    fw::SelectGuard select(strip.get(), separator_.get());
+    Fill(strip.get(), RECT{0, 0, 1, height}, app.windowColor);
+    Gdiplus::Graphics g(strip.get());
+    const Gdiplus::Rect band(0, kSeparatorTop, 1, height);
+    Gdiplus::LinearGradientBrush brush(band, Gdiplus::Color(0, 0, 0, 0), Opaque(app.windowFrameColor),
+                                       Gdiplus::LinearGradientModeVertical);
+    g.FillRectangle(&brush, 0, kSeparatorTop, 1, height - kSeparatorTop);
+    return separator_.get();
 }
 
 void CCoolheaderCtrl::DrawItem(const DRAWITEMSTRUCT& dis) {
@@ -180,9 +287,7 @@ void CCoolheaderCtrl::DrawItem(const DRAWITEMSTRUCT& dis) {
     RECT rc = dis.rcItem;
     Fill(dc, rc, app.windowColor);
 
-    RECT text = rc;
-    text.top += kCaptionTopGap;
-    ::InflateRect(&text, -kCaptionInsetX, -kCaptionInsetY);
+    RECT text = CaptionRect(rc);
     if (sortColumn && ascending && *sortColumn == i && app.themeActive) {
         RECT arrow{rc.left, rc.top, rc.right, rc.top + kSortBand};
         headerTheme_.DrawBackground(dc, HP_HEADERSORTARROW, *ascending ? HSAS_SORTEDUP : HSAS_SORTEDDOWN, arrow);
@@ -199,13 +304,4 @@ void CCoolheaderCtrl::DrawItem(const DRAWITEMSTRUCT& dis) {
     if (!Legible(color, app.windowColor)) color = app.windowTextColor;
     ::SetTextColor(dc, color);
     ::DrawTextW(dc, caption, -1, &text, align | DT_END_ELLIPSIS | DT_SINGLELINE | DT_BOTTOM);
-    if (c.heatMap) {
-        fw::SelectGuard font(dc, app.uiFont.get());
-        text.top = kTotalTop;
-        ::SetTextColor(dc, kTotalColor);
-        // The total may come from an old settings file: never read past its field.
-        const auto* chars = reinterpret_cast<const wchar_t*>(c.headerText);
-        const std::wstring total(chars, ::wcsnlen(chars, std::size(c.headerText)));
-        ::DrawTextW(dc, total.c_str(), -1, &text, align | DT_END_ELLIPSIS | DT_SINGLELINE);
-    }
 }

@@ -19,6 +19,8 @@
 #include "framework/controls.h"
 #include "framework/theme.h"
 
+#include <vector>
+
 class CCoolheaderCtrl : public fw::HeaderCtrl {
 public:
     CCoolheaderCtrl() = default;
@@ -48,9 +50,17 @@ protected:
 private:
     void Paint();
     void DrawItem(const DRAWITEMSTRUCT& dis);
+    // The totals of the load columns among `items` that meet `update`, drawn
+    // after the captions.
+    void DrawTotals(HDC dc, const std::vector<RECT>& items, const RECT& update);
+    // The separator, drawn once per height and colours over the background.
+    HBITMAP SeparatorStrip(HDC dc, int height);
     HWND Owner() const { return owner ? owner : ::GetParent(hwnd_); }
 
     fw::Theme headerTheme_;
+    fw::UniqueBitmap separator_;
+    int separatorHeight_ = 0;
+    COLORREF separatorBack_ = 0, separatorFrame_ = 0;
     bool tracking_ = false;
     bool pressed_ = false;
     POINT pressPoint_{};

@@ -174,7 +174,7 @@ void CCoolListCtrl::SetCellText(int row, int column, const std::wstring& text) {
     // Most figures read the same from tick to tick; an unchanged cell costs no repaint.
     if (ItemText(row, column) == text) return;
     SetItemText(row, column, text);
-    textsChanged = true;
+    if (column >= 0 && column < 32) textsChanged |= 1u << column;
 }
 
 int CCoolListCtrl::InsertRow(int index, std::unique_ptr<ProcessRow> row, const std::wstring& text) {

@@ -73,9 +73,9 @@ public:
     int headerHeight = kDefaultHeaderHeight;
     int headerLeft = 0;
     bool widthChangeInProgress = false;
-    // Set whenever SetCellText writes a new text; a view clears it before a
-    // refresh to learn whether anything it sorts by may have moved.
-    bool textsChanged = false;
+    // One bit per column whose text SetCellText changed; a view clears it
+    // before a refresh to learn whether the column it sorts by may have moved.
+    uint32_t textsChanged = 0;
     bool ascending = true;
     int sortColumn = 0;
 

@@ -53,6 +53,30 @@ std::vector<TopWindow> ReadTopWindows() {
     return windows;
 }
 
+// Just what the window fingerprint needs, which is read on every tick: a
+// question about another process's window is a round trip to the system, so
+// tool windows are only asked their style, and a window with an owner is
+// never asked whether it is visible. The full list follows only when the
+// fingerprint changed.
+std::vector<TopWindow> ReadFingerprintWindows() {
+    std::vector<TopWindow> windows;
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        TopWindow t;
+        t.handle = reinterpret_cast<uintptr_t>(w);
+        t.toolWindow = (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+        if (!t.toolWindow) {
+            wchar_t title[kTitleChars] = {};
+            ::GetWindowTextW(w, title, kTitleChars);
+            t.title = title;
+            t.hasOwner = ::GetWindow(w, GW_OWNER) != nullptr;
+            if (!t.hasOwner) t.hasParent = ::GetParent(w) != nullptr;
+            if (!t.hasOwner && !t.hasParent) t.visible = ::IsWindowVisible(w) != FALSE;
+        }
+        windows.push_back(std::move(t));
+    }
+    return windows;
+}
+
 bool RunningUnderWine() {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -350,10 +374,11 @@ void CProcessesView::PeriodicUpdate() {
         list_.sortColumn = 0;
         SortRows();
     }
-    const std::vector<TopWindow> windows = ReadTopWindows();
-    std::wstring print = WindowFingerprint(windows);
+    std::wstring print = WindowFingerprint(ReadFingerprintWindows());
     const bool changed = print != windowFingerprint_;
     windowFingerprint_ = std::move(print);
+    // Reclassification needs every window's process; nothing else does.
+    const std::vector<TopWindow> windows = changed ? ReadTopWindows() : std::vector<TopWindow>{};
 
     const RECT client = list_.UpdateColumnsInView();
     std::optional<ProcessTimesMap> times;
@@ -363,7 +388,7 @@ void CProcessesView::PeriodicUpdate() {
     // would be one message per process on every tick.
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int onScreen = ::IsRectEmpty(&client) ? 0 : ListView_GetCountPerPage(list_.hwnd()) + 1;
-    list_.textsChanged = false;
+    list_.textsChanged = 0;
     int rows = list_.ItemCount();
     for (int i = 0; i < rows; ++i) {
         const bool shown = i >= top && i < top + onScreen;
@@ -373,9 +398,13 @@ void CProcessesView::PeriodicUpdate() {
         UpdateRow(i, shown, changed, windows, times ? &*times : nullptr);
         if (changed) rows = list_.ItemCount();
     }
-    // Reading every row's key is a message per row: when no text changed
-    // the order cannot have changed either.
-    if (!SortIsStatic() && (changed || list_.textsChanged)) SortRows();
+    // Reading every row's key is a message per row: when no text of the sort
+    // column changed the order cannot have changed either (the Name order
+    // follows the names, groups and window titles, which only change with
+    // the windows or with the Name cells).
+    const int sortBy = list_.sortColumn;
+    const bool sortTextChanged = sortBy >= 0 && sortBy < 32 && (list_.textsChanged & (1u << sortBy)) != 0;
+    if (!SortIsStatic() && (changed || sortTextChanged)) SortRows();
     UpdateHeaderTotals();
 }
 
@@ -464,7 +493,7 @@ void CProcessesView::UpdateHeaderTotals() {
     const SystemLoadSummary& load = app.systemLoad;
     const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
                              load.networkLoadPercent.load()};
-    bool changed = false;
+    HWND header = list_.header.hwnd();
     for (int c = kProcColCpu; c <= kProcColNetwork; ++c) {
         ColumnSetting& column = app.settings.processColumns[c];
         if (!column.inView) continue;
@@ -474,14 +503,20 @@ void CProcessesView::UpdateHeaderTotals() {
         const std::u16string old(column.headerText,
                                  std::find(std::begin(column.headerText), std::end(column.headerText), u'\0'));
         const float percent = static_cast<float>(value);
-        if (text16 != old || percent != column.headerPercent) {
-            std::fill(std::begin(column.headerText), std::end(column.headerText), u'\0');
-            std::copy(text16.begin(), text16.end(), column.headerText);
-            column.headerPercent = percent;
-            changed = true;
+        if (text16 == old && percent == column.headerPercent) continue;
+        // What the band shows of a column is its total and whether it is red:
+        // only a column where either changed is drawn again.
+        const bool redrawn = text16 != old || (percent > CCoolheaderCtrl::kAlarmPercent) !=
+                                                  (column.headerPercent > CCoolheaderCtrl::kAlarmPercent);
+        std::fill(std::begin(column.headerText), std::end(column.headerText), u'\0');
+        std::copy(text16.begin(), text16.end(), column.headerText);
+        column.headerPercent = percent;
+        if (redrawn && header) {
+            RECT item{};
+            Header_GetItemRect(header, c, &item);
+            ::InvalidateRect(header, &item, TRUE);
         }
     }
-    if (changed) ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
 }
 
 // ---- sorting ---------------------------------------------------------------------------
