@@ -390,6 +390,8 @@ def load():
 
 
 def ratio(a, b):
+    if b != b:  # the subject was not measured
+        return float("nan")
     return a / b if b > 0 else float("inf")
 
 
