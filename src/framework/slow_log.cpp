@@ -37,7 +37,33 @@ void Write(const char* line) {
     ::CloseHandle(file);
 }
 
+LONGLONG Now() {
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double Milliseconds(LONGLONG ticks) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
 }  // namespace
+
+SlowScope::SlowScope(const char* what) : what_(what) {
+    if (ThresholdTicks()) start_ = Now();
+}
+
+SlowScope::~SlowScope() {
+    if (!start_) return;
+    const LONGLONG spent = Now() - start_;
+    if (spent < ThresholdTicks()) return;
+    char line[192];
+    std::snprintf(line, sizeof line, "%lu scope depth %d %s: %.1f ms\n", ::GetTickCount(), depth, what_,
+                  Milliseconds(spent));
+    Write(line);
+}
 
 SlowMessageTimer::SlowMessageTimer(const char* where, HWND hwnd, UINT msg, WPARAM wp)
     : where_(where), hwnd_(hwnd), msg_(msg), wp_(wp) {

@@ -24,4 +24,17 @@ private:
     LONGLONG start_ = 0;  // 0: not timing
 };
 
+// The same for one named piece of a handler, to tell which part is slow.
+class SlowScope {
+public:
+    explicit SlowScope(const char* what);
+    ~SlowScope();
+    SlowScope(const SlowScope&) = delete;
+    SlowScope& operator=(const SlowScope&) = delete;
+
+private:
+    const char* what_;
+    LONGLONG start_ = 0;
+};
+
 }  // namespace fw

@@ -214,7 +214,10 @@ private:
     }
 
     bool Take(UINT msg, WPARAM wp, LPARAM lp) {
-        const ULONGLONG now = ::GetTickCount64();
+        // When the message was posted, not when this thread got round to it:
+        // a test that starts helpers does not run its loop meanwhile.
+        const DWORD age = ::GetTickCount() - static_cast<DWORD>(::GetMessageTime());
+        const ULONGLONG now = ::GetTickCount64() - (age < 60000 ? age : 0);
         switch (msg) {
             case kMsgSamplerAdded: {
                 std::unique_ptr<StaticFacts> facts(reinterpret_cast<StaticFacts*>(lp));

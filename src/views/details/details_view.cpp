@@ -3,6 +3,7 @@
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "framework/resources.h"
+#include "framework/slow_log.h"
 #include "mainwnd/messages.h"
 #include "procinfo/process_format.h"
 #include "properties/properties_sheet.h"
@@ -213,7 +214,11 @@ void CDetailsView::OnRecordListed(RecordRef record) {
     SetCell(row, kColSession, Number(record->sessionId));
     SetCell(row, kColCpu, L"00");
     SetCell(row, kColStatus, kRunning);
-    UpdateProcessCount();
+    {
+        fw::SlowScope scope("listed: process count");
+        UpdateProcessCount();
+    }
+    fw::SlowScope scope("listed: sort");
     if (initialRefreshDone_) Sort();
 }
 
@@ -325,14 +330,19 @@ void CDetailsView::PeriodicUpdate() {
         }
     }
     if (veyra::ProcessTimesNeedSnapshot()) {
+        fw::SlowScope scope("details: times snapshot");
         timesSnapshot_ = veyra::ReadProcessTimesSnapshot();
         NoticeNewProcesses(*timesSnapshot_);
     }
     const int count = list_.ItemCount();
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()));
-    for (int row = std::max(top, 0); row <= last; ++row) UpdateRow(row);
+    {
+        fw::SlowScope scope("details: rows");
+        for (int row = std::max(top, 0); row <= last; ++row) UpdateRow(row);
+    }
     timesSnapshot_.reset();
+    fw::SlowScope scope("details: sort");
     if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
 }
 
