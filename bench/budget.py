@@ -157,14 +157,6 @@ class Bench:
                     p.wait()
         self.started = []
 
-    def wants(self, subject):
-        """Whether --subjects (when given) names the subject: its name in lower
-        case, "veyra " dropped, brackets dropped and spaces as dashes."""
-        if not self.args.subjects:
-            return True
-        key = subject.lower().replace("veyra ", "").replace("(", "").replace(")", "").replace(" ", "-")
-        return key in self.args.subjects
-
     def xdo(self, *argv):
         subprocess.run(["xdotool", *argv], check=False)
 
@@ -297,6 +289,12 @@ class Bench:
 
     # ---- the whole run --------------------------------------------------------------
 
+    def wanted(self, subject):
+        """Whether the run measures `subject`: every one, or those whose name
+        contains a word of --subjects (the idle rate is always measured)."""
+        words = self.args.subjects
+        return not words or any(w.lower() in subject.lower() for w in words)
+
     def run(self):
         results = {}
         extra = {}
@@ -313,21 +311,21 @@ class Bench:
             print(f"N = {n}: measuring ({load()})", file=sys.stderr, flush=True)
             r = {}
             r["idle"] = self.floor("minimal_window.exe", [], "MinimalWindow")
-            if self.wants("floor (a)"):
+            if self.wanted("floor (a)"):
                 r["floor (a)"] = self.floor("floor_ntquery.exe", ["500"], "VeyraFloorNtQuery")
-            if self.wants("floor (b)"):
+            if self.wanted("floor (b)"):
                 r["floor (b)"] = self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")
-            if self.wants("peer Processes"):
+            if self.wanted("peer Processes"):
                 r["peer Processes"] = self.peer("Processes")
-            if self.wants("peer Performance"):
+            if self.wanted("peer Performance"):
                 r["peer Performance"] = self.peer("Performance")
             # Veyra's first refresh reads every process's facts once.
             settle = self.args.settle + n * self.args.settle_per_process
-            if self.wants("Veyra compact"):
+            if self.wanted("Veyra compact"):
                 r["Veyra compact"] = self.veyra("compact", 0, 0, 0, settle)
-            if self.wants("Veyra Processes"):
+            if self.wanted("Veyra Processes"):
                 r["Veyra Processes"] = self.veyra("processes", 0, 1, 0, settle)
-            if self.wants("Veyra Performance"):
+            if self.wanted("Veyra Performance"):
                 r["Veyra Performance"] = self.veyra("performance", 1, 1, 0, settle)
 
             def newrows():
@@ -336,9 +334,9 @@ class Bench:
                 _, figures = self.probe_run("newrows", self.helper, str(self.args.new_rows), timeout=600)
                 return {"newrows": figures}
 
-            if self.wants("Veyra Details"):
+            if self.wanted("Veyra Details"):
                 r["Veyra Details"] = self.veyra("details", 3, 1, 0, settle, after=newrows)
-            if self.wants("Veyra minimised"):
+            if self.wanted("Veyra minimised"):
                 r["Veyra minimised"] = self.veyra("minimised", 0, 1, 1, settle)
             idle = r["idle"]["server"]
             for figures in r.values():
@@ -392,6 +390,8 @@ def load():
 
 
 def ratio(a, b):
+    if b != b:  # the subject was not measured
+        return float("nan")
     return a / b if b > 0 else float("inf")
 
 
@@ -408,9 +408,9 @@ def print_round(n, r):
               f" {f['private']:7.1f} {float(p.get('longest_ms', 'nan')):9.1f}ms {handles:>7} {gdi:>5}")
     waits = ", ".join(f"{k[6:]} {f['settled']:.0f} s" for k, f in r.items() if "settled" in f)
     print(f"  Veyra settled (first refresh behind it) after: {waits}")
-    private = r["Veyra Processes"]["probe"].get("private_bytes", "-") if "Veyra Processes" in r else "-"
     print(f"  wineserver idle rate {r['idle']['server']:.2f} ms/s;"
-          f" Veyra's private bytes as Windows reports them: {private}")
+          f" Veyra's private bytes as Windows reports them:"
+          f" {r.get('Veyra Processes', {}).get('probe', {}).get('private_bytes', '-')}")
     d = r.get("Veyra Details", {}).get("newrows")
     if d:
         print(f"  new process to its Details row: median {d.get('median_ms')} ms,"
@@ -423,27 +423,26 @@ def verdict(ok):
 
 
 def print_summary(results, extra):
-    # With --subjects some figures are missing: a ratio or line that needs one is left out.
-    def total(r, name):
-        return r[name]["total"] if name in r else None
-
-    def r_(a, b):
-        return ratio(a, b) if a is not None and b is not None else float("nan")
-
     print("\nRatios (each measured in the same run; CPU = process + wineserver over idle)")
+    veyras = ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra minimised")
+
+    def total(r, name):
+        return r[name]["total"] if name in r else float("nan")
+
     for n, r in results.items():
         fb, fa = total(r, "floor (b)"), total(r, "floor (a)")
         pp, pf = total(r, "peer Processes"), total(r, "peer Performance")
         print(f"N = {n}")
-        for name in ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra minimised"):
-            t = total(r, name)
-            if t is None:
+        for name in veyras:
+            if name not in r:
                 continue
-            print(f"  {name:<18} / floor (a) {r_(t, fa):6.2f}   / floor (b) {r_(t, fb):6.2f}"
-                  f"   / peer Processes {r_(t, pp):5.2f}   / peer Performance {r_(t, pf):5.2f}")
+            t = r[name]["total"]
+            print(f"  {name:<18} / floor (a) {ratio(t, fa):6.2f}   / floor (b) {ratio(t, fb):6.2f}"
+                  f"   / peer Processes {ratio(t, pp):5.2f}   / peer Performance {ratio(t, pf):5.2f}")
         if "Veyra Processes" in r and "peer Processes" in r:
-            print(f"  RSS Veyra Processes / peer Processes {ratio(r['Veyra Processes']['rss'], r['peer Processes']['rss']):.2f}")
-    print("\nBudget (N = 100 and 200)")
+            print(f"  RSS Veyra Processes / peer Processes"
+                  f" {ratio(r['Veyra Processes']['rss'], r['peer Processes']['rss']):.2f}")
+    print("\nBudget (N = 100 and 200; lines whose subjects were not measured are left out)")
     lines = []
     for n, r in results.items():
         if n not in (100, 200):
@@ -451,18 +450,18 @@ def print_summary(results, extra):
         fb = total(r, "floor (b)")
         pp, pf = total(r, "peer Processes"), total(r, "peer Performance")
         for tab in ("Processes", "Details"):
-            t = total(r, "Veyra " + tab)
-            if t is None:
+            if "Veyra " + tab not in r:
                 continue
-            if pp is not None:
+            t = r["Veyra " + tab]["total"]
+            if "peer Processes" in r:
                 lines.append((f"N={n} {tab} <= peer Processes ({ratio(t, pp):.2f})", t <= pp))
-            if fb is not None:
+            if "floor (b)" in r:
                 lines.append((f"N={n} {tab} <= 2x floor (b) ({ratio(t, fb):.2f})", t <= 2 * fb))
-        t = total(r, "Veyra Performance")
-        if t is not None and pf is not None:
+        if "Veyra Performance" in r and "peer Performance" in r:
+            t = r["Veyra Performance"]["total"]
             lines.append((f"N={n} Performance <= peer Performance ({ratio(t, pf):.2f})", t <= pf))
-        m, p = total(r, "Veyra minimised"), total(r, "Veyra Processes")
-        if m is not None and p is not None:
+        if "Veyra minimised" in r and "Veyra Processes" in r:
+            m, p = r["Veyra minimised"]["total"], r["Veyra Processes"]["total"]
             lines.append((f"N={n} minimised <= 0.5x Processes ({ratio(m, p):.2f})", m <= 0.5 * p))
         if "Veyra Processes" in r and "peer Processes" in r:
             rss = ratio(r["Veyra Processes"]["rss"], r["peer Processes"]["rss"])
@@ -471,16 +470,15 @@ def print_summary(results, extra):
         if d and "p95_ms" in d:
             p95 = float(d["p95_ms"])
             lines.append((f"N={n} new row p95 <= 1200 ms ({p95:.0f} ms)", p95 <= 1200 and d.get("missed") == "0"))
-        longest = [float(r[k]["probe"].get("longest_ms", "inf")) for k in r if k.startswith("Veyra")]
-        if longest:
-            worst = max(longest)
+        measured = [k for k in r if k.startswith("Veyra")]
+        if measured:
+            worst = max(float(r[k]["probe"].get("longest_ms", "inf")) for k in measured)
             lines.append((f"N={n} longest WM_NULL <= 100 ms ({worst:.0f} ms)", worst <= 100))
     if 100 in results and 200 in results:
-        for name in ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra minimised"):
-            if name not in results[100] or name not in results[200]:
-                continue
-            g = ratio(results[200][name]["total"], results[100][name]["total"])
-            lines.append((f"{name} N=200 / N=100 <= 1.3 ({g:.2f})", g <= 1.3))
+        for name in veyras:
+            if name in results[100] and name in results[200]:
+                g = ratio(results[200][name]["total"], results[100][name]["total"])
+                lines.append((f"{name} N=200 / N=100 <= 1.3 ({g:.2f})", g <= 1.3))
     for text, ok in lines:
         print(f"  {verdict(ok):<8} {text}")
     s = extra.get("startup")
@@ -500,11 +498,11 @@ def main():
     ap.add_argument("--counts", type=int, nargs="+", default=[0, 100, 200])
     ap.add_argument("--new-rows", type=int, default=20)
     ap.add_argument("--startup-runs", type=int, default=5)
+    ap.add_argument("--subjects", nargs="+", default=[],
+                    help="measure only the subjects whose name contains one of these words"
+                         " (e.g. Veyra, peer, floor, Details); the summary lists what it can")
     ap.add_argument("--wineserver-pid", type=int, default=0)
     ap.add_argument("--shots", default="")
-    ap.add_argument("--subjects", nargs="+", default=[],
-                    help="run only these (the idle program always runs): floor-a floor-b peer-processes "
-                         "peer-performance compact processes performance details minimised")
     ap.add_argument("--keep", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args()
     bench = Bench(args)

@@ -1,5 +1,6 @@
 #include "framework/app.h"
 
+#include "framework/slow_log.h"
 #include "framework/window.h"
 
 namespace fw {
@@ -60,6 +61,7 @@ void Application::RunLoop(const std::function<bool()>& done) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        SlowMessageTimer timer("loop", msg.hwnd, msg.message, msg.wParam);
         try {
             if (PreTranslate(msg)) continue;
         } catch (...) {

@@ -1,5 +1,7 @@
 #include "framework/window.h"
 
+#include "framework/slow_log.h"
+
 #include <cstdlib>
 
 namespace fw {
@@ -101,6 +103,7 @@ Window* ReflectionTarget(HWND parent, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    SlowMessageTimer timer("window", hwnd_, msg, wp);
     try {
         if (Window* child = ReflectionTarget(hwnd_, msg, wp, lp))
             if (child->OnReflected(msg, wp, lp, result)) return true;

@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "framework/resources.h"
+#include "framework/slow_log.h"
 #include "framework/worker.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/messages.h"
@@ -653,18 +654,28 @@ void CVeyraDlg::OnTimer(UINT_PTR id) {
         return;
     }
     if (id != kTimerRefresh) return;
-    UpdateTrayIcon(NIM_MODIFY);
+    {
+        fw::SlowScope scope("tick: tray icon");
+        UpdateTrayIcon(NIM_MODIFY);
+    }
     AdvanceUptime(app.uptime, app.settings.updateInterval);
-    if (IsHungCheckTick(app.uptime)) CheckHungWindows();
-    if (app.performanceReady)
+    if (IsHungCheckTick(app.uptime)) {
+        fw::SlowScope scope("tick: hung windows");
+        CheckHungWindows();
+    }
+    if (app.performanceReady) {
+        fw::SlowScope scope("tick: performance sample");
         performance_->Sample(app.settings.moreDetails && app.currentView == performance_->hwnd());
+    }
     // Minimised or hidden in the notification area, no row is on screen: the
     // lists catch up on the first tick after the window comes back.
     if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) return;
     if (!app.settings.moreDetails) {
+        fw::SlowScope scope("tick: compact list");
         taskList_.Refresh(details_->table(), hwnd_);
         return;
     }
+    fw::SlowScope scope("tick: tab");
     switch (app.settings.selectedTab) {
         case kTabProcesses:
         case kTabUsers:
@@ -741,6 +752,16 @@ void CVeyraDlg::OnReloadColors() {
 void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
     CVeyraApp& app = theApp();
     constexpr int kSize = kTrayIconSize;
+    // Telling the shell is a message to another process, answered when that
+    // process gets to it: with the same picture there is nothing to tell.
+    const float* shownHistory = performance_ ? performance_->page().overallCpuGraph().historyA : nullptr;
+    std::vector<int> bars;
+    if (shownHistory && performance_->page().overallCpuGraph().hwnd())
+        for (const TrayBar& b : TrayBars(shownHistory)) bars.insert(bars.end(), {b.x, b.Height() > 0 ? b.top : kSize});
+    if (bars.empty()) bars.push_back(-1);  // the empty square
+    bars.push_back(static_cast<int>(app.settings.graphColors[kGraphCpu].border));
+    if (operation == NIM_MODIFY && bars == trayShown_) return;
+    trayShown_.clear();
     fw::WindowDc windowDc(hwnd_);
     fw::UniqueMemoryDc dc(::CreateCompatibleDC(windowDc.get()));
     fw::UniqueBitmap colour(::CreateCompatibleBitmap(windowDc.get(), kSize, kSize));
@@ -776,7 +797,7 @@ void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
     fw::UniqueIcon icon(::CreateIconIndirect(&info));
     tray_.hIcon = icon.get();
     // Without a shell this fails; the next tick simply tries again.
-    ::Shell_NotifyIconW(operation, &tray_);
+    if (::Shell_NotifyIconW(operation, &tray_)) trayShown_ = std::move(bars);
     tray_.hIcon = nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class CTabView;
 class CProcessesView;
@@ -92,6 +93,9 @@ private:
     HMENU mainMenu_ = nullptr;
     fw::UniqueIcon smallIcon_;
     NOTIFYICONDATAW tray_{};
+    // The bar tops the notification icon last showed, (x, top) pairs; empty
+    // until a call succeeded. An unchanged icon is not sent to the shell again.
+    std::vector<int> trayShown_;
     UINT taskbarCreatedMessage_ = 0;
     bool summaryOpen_ = false;
     bool firstPaint_ = true;

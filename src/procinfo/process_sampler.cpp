@@ -23,6 +23,9 @@ constexpr DWORD kMinPassGapMs = 100;
 constexpr DWORD kWaitForTableMs = 500;
 // Passes a new process may wait for its image name before it is listed anyway.
 constexpr int kMaxNamelessPasses = 3;
+// A process still being created usually has its name a moment later: the
+// next pass comes this soon instead of a second later.
+constexpr DWORD kNamelessRetryMs = 150;
 
 struct SnapshotEntry {
     uint32_t pid;
@@ -92,6 +95,7 @@ void StaticFacts::ApplyTo(CProcessRecord& r) {
 ProcessSampler::ProcessSampler(HWND detailsView) : state_(std::make_shared<State>()) {
     state_->view = detailsView;
     state_->stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    state_->wakeEvent.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
 ProcessSampler::~ProcessSampler() {
@@ -222,8 +226,8 @@ void ProcessSampler::RefreshAll(std::shared_ptr<State> state, bool firstTime) {
     ::PostMessageW(state->view, kMsgSamplerPassDone, firstTime ? 1 : 0, 0);
 }
 
-bool ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName,
-                                bool mayWait) {
+RecordRef ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName,
+                                     bool mayWait) {
     RecordRef record = RecordRef::Adopt(CProcessRecord::Create());
     record->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
     const std::wstring path =
@@ -232,10 +236,10 @@ bool ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstring& 
     if (record->name.empty()) record->name = snapshotName;
     // A process met while it is still being created has no image name yet;
     // listed now, it would keep an empty name (and instance) for good.
-    if (record->name.empty() && mayWait) return false;
-    record->kind = 3;
+    if (record->name.empty() && mayWait) return {};
     record->pid = pid;
-    record->iconIndex = SmallIconIndex(path);
+    // The icon comes with the facts; until then the row has none.
+    record->iconIndex = -1;
     record->parentPid = veyra::QueryParentProcessId(record->handle);
     record->sessionId = SessionOf(pid);
     record->kind = record->sessionId == 0 ? 5 : (IsApp(pid) ? 1 : 3);
@@ -244,8 +248,10 @@ bool ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstring& 
         state.table.AssignInstance(*record);
         state.table.Insert(record);
     }
-    PostOwned(state.view, kMsgSamplerAdded, 0, Gather(state, record, true));
-    return true;
+    // The row goes up now; its facts (version resource, user, counters...)
+    // take a good while longer to gather.
+    PostRecord(state.view, kMsgSamplerListed, record);
+    return record;
 }
 
 void ProcessSampler::RemoveProcess(State& state, uint32_t pid) {
@@ -301,18 +307,29 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             std::map<uint32_t, std::wstring> names;
             for (const SnapshotEntry& e : entries) names.emplace(e.pid, e.exeName);
             std::map<uint32_t, int> stillWaiting;
+            std::vector<RecordRef> listed;
             for (uint32_t pid : changes.added) {
                 if (state->stopping) return;
                 int& passes = stillWaiting[pid] = waiting[pid] + 1;
-                if (AddProcess(*state, pid, names[pid], passes < kMaxNamelessPasses))
+                if (RecordRef r = AddProcess(*state, pid, names[pid], passes < kMaxNamelessPasses)) {
+                    listed.push_back(std::move(r));
                     stillWaiting.erase(pid);
+                }
             }
             waiting = std::move(stillWaiting);
             for (uint32_t pid : changes.removed) RemoveProcess(*state, pid);
+            // Every new row of the pass is up before the first one's facts
+            // are gathered.
+            for (const RecordRef& r : listed) {
+                if (state->stopping) return;
+                PostOwned(state->view, kMsgSamplerAdded, 0, Gather(*state, r, true));
+            }
         }
         const ULONGLONG spent = ::GetTickCount64() - passStart;
-        const DWORD rest = spent + kMinPassGapMs >= kPassIntervalMs ? kMinPassGapMs
-                                                                    : static_cast<DWORD>(kPassIntervalMs - spent);
-        if (::WaitForSingleObject(stop, rest) == WAIT_OBJECT_0) return;
+        DWORD rest = spent + kMinPassGapMs >= kPassIntervalMs ? kMinPassGapMs
+                                                              : static_cast<DWORD>(kPassIntervalMs - spent);
+        if (!waiting.empty()) rest = std::min(rest, std::max(kNamelessRetryMs, kMinPassGapMs));
+        const HANDLE waits[2] = {stop, state->wakeEvent.get()};
+        if (::WaitForMultipleObjects(2, waits, FALSE, rest) == WAIT_OBJECT_0) return;
     }
 }

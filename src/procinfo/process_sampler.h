@@ -17,10 +17,13 @@
 
 // Posted by the workers to the Details view; each lParam is owned by the
 // receiver.
-inline constexpr UINT kMsgSamplerAdded = WM_APP + 1;     // lParam: StaticFacts* of a new process
+inline constexpr UINT kMsgSamplerAdded = WM_APP + 1;     // lParam: StaticFacts* of a listed new process
 inline constexpr UINT kMsgSamplerRemoved = WM_APP + 2;   // lParam: CProcessRecord* (one reference)
 inline constexpr UINT kMsgSamplerFilled = WM_APP + 3;    // lParam: StaticFacts*
 inline constexpr UINT kMsgSamplerPassDone = WM_APP + 4;  // wParam: 1 first refresh, 0 full refresh
+// A new process, posted as soon as a pass meets it, with only what the pass
+// knows (name, pid, session); kMsgSamplerAdded with the rest follows.
+inline constexpr UINT kMsgSamplerListed = WM_APP + 5;    // lParam: CProcessRecord* (one reference)
 
 // What one pass of gathering learned about a process, applied to its record
 // and its row on the window thread.
@@ -68,6 +71,9 @@ public:
     static bool IsApp(uint32_t pid);
 
     void StartEnumeration();
+    // Asks the enumeration for a pass now instead of at its next second, for
+    // a caller that has seen a process the table lacks.
+    void PassSoon() const { ::SetEvent(state_->wakeEvent.get()); }
     // A first or full refresh of every record's facts on a worker. A full
     // refresh asked for while one runs is coalesced into one more pass.
     void StartRefresh(bool firstTime);
@@ -84,13 +90,14 @@ private:
         std::atomic<bool> stopping{false};
         std::atomic<int> fullRefreshes{0};  // running or asked for
         fw::UniqueHandle stopEvent;
+        fw::UniqueHandle wakeEvent;  // auto-reset: PassSoon
     };
     static void EnumerationLoop(std::shared_ptr<State> state);
     static void RefreshAll(std::shared_ptr<State> state, bool firstTime);
     static std::unique_ptr<StaticFacts> Gather(State& state, const RecordRef& record, bool firstTime);
-    // Lists a new process; false when it should wait for the next pass (its
-    // name cannot be read yet and `mayWait`).
-    static bool AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName, bool mayWait);
+    // Lists a new process (table and kMsgSamplerListed); null when it should
+    // wait for the next pass (its name cannot be read yet and `mayWait`).
+    static RecordRef AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName, bool mayWait);
     static void RemoveProcess(State& state, uint32_t pid);
 
     std::shared_ptr<State> state_;

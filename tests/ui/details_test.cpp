@@ -298,8 +298,18 @@ TEST_F(DetailsTabTest, HelperRowAppearsAndGoes) {
     EXPECT_EQ(Lower(CellText(list_, row, kColName)), L"vhelper.exe");
     EXPECT_EQ(CellText(list_, row, kColPid), std::to_wstring(helper.Pid()));
     EXPECT_EQ(CellText(list_, row, kColStatus), L"Running");
-    EXPECT_EQ(CellText(list_, row, kColUser), CurrentUserName());
-    EXPECT_EQ(CellText(list_, row, kColDescription), L"Veyra test helper");
+    // The row goes up as soon as the process is seen; its slowly read facts
+    // (user, version resource) follow shortly.
+    const auto filled = [&] {
+        const int r = RowOfPid(list_, helper.Pid());
+        return r >= 0 && !CellText(list_, r, kColDescription).empty() && !CellText(list_, r, kColUser).empty();
+    };
+    EXPECT_TRUE(WaitFor(filled, kAnnounce + kDiagnosticWait)) << "the facts of the new row never came";
+    const int filledRow = RowOfPid(list_, helper.Pid());
+    ASSERT_GE(filledRow, 0);
+    EXPECT_EQ(Lower(CellText(list_, filledRow, kColName)), L"vhelper.exe");
+    EXPECT_EQ(CellText(list_, filledRow, kColUser), CurrentUserName());
+    EXPECT_EQ(CellText(list_, filledRow, kColDescription), L"Veyra test helper");
 
     helper.Kill();
     ASSERT_TRUE(helper.WaitExit());

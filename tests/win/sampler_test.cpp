@@ -89,7 +89,7 @@ public:
         if (!hwnd_) return;
         // What is still queued is owned by the messages: take it before the window goes.
         MSG msg;
-        while (::PeekMessageW(&msg, hwnd_, kMsgSamplerAdded, kMsgSamplerPassDone, PM_REMOVE))
+        while (::PeekMessageW(&msg, hwnd_, kMsgSamplerAdded, kMsgSamplerListed, PM_REMOVE))
             Take(msg.message, msg.wParam, msg.lParam);
         ::DestroyWindow(hwnd_);
     }
@@ -125,6 +125,7 @@ public:
     std::vector<std::unique_ptr<StaticFacts>> added;
     std::vector<std::unique_ptr<StaticFacts>> filled;
     std::vector<RecordRef> removed;
+    std::vector<RecordRef> listed;
     std::vector<Announcement> order;
     int firstPasses = 0;
     int fullPasses = 0;
@@ -144,7 +145,10 @@ private:
     }
 
     bool Take(UINT msg, WPARAM wp, LPARAM lp) {
-        const ULONGLONG now = ::GetTickCount64();
+        // When the message was posted, not when this thread got round to it:
+        // a test that starts helpers does not run its loop meanwhile.
+        const DWORD age = ::GetTickCount() - static_cast<DWORD>(::GetMessageTime());
+        const ULONGLONG now = ::GetTickCount64() - (age < 60000 ? age : 0);
         switch (msg) {
             case kMsgSamplerAdded: {
                 std::unique_ptr<StaticFacts> facts(reinterpret_cast<StaticFacts*>(lp));
@@ -162,6 +166,12 @@ private:
                 RecordRef record = RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp));
                 order.push_back({msg, record.get(), now});
                 removed.push_back(std::move(record));
+                break;
+            }
+            case kMsgSamplerListed: {
+                RecordRef record = RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp));
+                order.push_back({msg, record.get(), now});
+                listed.push_back(std::move(record));
                 break;
             }
             case kMsgSamplerPassDone:
@@ -311,6 +321,52 @@ TEST_F(ProcessSamplerTest, StartedHelperIsAnnouncedWithItsFacts) {
     }
     EXPECT_EQ(record.description, L"Veyra test helper");
     EXPECT_EQ(record.userName, CurrentUserName());
+}
+
+// The row of a new process must not wait for its facts: the record is
+// announced as listed first, with its name and pid, and the facts follow for
+// the same record.
+TEST_F(ProcessSamplerTest, NewHelperIsListedBeforeItsFacts) {
+    StartEnumerationAfterFirstPass();
+    Helper helper;
+    StaticFacts* facts = WaitAdded(helper.pid(), helper.readyTick());
+    ASSERT_NE(facts, nullptr);
+    const CProcessRecord* record = facts->record.get();
+    const std::optional<ULONGLONG> listed = view_.TickOf(kMsgSamplerListed, record);
+    ASSERT_TRUE(listed) << "the facts came without a listing of the same record";
+    EXPECT_LE(*listed, *view_.TickOf(kMsgSamplerAdded, record));
+    EXPECT_EQ(record->pid, helper.pid());
+    EXPECT_EQ(Lower(record->name), L"vhelper.exe");
+    EXPECT_EQ(Find(helper.pid()).get(), record);
+    // Listed once, not again with its facts or a later pass.
+    EXPECT_EQ(std::count_if(view_.listed.begin(), view_.listed.end(),
+                            [&](const RecordRef& r) { return r.get() == record; }),
+              1);
+}
+
+// A caller that has seen a process the table lacks (the Details tick reads a
+// system snapshot anyway) asks for a pass now: the process is listed well
+// within the second the passes otherwise wait. Three helpers in a row, so that
+// passes falling early by chance do not hide a pass that never came.
+TEST_F(ProcessSamplerTest, PassSoonListsANewHelperWithinAFractionOfTheInterval) {
+    StartEnumerationAfterFirstPass();
+    constexpr ULONGLONG kSoonMs = 600;
+    for (int round = 0; round < 3; ++round) {
+        Helper helper;
+        sampler_->PassSoon();
+        const ULONGLONG asked = ::GetTickCount64();
+        const auto listedRecord = [&]() -> const CProcessRecord* {
+            for (const RecordRef& r : view_.listed)
+                if (r->pid == helper.pid()) return r.get();
+            return nullptr;
+        };
+        ASSERT_TRUE(wintest::RunLoopUntil([&] { return listedRecord() != nullptr; }, 10000))
+            << "round " << round << ": never listed";
+        const ULONGLONG tick = *view_.TickOf(kMsgSamplerListed, listedRecord());
+        EXPECT_LE(tick > asked ? tick - asked : 0, kSoonMs) << "round " << round;
+        // The facts of this one are in before the next starts.
+        ASSERT_NE(WaitAdded(helper.pid(), helper.readyTick()), nullptr);
+    }
 }
 
 // A pass can meet a process while its creation is still under way: Wine then

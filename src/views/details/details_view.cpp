@@ -3,6 +3,7 @@
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "framework/resources.h"
+#include "framework/slow_log.h"
 #include "mainwnd/messages.h"
 #include "procinfo/process_format.h"
 #include "properties/properties_sheet.h"
@@ -198,19 +199,47 @@ void CDetailsView::WriteStaticCells(int row, const StaticFacts& f) {
     SetCell(row, kColBasePriority, f.priorityText);
 }
 
+void CDetailsView::OnRecordListed(RecordRef record) {
+    // The list holds a plain pointer: the table's reference keeps the record
+    // until the removal message has taken the row away.
+    int32_t icon;
+    std::wstring name;
+    {
+        std::lock_guard lock(table().Lock());
+        icon = record->iconIndex;
+        name = record->name;
+    }
+    const int row = list_.InsertItem(0, name, icon, reinterpret_cast<LPARAM>(record.get()));
+    SetCell(row, kColPid, Number(record->pid));
+    SetCell(row, kColSession, Number(record->sessionId));
+    SetCell(row, kColCpu, L"00");
+    SetCell(row, kColStatus, kRunning);
+    {
+        fw::SlowScope scope("listed: process count");
+        UpdateProcessCount();
+    }
+    fw::SlowScope scope("listed: sort");
+    if (initialRefreshDone_) Sort();
+}
+
 void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
     const RecordRef record = facts->record;
+    const int row = RowOfRecord(record.get());
+    if (row < 0) return;  // ended before its facts were gathered
     {
         std::lock_guard lock(table().Lock());
         facts->ApplyTo(*record);
     }
-    const int row = list_.InsertItem(0, record->name, record->iconIndex,
-                                     reinterpret_cast<LPARAM>(record.get()));
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = record->iconIndex;
+    ListView_SetItem(list_.hwnd(), &item);
     WriteStaticCells(row, *facts);
+    // The other views list a process with its facts, as they always have.
     PostRecord(processesList_, veyra::kMsgProcessAdded, record);
     PostRecord(usersView_, veyra::kMsgProcessAdded, record);
     if (record->kind == 1) PostRecord(mainWindow_, veyra::kMsgAppAdded, record);
-    UpdateProcessCount();
     if (initialRefreshDone_) Sort();
 }
 
@@ -300,14 +329,38 @@ void CDetailsView::PeriodicUpdate() {
                 if (RecordRef r = table().Find(entry.th32ProcessID)) r->threadCount = entry.cntThreads;
         }
     }
-    if (veyra::ProcessTimesNeedSnapshot())
+    if (veyra::ProcessTimesNeedSnapshot()) {
+        fw::SlowScope scope("details: times snapshot");
         timesSnapshot_ = veyra::ReadProcessTimesSnapshot();
+        NoticeNewProcesses(*timesSnapshot_);
+    }
     const int count = list_.ItemCount();
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()));
-    for (int row = std::max(top, 0); row <= last; ++row) UpdateRow(row);
+    {
+        fw::SlowScope scope("details: rows");
+        for (int row = std::max(top, 0); row <= last; ++row) UpdateRow(row);
+    }
     timesSnapshot_.reset();
+    fw::SlowScope scope("details: sort");
     if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
+}
+
+void CDetailsView::NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot) {
+    // The enumeration looks once a second; this snapshot is taken anyway, and
+    // a process it shows first gets its row up to half a second sooner.
+    std::set<uint32_t> unlisted;
+    bool fresh = false;
+    {
+        std::lock_guard lock(table().Lock());
+        for (const auto& [pid, times] : snapshot) {
+            if (table().Find(pid)) continue;
+            unlisted.insert(pid);
+            fresh = fresh || !unlisted_.count(pid);
+        }
+    }
+    unlisted_ = std::move(unlisted);
+    if (fresh) sampler_->PassSoon();
 }
 
 void CDetailsView::UpdateRow(int row) {
@@ -599,6 +652,10 @@ bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return true;
         case veyra::kMsgFullRefresh:
             RefreshNow();
+            result = 0;
+            return true;
+        case kMsgSamplerListed:
+            OnRecordListed(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
             result = 0;
             return true;
         case kMsgSamplerAdded:

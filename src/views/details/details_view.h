@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 class CDetailsView : public CTabView {
 public:
@@ -63,7 +64,11 @@ private:
     bool InView(int column) const;
     void UpdateProcessCount();
 
+    void OnRecordListed(RecordRef record);
     void OnFactsAdded(std::unique_ptr<StaticFacts> facts);
+    // Asks the enumeration for a pass when the tick's snapshot shows a process
+    // the table lacks.
+    void NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot);
     void OnFactsFilled(std::unique_ptr<StaticFacts> facts);
     void OnRecordRemoved(RecordRef record);
     void OnPassDone(bool firstTime);
@@ -86,4 +91,7 @@ private:
     HWND mainWindow_ = nullptr;
     // Per-tick process times where GetProcessTimes cannot be trusted.
     std::optional<veyra::ProcessTimesMap> timesSnapshot_;
+    // The processes of the last tick's snapshot that the table lacked; each
+    // asks for one early pass only.
+    std::set<uint32_t> unlisted_;
 };
