@@ -3,6 +3,7 @@
 // sheet closes.
 
 #include "framework/property_sheet.h"
+#include "helper_process.h"
 #include "win_test_ids.h"
 #include "win_test_support.h"
 
@@ -16,15 +17,7 @@
 
 namespace {
 
-template <typename F>
-bool PollUntil(F done, DWORD timeoutMs = 10000) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        if (done()) return true;
-        if (::GetTickCount() - start > timeoutMs) return done();
-        ::Sleep(20);
-    }
-}
+using wintest::PollUntil;
 
 class TestPage : public fw::PropertyPage {
 public:
