@@ -211,6 +211,13 @@ TEST_F(PerformanceWidgetsTest, NumaModeShowsOneHeatCellPerLogicalProcessor) {
     })) << "no heat grid shown";
     EXPECT_FALSE(ShownStatic(WindowRect(grid).bottom - WindowRect(grid).top)) << "a graph is shown as well";
 
+    // Let a tick write the processors' use into the cells; the page's layout has settled by then,
+    // so the cells are worked out from the grid's size after it.
+    std::wstring value = CellText(list_, 0, 1);
+    WaitFor([&] { return CellText(list_, 0, 1) != value; });
+    WaitUntilIdle(main_);
+    Screenshot(L"performance_heatgrid.png");
+
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     const veyra::GridShape shape = veyra::ProcessorGridShape(static_cast<int>(info.dwNumberOfProcessors));
@@ -224,12 +231,6 @@ TEST_F(PerformanceWidgetsTest, NumaModeShowsOneHeatCellPerLogicalProcessor) {
         ClientToScreen(grid, &p);
         return ScreenPixel(p);
     };
-    // Let a tick write the processors' use into the cells.
-    std::wstring value = CellText(list_, 0, 1);
-    WaitFor([&] { return CellText(list_, 0, 1) != value; });
-    WaitUntilIdle(main_);
-    Screenshot(L"performance_heatgrid.png");
-
     // Each cell is filled with a mix of the processor background and fill, whatever its use; the
     // cells are divided by one-pixel lines in the grid colour.
     auto isCellColour = [&](COLORREF c) {
