@@ -4,7 +4,6 @@
 #include "app/veyra_app.h"
 #include "controls/confirm_box.h"
 #include "framework/resources.h"
-#include "framework/slow_log.h"
 #include "framework/worker.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
@@ -168,7 +167,6 @@ void CProcessesView::OnRebuild() {
     }
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     list_.DeleteAllItems();
-    memoryOwed_.clear();
     for (const RecordRef& r : records)
         if (r->pid != 0) AddRow(r, list_.ItemCount(), true);
     if (theApp().settings.groupByType) AddGroupHeaders();
@@ -273,11 +271,6 @@ void CProcessesView::ForgetProcess(CProcessRecord* record) {
         case kCatWindows: --windowsCount_; break;
         default: break;
     }
-    for (int r = i; r < list_.ItemCount(); ++r) {
-        const ProcessRow* gone = list_.Row(r);
-        if (!gone || (r > i && gone->rowKind != kRowWindow)) break;
-        memoryOwed_.erase(gone);
-    }
     list_.DeleteRowWithChildren(i);
     UpdateEndTaskButton();
 }
@@ -318,15 +311,6 @@ void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFa
     std::map<const CProcessRecord*, const ProcessFacts*> byRecord;
     for (const ProcessFacts& f : *facts) byRecord[f.record.get()] = &f;
     const bool refresh = use == FactsUse::kRefresh;
-    // The memory figure is a question to the system per process: only the
-    // rows on screen ask it now, the others when they come into view (or all
-    // of them when the rows are sorted by it).
-    const bool allMemory = list_.sortColumn == kProcColMemory;
-    RECT client{};
-    ::GetClientRect(list_.hwnd(), &client);
-    const int top = ListView_GetTopIndex(list_.hwnd());
-    const int onScreen = ::IsRectEmpty(&client) ? 0 : ListView_GetCountPerPage(list_.hwnd()) + 1;
-    fw::SlowScope scope("processes: facts rows");
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     const int count = list_.ItemCount();
     for (int i = 0; i < count; ++i) {
@@ -353,15 +337,7 @@ void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFa
         list_.SetCellText(i, kProcColCpu, kCpuZeroText);
         record.cpuPercent = 0;
         row->heat[kProcColCpu] = 0;
-        const bool owed = !allMemory && (i < top || i >= top + onScreen);
-        if (row->rowKind == kRowWindow && i > 0) {
-            // A window's row shows its process's figure, written just above.
-            list_.SetCellText(i, kProcColMemory, list_.ItemText(i - 1, kProcColMemory));
-        } else if (!owed) {
-            WriteMemoryCell(i, *row, record);
-        }
-        if (owed) memoryOwed_.insert(row);
-        else memoryOwed_.erase(row);
+        WriteMemoryCell(i, *row, record);
         row->heat[kProcColMemory] = std::max(row->heat[kProcColMemory], 0.001);
         list_.SetCellText(i, kProcColDisk, kDiskZeroText);
         list_.SetCellText(i, kProcColNetwork, kNetworkZeroText);
@@ -442,8 +418,6 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
         if (!onScreen || !columns[kProcColName].inView) return;
         if (const ProcessRow* above = i > 0 ? list_.Row(i - 1) : nullptr)
             for (int c = kProcColCpu; c <= kProcColNetwork; ++c) row->heat[c] = above->heat[c];
-        if (!memoryOwed_.empty() && memoryOwed_.erase(row) > 0 && i > 0)
-            list_.SetCellText(i, kProcColMemory, list_.ItemText(i - 1, kProcColMemory));
         wchar_t title[kTitleChars] = {};
         ::GetWindowTextW(row->window, title, kTitleChars);
         row->windowTitle = title;
@@ -469,8 +443,7 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
     if (columns[kProcColMemory].inView) {
         const double oldWorkingSet = record.workingSet;
         processInfo_.UpdateMemoryCounters(record);
-        const bool owed = !memoryOwed_.empty() && memoryOwed_.erase(row) > 0;
-        if (owed || record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record);
+        if (record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record);
     }
     IO_COUNTERS io{};
     const bool haveIo = record.handle && ::GetProcessIoCounters(record.handle, &io);

@@ -13,7 +13,6 @@
 #include "views/processes/processes_logic.h"
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,4 @@ private:
     // Where the private working set cannot be read at all, the working set
     // stands in for it in the memory cell.
     bool workingSetStandsIn_ = false;
-    // Rows off screen at the last refresh, whose memory cell is written when
-    // they are next on screen.
-    std::set<const ProcessRow*> memoryOwed_;
 };
