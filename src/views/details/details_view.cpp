@@ -23,6 +23,10 @@ constexpr int kTabServices = 4;
 constexpr int kButtonBottomGap = 13;
 constexpr int kStripHeight = 50;
 
+// Sorts the rows once the news of new processes queued before it is in.
+constexpr UINT kMsgSortPending = WM_APP + 20;
+constexpr int kMaxSortDeferrals = 50;
+
 const wchar_t kRunning[] = L"Running";
 const wchar_t kNotResponding[] = L"Not Responding";
 
@@ -218,8 +222,7 @@ void CDetailsView::OnRecordListed(RecordRef record) {
         fw::SlowScope scope("listed: process count");
         UpdateProcessCount();
     }
-    fw::SlowScope scope("listed: sort");
-    if (initialRefreshDone_) Sort();
+    if (initialRefreshDone_) SortSoon();
 }
 
 void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
@@ -240,7 +243,33 @@ void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
     PostRecord(processesList_, veyra::kMsgProcessAdded, record);
     PostRecord(usersView_, veyra::kMsgProcessAdded, record);
     if (record->kind == 1) PostRecord(mainWindow_, veyra::kMsgAppAdded, record);
-    if (initialRefreshDone_) Sort();
+    if (initialRefreshDone_) SortSoon();
+}
+
+void CDetailsView::SortSoon() {
+    // New processes come in bursts, each a message of its own: a sort per row
+    // would read every row and sort the whole list once per new process. One
+    // posted request stands for all of them and runs once the burst is in.
+    if (sortPending_) return;
+    sortPending_ = ::PostMessageW(hwnd_, kMsgSortPending, 0, 0) != FALSE;
+    if (!sortPending_) Sort();
+}
+
+void CDetailsView::OnSortPending() {
+    // More news of new processes still queued: they sort with this request.
+    // The limit keeps a steady stream from holding the order back for long.
+    MSG queued;
+    if (sortDeferrals_ < kMaxSortDeferrals &&
+        (::PeekMessageW(&queued, hwnd_, kMsgSamplerListed, kMsgSamplerListed, PM_NOREMOVE | PM_NOYIELD) ||
+         ::PeekMessageW(&queued, hwnd_, kMsgSamplerAdded, kMsgSamplerAdded, PM_NOREMOVE | PM_NOYIELD)) &&
+        ::PostMessageW(hwnd_, kMsgSortPending, 0, 0)) {
+        ++sortDeferrals_;
+        return;
+    }
+    sortPending_ = false;
+    sortDeferrals_ = 0;
+    fw::SlowScope scope("details: sort of new rows");
+    Sort();
 }
 
 void CDetailsView::OnFactsFilled(std::unique_ptr<StaticFacts> facts) {
@@ -672,6 +701,10 @@ bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return true;
         case kMsgSamplerPassDone:
             OnPassDone(wp != 0);
+            result = 0;
+            return true;
+        case kMsgSortPending:
+            OnSortPending();
             result = 0;
             return true;
         default:

@@ -66,6 +66,9 @@ private:
 
     void OnRecordListed(RecordRef record);
     void OnFactsAdded(std::unique_ptr<StaticFacts> facts);
+    // Sorts once the queued news of new processes has been handled.
+    void SortSoon();
+    void OnSortPending();
     // Asks the enumeration for a pass when the tick's snapshot shows a process
     // the table lacks.
     void NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot);
@@ -85,6 +88,9 @@ private:
     std::unique_ptr<ProcessSampler> sampler_;
     fw::UniqueImageList rowHeightImages_;
     bool initialRefreshDone_ = false;
+    // A sort request for new rows is queued; how often it made way for more news.
+    bool sortPending_ = false;
+    int sortDeferrals_ = 0;
     int headerMenuColumn_ = -1;
     HWND processesList_ = nullptr;
     HWND usersView_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/veyra_app.h"
 #include "controls/confirm_box.h"
 #include "framework/resources.h"
+#include "framework/slow_log.h"
 #include "framework/worker.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
@@ -311,6 +312,7 @@ void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFa
     std::map<const CProcessRecord*, const ProcessFacts*> byRecord;
     for (const ProcessFacts& f : *facts) byRecord[f.record.get()] = &f;
     const bool refresh = use == FactsUse::kRefresh;
+    fw::SlowScope scope("processes: facts rows");
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     const int count = list_.ItemCount();
     for (int i = 0; i < count; ++i) {
@@ -342,7 +344,10 @@ void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFa
         list_.SetCellText(i, kProcColDisk, kDiskZeroText);
         list_.SetCellText(i, kProcColNetwork, kNetworkZeroText);
     }
-    if (refresh && !SortIsStatic()) SortRows();
+    if (refresh && !SortIsStatic()) {
+        fw::SlowScope sortScope("processes: facts sort");
+        SortRows();
+    }
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
     ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
