@@ -165,16 +165,17 @@ TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {
 
     // Disk 0 holds C: on its first partition: the row's title carries " C:" and the box says it
     // is the system disk. The title is painted, so its length is measured against the first
-    // adapter's "以太网", about as wide as "磁盘 0" alone; the letters add some 30 pixels.
+    // adapter's "以太网", about as wide as "磁盘 0" alone; the letters add some 30 pixels. They
+    // come from a worker that opens every drive, which on a loaded machine can take a while.
     if (!adapters.empty()) {
         SetForegroundWindow(main_);
         WaitUntilIdle(main_);
-        EXPECT_EQ(
-            Eventually([&] { return TitleRightEdge(list_, 2) >= TitleRightEdge(list_, 3) + 15; },
-                       true),
-            true)
-            << "disk title ends at " << TitleRightEdge(list_, 2) << ", adapter title at "
-            << TitleRightEdge(list_, 3);
+        const bool lettered = WaitFor(
+            [&] { return TitleRightEdge(list_, 2) >= TitleRightEdge(list_, 3) + 15; },
+            Millis(30000));
+        if (!lettered) Screenshot(L"disk_title_without_letters.png");
+        EXPECT_TRUE(lettered) << "disk title ends at " << TitleRightEdge(list_, 2)
+                              << ", adapter title at " << TitleRightEdge(list_, 3);
     }
     Show(2);
     EXPECT_EQ(WindowText(GetDlgItem(page_, kDescriptionId)), kDiskFriendlyName);
