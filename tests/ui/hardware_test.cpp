@@ -8,10 +8,14 @@
 
 #include <winsock2.h>
 #include <iphlpapi.h>
+#include <winioctl.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver.h"
@@ -20,7 +24,6 @@
 
 namespace veyra::ui {
 namespace {
-
 
 // Wine has no disk enumeration of its own: the test registers disk 0 as Windows would.
 constexpr wchar_t kDiskInstance[] = L"SCSI\\Disk&Ven_Veyra&Prod_Hardware_Disk\\4&1&0&000000";
@@ -64,6 +67,32 @@ int LogicalProcessorCount() {
         if (info[i].Relationship == RelationProcessorCore)
             count += __builtin_popcountll(static_cast<unsigned long long>(info[i].ProcessorMask));
     return count;
+}
+
+// Which disk C: lies on, asked the way the page asks it; the error code when the system does not
+// say (Wine answers through its mount manager, which runs in a service process of its own).
+struct DriveDisk {
+    bool known = false;
+    DWORD disk = 0;
+    DWORD error = 0;
+};
+DriveDisk DiskOfDriveC() {
+    DriveDisk out;
+    HANDLE volume = CreateFileW(L"\\\\.\\C:", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (volume == INVALID_HANDLE_VALUE) {
+        out.error = GetLastError();
+        return out;
+    }
+    STORAGE_DEVICE_NUMBER number{};
+    DWORD bytes = 0;
+    out.known = DeviceIoControl(volume, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number,
+                                sizeof number, &bytes, nullptr) &&
+                bytes >= sizeof number;
+    out.error = out.known ? 0 : GetLastError();
+    out.disk = number.DeviceNumber;
+    CloseHandle(volume);
+    return out;
 }
 
 // Descriptions of the Ethernet and wireless adapters and whether each has an IPv4 address.
@@ -167,12 +196,27 @@ TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {
     // is the system disk. The title is painted, so its length is measured against the first
     // adapter's "以太网", about as wide as "磁盘 0" alone; the letters add some 30 pixels. They
     // come from a worker that opens every drive, which on a loaded machine can take a while.
-    if (!adapters.empty()) {
+    // When the system itself does not tell which disk C: is on, the page has no letters to show:
+    // that is checked on a machine that tells.
+    // Asked on a thread of its own: a mount manager that does not answer must not hold the test.
+    auto asked = std::make_shared<std::promise<DriveDisk>>();
+    std::future<DriveDisk> answer = asked->get_future();
+    std::thread([asked] { asked->set_value(DiskOfDriveC()); }).detach();
+    DriveDisk driveC;
+    if (answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+        driveC = answer.get();
+    else
+        driveC.error = WAIT_TIMEOUT;
+    if (!driveC.known || driveC.disk != 0)
+        std::printf("not checked: the disk of C: is %s (error %lu)\n",
+                    driveC.known ? "not disk 0" : "unknown",
+                    static_cast<unsigned long>(driveC.error));
+    if (!adapters.empty() && driveC.known && driveC.disk == 0) {
         SetForegroundWindow(main_);
         WaitUntilIdle(main_);
-        const bool lettered = WaitFor(
-            [&] { return TitleRightEdge(list_, 2) >= TitleRightEdge(list_, 3) + 15; },
-            Millis(30000));
+        const bool lettered =
+            WaitFor([&] { return TitleRightEdge(list_, 2) >= TitleRightEdge(list_, 3) + 15; },
+                    Millis(30000));
         if (!lettered) Screenshot(L"disk_title_without_letters.png");
         EXPECT_TRUE(lettered) << "disk title ends at " << TitleRightEdge(list_, 2)
                               << ", adapter title at " << TitleRightEdge(list_, 3);
