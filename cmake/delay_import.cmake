@@ -13,9 +13,15 @@
 #   veyra_delay_import_libs(<out_var> <lib>...)
 # sets <out_var> to the full paths of the delay-load libraries of <lib>...
 
-find_program(VEYRA_DLLTOOL NAMES x86_64-w64-mingw32-dlltool llvm-dlltool REQUIRED)
-
 function(veyra_delay_import_libs out_var)
+    # lld (14) links dlltool's delay-load libraries, but the program then faults
+    # writing the first delayed function's address: a clang build keeps the
+    # ordinary import libraries.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(${out_var} ${ARGN} PARENT_SCOPE)
+        return()
+    endif()
+    find_program(VEYRA_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
     set(paths)
     set(dir ${CMAKE_BINARY_DIR}/delay_import)
     file(MAKE_DIRECTORY ${dir})
