@@ -231,6 +231,7 @@ bool ReadSmbiosTables(SmbiosBuffer& buffer) {
     buffer.data.fill(0);
     buffer.majorVersion = buffer.minorVersion = 0;
     buffer.dataLength = 0;
+    if (ReadSmbiosFromFirmware(buffer)) return true;  // the same table; WMI maps a dozen DLLs
     if (ReadSmbiosFromWmi(buffer) && buffer.dataLength > 0)
         return buffer.dataLength < kSmbiosCapacity;
     return ReadSmbiosFromFirmware(buffer);
