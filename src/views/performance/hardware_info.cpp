@@ -231,10 +231,10 @@ bool ReadSmbiosTables(SmbiosBuffer& buffer) {
     buffer.data.fill(0);
     buffer.majorVersion = buffer.minorVersion = 0;
     buffer.dataLength = 0;
-    if (ReadSmbiosFromFirmware(buffer)) return true;  // the same table; WMI maps a dozen DLLs
-    if (ReadSmbiosFromWmi(buffer) && buffer.dataLength > 0)
-        return buffer.dataLength < kSmbiosCapacity;
-    return ReadSmbiosFromFirmware(buffer);
+    // The firmware-table call and WMI give the same table; WMI maps a dozen DLLs
+    // into the process, so it is asked only when the firmware call has none.
+    if (ReadSmbiosFromFirmware(buffer)) return true;
+    return ReadSmbiosFromWmi(buffer) && buffer.dataLength > 0 && buffer.dataLength < kSmbiosCapacity;
 }
 
 MemoryModules ReadMemoryModules() {
