@@ -49,11 +49,6 @@ void PostRecord(HWND hwnd, UINT msg, const RecordRef& record) {
     if (!::PostMessageW(hwnd, msg, 0, reinterpret_cast<LPARAM>(raw))) RecordRef::Adopt(raw);
 }
 
-int32_t SystemProcessCount() {
-    PERFORMANCE_INFORMATION info{sizeof info};
-    return ::GetPerformanceInfo(&info, sizeof info) ? static_cast<int32_t>(info.ProcessCount) : 0;
-}
-
 std::wstring Number(uint64_t v) { return std::to_wstring(v); }
 
 // The keys of one sort, read once from the rows before LVM_SORTITEMS runs:
@@ -143,7 +138,7 @@ void CDetailsView::InitialFill() {
         SetCell(row, kColCpu, L"00");
         SetCell(row, kColStatus, kRunning);
     }
-    theApp().systemLoad.processCount = list_.ItemCount();
+    UpdateProcessCount();
     Sort();
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
@@ -184,7 +179,12 @@ RecordRef CDetailsView::SelectedRecord() const {
     return RecordRef::Share(reinterpret_cast<CProcessRecord*>(list_.ItemData(row)));
 }
 
-void CDetailsView::UpdateProcessCount() { theApp().systemLoad.processCount = SystemProcessCount(); }
+void CDetailsView::UpdateProcessCount() {
+    // The list holds a row for every process of the last pass. Asking the
+    // system instead walks every process and thread under Wine, once for each
+    // process that starts or ends.
+    theApp().systemLoad.processCount = list_.ItemCount();
+}
 
 void CDetailsView::WriteStaticCells(int row, const StaticFacts& f) {
     const CProcessRecord& r = *f.record;
@@ -218,10 +218,7 @@ void CDetailsView::OnRecordListed(RecordRef record) {
     SetCell(row, kColSession, Number(record->sessionId));
     SetCell(row, kColCpu, L"00");
     SetCell(row, kColStatus, kRunning);
-    {
-        fw::SlowScope scope("listed: process count");
-        UpdateProcessCount();
-    }
+    UpdateProcessCount();
     if (initialRefreshDone_) SortSoon();
 }
 
