@@ -454,17 +454,26 @@ void CDetailsView::UpdateRow(int row) {
     if (InView(kColUserObjects)) SetCell(row, kColUserObjects, Number(r->handle ? ::GetGuiResources(r->handle, GR_USEROBJECTS) : 0));
     if (InView(kColGdiObjects)) SetCell(row, kColGdiObjects, Number(r->handle ? ::GetGuiResources(r->handle, GR_GDIOBJECTS) : 0));
 
-    IO_COUNTERS io{};
-    const bool haveIo = r->pid != 0 && r->handle && ::GetProcessIoCounters(r->handle, &io);
-    const uint64_t ioValues[6] = {io.ReadOperationCount, io.WriteOperationCount, io.OtherOperationCount,
-                                  io.ReadTransferCount,  io.WriteTransferCount,  io.OtherTransferCount};
-    for (int i = 0; i < 6; ++i)
-        if (InView(kColIoReads + i))
-            SetCell(row, kColIoReads + i, r->pid == 0 ? L"" : veyra::IoCountText(haveIo ? ioValues[i] : 0));
+    // Each of these asks the system about another process, a round trip to
+    // the server under Wine; a column out of view does not need the answer.
+    bool ioInView = false;
+    for (int i = 0; i < 6; ++i) ioInView = ioInView || InView(kColIoReads + i);
+    if (ioInView) {
+        IO_COUNTERS io{};
+        const bool haveIo = r->pid != 0 && r->handle && ::GetProcessIoCounters(r->handle, &io);
+        const uint64_t ioValues[6] = {io.ReadOperationCount,  io.WriteOperationCount,
+                                      io.OtherOperationCount, io.ReadTransferCount,
+                                      io.WriteTransferCount,  io.OtherTransferCount};
+        for (int i = 0; i < 6; ++i)
+            if (InView(kColIoReads + i))
+                SetCell(row, kColIoReads + i,
+                        r->pid == 0 ? L"" : veyra::IoCountText(haveIo ? ioValues[i] : 0));
+    }
 
     if (InView(kColCpuTime)) SetCell(row, kColCpuTime, veyra::CpuTimeText(cpuTime));
     if (InView(kColThreads)) SetCell(row, kColThreads, Number(r->threadCount));
-    SetCell(row, kColBasePriority, info.GetPriorityClassName(r->handle));
+    if (InView(kColBasePriority))
+        SetCell(row, kColBasePriority, info.GetPriorityClassName(r->handle));
 }
 
 void CDetailsView::Sort() {
