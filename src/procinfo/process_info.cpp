@@ -115,6 +115,7 @@ int64_t FileTimeValue(const FILETIME& ft) {
 }
 
 // Fields of one SystemProcessInformation entry in the 64-bit layout.
+constexpr size_t kSpiThreadCount = 4;
 constexpr size_t kSpiUserTime = 40;
 constexpr size_t kSpiKernelTime = 48;
 constexpr size_t kSpiProcessId = 80;
@@ -134,7 +135,8 @@ ProcessTimesMap ParseProcessSnapshot(std::span<const uint8_t> buffer) {
         const uint8_t* entry = buffer.data() + offset;
         const auto pid = static_cast<uint32_t>(LoadAt<ULONG_PTR>(entry, kSpiProcessId));
         times[pid] = {static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiKernelTime)),
-                      static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiUserTime))};
+                      static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiUserTime)),
+                      LoadAt<ULONG>(entry, kSpiThreadCount)};
         const ULONG next = LoadAt<ULONG>(entry, 0);
         if (next == 0) break;
         offset += next;

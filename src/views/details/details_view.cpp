@@ -376,21 +376,12 @@ void CDetailsView::RecomputeInView() {
 void CDetailsView::PeriodicUpdate() {
     if (!initialRefreshDone_) return;
     RecomputeInView();
-    if (InView(kColThreads)) {
-        fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-        if (snap) {
-            PROCESSENTRY32W entry{sizeof entry};
-            std::lock_guard lock(table().Lock());
-            for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok;
-                 ok = ::Process32NextW(snap.get(), &entry))
-                if (RecordRef r = table().Find(entry.th32ProcessID)) r->threadCount = entry.cntThreads;
-        }
-    }
     if (veyra::ProcessTimesNeedSnapshot()) {
         fw::SlowScope scope("details: times snapshot");
         timesSnapshot_ = veyra::ReadProcessTimesSnapshot();
         NoticeNewProcesses(*timesSnapshot_);
     }
+    if (InView(kColThreads)) ReadThreadCounts();
     const int count = list_.ItemCount();
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()));
@@ -401,6 +392,23 @@ void CDetailsView::PeriodicUpdate() {
     timesSnapshot_.reset();
     fw::SlowScope scope("details: sort");
     if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
+}
+
+void CDetailsView::ReadThreadCounts() {
+    // The tick's times snapshot counts every process's threads: a second
+    // walk of all processes and threads would give the same numbers.
+    std::lock_guard lock(table().Lock());
+    if (timesSnapshot_) {
+        for (const auto& [pid, times] : *timesSnapshot_)
+            if (RecordRef r = table().Find(pid)) r->threadCount = times.threads;
+        return;
+    }
+    fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return;
+    PROCESSENTRY32W entry{sizeof entry};
+    for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok;
+         ok = ::Process32NextW(snap.get(), &entry))
+        if (RecordRef r = table().Find(entry.th32ProcessID)) r->threadCount = entry.cntThreads;
 }
 
 void CDetailsView::NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot) {

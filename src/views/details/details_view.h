@@ -77,6 +77,9 @@ private:
     // Asks the enumeration for a pass when the tick's snapshot shows a process
     // the table lacks.
     void NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot);
+    // Thread counts of every listed process, from the tick's snapshot when
+    // there is one.
+    void ReadThreadCounts();
     void OnFactsFilled(std::unique_ptr<StaticFacts> facts);
     void OnRecordRemoved(RecordRef record);
     void OnPassDone(bool firstTime);
