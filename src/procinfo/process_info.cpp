@@ -38,6 +38,29 @@ using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 std::atomic<NtQueryInformationProcessFn> g_queryInformationProcess{nullptr};
 std::atomic<NtQueryVirtualMemoryFn> g_queryVirtualMemory{nullptr};
 
+// Set once the system has said it has no working-set list at all (Wine): the
+// answer holds for every process, and asking again would open each process
+// on every tick for nothing.
+std::atomic<bool> g_noWorkingSetList{false};
+
+bool MeansNoSuchQuery(LONG status) {
+    constexpr LONG kNotImplemented = static_cast<LONG>(0xC0000002);
+    constexpr LONG kInvalidInfoClass = static_cast<LONG>(0xC0000003);
+    constexpr LONG kNotSupported = static_cast<LONG>(0xC00000BB);
+    return status == kNotImplemented || status == kInvalidInfoClass || status == kNotSupported ||
+           status == kStatusProcedureNotFound;
+}
+
+// The page size never changes while the program runs.
+double PageBytes() {
+    static const double bytes = [] {
+        SYSTEM_INFO info{};
+        ::GetSystemInfo(&info);
+        return static_cast<double>(info.dwPageSize);
+    }();
+    return bytes;
+}
+
 template <typename Fn>
 Fn NtdllEntry(const char* name) {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
@@ -92,6 +115,7 @@ int64_t FileTimeValue(const FILETIME& ft) {
 }
 
 // Fields of one SystemProcessInformation entry in the 64-bit layout.
+constexpr size_t kSpiThreadCount = 4;
 constexpr size_t kSpiUserTime = 40;
 constexpr size_t kSpiKernelTime = 48;
 constexpr size_t kSpiProcessId = 80;
@@ -111,7 +135,8 @@ ProcessTimesMap ParseProcessSnapshot(std::span<const uint8_t> buffer) {
         const uint8_t* entry = buffer.data() + offset;
         const auto pid = static_cast<uint32_t>(LoadAt<ULONG_PTR>(entry, kSpiProcessId));
         times[pid] = {static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiKernelTime)),
-                      static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiUserTime))};
+                      static_cast<uint64_t>(LoadAt<int64_t>(entry, kSpiUserTime)),
+                      LoadAt<ULONG>(entry, kSpiThreadCount)};
         const ULONG next = LoadAt<ULONG>(entry, 0);
         if (next == 0) break;
         offset += next;
@@ -440,10 +465,13 @@ LONG CProcessInfo::QueryWorkingSetList(HANDLE handle, std::vector<ULONG_PTR>& li
 }
 
 double CProcessInfo::GetPrivateWorkingSetFromPages(uint32_t pid) const {
+    if (g_noWorkingSetList.load(std::memory_order_relaxed)) return 0;
     fw::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
     if (!process) return 0;
     std::vector<ULONG_PTR> list;
-    if (QueryWorkingSetList(process.get(), list) < 0 || list.empty()) return 0;
+    const LONG status = QueryWorkingSetList(process.get(), list);
+    if (MeansNoSuchQuery(status)) g_noWorkingSetList.store(true, std::memory_order_relaxed);
+    if (status < 0 || list.empty()) return 0;
 
     // Never trust the count beyond the entries the buffer holds.
     const size_t entries = std::min<size_t>(list[0], list.size() - 1);
@@ -451,11 +479,7 @@ double CProcessInfo::GetPrivateWorkingSetFromPages(uint32_t pid) const {
     for (size_t i = 1; i <= entries; ++i) {
         if (((list[i] >> 5) & 7) == 0) ++privatePages;  // share count 0
     }
-    PERFORMANCE_INFORMATION performance{};
-    static_assert(sizeof performance == 104);
-    performance.cb = sizeof performance;
-    if (!::GetPerformanceInfo(&performance, sizeof performance)) return 0;
-    return static_cast<double>(privatePages) * static_cast<double>(performance.PageSize);
+    return static_cast<double>(privatePages) * PageBytes();
 }
 
 DWORD CProcessInfo::GetPriorityClassName(HANDLE handle, std::wstring& nameOut) const {

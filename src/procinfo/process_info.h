@@ -47,10 +47,12 @@ static_assert(sizeof(ProcessBasicInfo) == 48);
 // The creating process's id, or 0 when the handle cannot be queried.
 uint32_t QueryParentProcessId(HANDLE process);
 
-// Kernel and user time of a process, 100-ns units.
+// Kernel and user time of a process, 100-ns units; from a system snapshot
+// also its number of threads (0 from a handle).
 struct ProcessTimes {
     uint64_t kernel = 0;
     uint64_t user = 0;
+    uint32_t threads = 0;
 };
 using ProcessTimesMap = std::unordered_map<uint32_t, ProcessTimes>;
 

@@ -307,6 +307,30 @@ TEST(ProcessInfoCpu, SnapshotTimesMatchTheProcessOwnTimes) {
     EXPECT_GT(own.kernel + own.user, 0u);
 }
 
+TEST(ProcessInfoCpu, SnapshotCountsThreadsAsToolhelpDoes) {
+    // The Details table takes its thread counts from the snapshot where it has
+    // one, from Toolhelp elsewhere: the two must give one number.
+    Helper helper;
+    const auto toolhelpThreads = [&]() -> uint32_t {
+        fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{sizeof entry};
+        for (BOOL ok = snap && ::Process32FirstW(snap.get(), &entry); ok;
+             ok = ::Process32NextW(snap.get(), &entry))
+            if (entry.th32ProcessID == helper.pid()) return entry.cntThreads;
+        return 0;
+    };
+    uint32_t fromSnapshot = 0, fromToolhelp = 0;
+    // A process just started may still be starting threads of its own.
+    EXPECT_TRUE(wintest::PollUntil([&] {
+        const ProcessTimesMap snapshot = veyra::ReadProcessTimesSnapshot();
+        const auto it = snapshot.find(helper.pid());
+        fromSnapshot = it != snapshot.end() ? it->second.threads : 0;
+        fromToolhelp = toolhelpThreads();
+        return fromSnapshot > 0 && fromSnapshot == fromToolhelp;
+    })) << fromSnapshot
+        << " " << fromToolhelp;
+}
+
 // Kernel + user time of every thread of a process: a second source of the
 // process's time, independent of the one under test.
 uint64_t ThreadTimesOf(uint32_t pid) {

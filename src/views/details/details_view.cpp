@@ -49,12 +49,11 @@ void PostRecord(HWND hwnd, UINT msg, const RecordRef& record) {
     if (!::PostMessageW(hwnd, msg, 0, reinterpret_cast<LPARAM>(raw))) RecordRef::Adopt(raw);
 }
 
-int32_t SystemProcessCount() {
-    PERFORMANCE_INFORMATION info{sizeof info};
-    return ::GetPerformanceInfo(&info, sizeof info) ? static_cast<int32_t>(info.ProcessCount) : 0;
-}
-
 std::wstring Number(uint64_t v) { return std::to_wstring(v); }
+
+int SystemCompare(const std::wstring& x, const std::wstring& y) {
+    return ::lstrcmpW(x.c_str(), y.c_str());
+}
 
 // The keys of one sort, read once from the rows before LVM_SORTITEMS runs:
 // the list must not be asked anything while it sorts.
@@ -73,10 +72,7 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keysParam) {
         const size_t i = static_cast<size_t>(r->rowIndex);
         return i < keys->texts.size() ? keys->texts[i] : empty;
     };
-    return veyra::CompareColumnTexts(keys->column, at(ra), at(rb), keys->ascending,
-                                     [](const std::wstring& x, const std::wstring& y) {
-                                         return ::lstrcmpW(x.c_str(), y.c_str());
-                                     });
+    return veyra::CompareColumnTexts(keys->column, at(ra), at(rb), keys->ascending, SystemCompare);
 }
 
 }  // namespace
@@ -143,7 +139,7 @@ void CDetailsView::InitialFill() {
         SetCell(row, kColCpu, L"00");
         SetCell(row, kColStatus, kRunning);
     }
-    theApp().systemLoad.processCount = list_.ItemCount();
+    UpdateProcessCount();
     Sort();
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
@@ -184,7 +180,12 @@ RecordRef CDetailsView::SelectedRecord() const {
     return RecordRef::Share(reinterpret_cast<CProcessRecord*>(list_.ItemData(row)));
 }
 
-void CDetailsView::UpdateProcessCount() { theApp().systemLoad.processCount = SystemProcessCount(); }
+void CDetailsView::UpdateProcessCount() {
+    // The list holds a row for every process of the last pass. Asking the
+    // system instead walks every process and thread under Wine, once for each
+    // process that starts or ends.
+    theApp().systemLoad.processCount = list_.ItemCount();
+}
 
 void CDetailsView::WriteStaticCells(int row, const StaticFacts& f) {
     const CProcessRecord& r = *f.record;
@@ -213,16 +214,41 @@ void CDetailsView::OnRecordListed(RecordRef record) {
         icon = record->iconIndex;
         name = record->name;
     }
-    const int row = list_.InsertItem(0, name, icon, reinterpret_cast<LPARAM>(record.get()));
+    // Once the table is in order the row goes straight to its place: sorting
+    // the whole table would read every row's text for one new row.
+    const int at = initialRefreshDone_ ? SortedRow(ListedText(list_.sortColumn, *record, name)) : 0;
+    const int row = list_.InsertItem(at, name, icon, reinterpret_cast<LPARAM>(record.get()));
     SetCell(row, kColPid, Number(record->pid));
     SetCell(row, kColSession, Number(record->sessionId));
     SetCell(row, kColCpu, L"00");
     SetCell(row, kColStatus, kRunning);
-    {
-        fw::SlowScope scope("listed: process count");
-        UpdateProcessCount();
+    UpdateProcessCount();
+}
+
+std::wstring CDetailsView::ListedText(int column, const CProcessRecord& record,
+                                      const std::wstring& name) {
+    switch (column) {
+        case kColName:
+            return name;
+        case kColPid:
+            return Number(record.pid);
+        case kColSession:
+            return Number(record.sessionId);
+        case kColCpu:
+            return L"00";
+        case kColStatus:
+            return kRunning;
+        default:
+            return {};
     }
-    if (initialRefreshDone_) SortSoon();
+}
+
+int CDetailsView::SortedRow(const std::wstring& text) const {
+    const int column = list_.sortColumn;
+    const auto textAt = [&](size_t row) { return list_.ItemText(static_cast<int>(row), column); };
+    return static_cast<int>(veyra::SortedInsertPosition(static_cast<size_t>(list_.ItemCount()),
+                                                        textAt, column, text, list_.ascending,
+                                                        SystemCompare));
 }
 
 void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
@@ -238,12 +264,14 @@ void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
     item.iItem = row;
     item.iImage = record->iconIndex;
     ListView_SetItem(list_.hwnd(), &item);
+    const std::wstring sortText = list_.ItemText(row, list_.sortColumn);
     WriteStaticCells(row, *facts);
     // The other views list a process with its facts, as they always have.
     PostRecord(processesList_, veyra::kMsgProcessAdded, record);
     PostRecord(usersView_, veyra::kMsgProcessAdded, record);
     if (record->kind == 1) PostRecord(mainWindow_, veyra::kMsgAppAdded, record);
-    if (initialRefreshDone_) SortSoon();
+    // The row is in its place unless the facts changed the text it sorts by.
+    if (initialRefreshDone_ && list_.ItemText(row, list_.sortColumn) != sortText) SortSoon();
 }
 
 void CDetailsView::SortSoon() {
@@ -348,21 +376,12 @@ void CDetailsView::RecomputeInView() {
 void CDetailsView::PeriodicUpdate() {
     if (!initialRefreshDone_) return;
     RecomputeInView();
-    if (InView(kColThreads)) {
-        fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-        if (snap) {
-            PROCESSENTRY32W entry{sizeof entry};
-            std::lock_guard lock(table().Lock());
-            for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok;
-                 ok = ::Process32NextW(snap.get(), &entry))
-                if (RecordRef r = table().Find(entry.th32ProcessID)) r->threadCount = entry.cntThreads;
-        }
-    }
     if (veyra::ProcessTimesNeedSnapshot()) {
         fw::SlowScope scope("details: times snapshot");
         timesSnapshot_ = veyra::ReadProcessTimesSnapshot();
         NoticeNewProcesses(*timesSnapshot_);
     }
+    if (InView(kColThreads)) ReadThreadCounts();
     const int count = list_.ItemCount();
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int last = std::min(count - 1, top + ListView_GetCountPerPage(list_.hwnd()));
@@ -373,6 +392,23 @@ void CDetailsView::PeriodicUpdate() {
     timesSnapshot_.reset();
     fw::SlowScope scope("details: sort");
     if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
+}
+
+void CDetailsView::ReadThreadCounts() {
+    // The tick's times snapshot counts every process's threads: a second
+    // walk of all processes and threads would give the same numbers.
+    std::lock_guard lock(table().Lock());
+    if (timesSnapshot_) {
+        for (const auto& [pid, times] : *timesSnapshot_)
+            if (RecordRef r = table().Find(pid)) r->threadCount = times.threads;
+        return;
+    }
+    fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return;
+    PROCESSENTRY32W entry{sizeof entry};
+    for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok;
+         ok = ::Process32NextW(snap.get(), &entry))
+        if (RecordRef r = table().Find(entry.th32ProcessID)) r->threadCount = entry.cntThreads;
 }
 
 void CDetailsView::NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot) {
@@ -426,17 +462,26 @@ void CDetailsView::UpdateRow(int row) {
     if (InView(kColUserObjects)) SetCell(row, kColUserObjects, Number(r->handle ? ::GetGuiResources(r->handle, GR_USEROBJECTS) : 0));
     if (InView(kColGdiObjects)) SetCell(row, kColGdiObjects, Number(r->handle ? ::GetGuiResources(r->handle, GR_GDIOBJECTS) : 0));
 
-    IO_COUNTERS io{};
-    const bool haveIo = r->pid != 0 && r->handle && ::GetProcessIoCounters(r->handle, &io);
-    const uint64_t ioValues[6] = {io.ReadOperationCount, io.WriteOperationCount, io.OtherOperationCount,
-                                  io.ReadTransferCount,  io.WriteTransferCount,  io.OtherTransferCount};
-    for (int i = 0; i < 6; ++i)
-        if (InView(kColIoReads + i))
-            SetCell(row, kColIoReads + i, r->pid == 0 ? L"" : veyra::IoCountText(haveIo ? ioValues[i] : 0));
+    // Each of these asks the system about another process, a round trip to
+    // the server under Wine; a column out of view does not need the answer.
+    bool ioInView = false;
+    for (int i = 0; i < 6; ++i) ioInView = ioInView || InView(kColIoReads + i);
+    if (ioInView) {
+        IO_COUNTERS io{};
+        const bool haveIo = r->pid != 0 && r->handle && ::GetProcessIoCounters(r->handle, &io);
+        const uint64_t ioValues[6] = {io.ReadOperationCount,  io.WriteOperationCount,
+                                      io.OtherOperationCount, io.ReadTransferCount,
+                                      io.WriteTransferCount,  io.OtherTransferCount};
+        for (int i = 0; i < 6; ++i)
+            if (InView(kColIoReads + i))
+                SetCell(row, kColIoReads + i,
+                        r->pid == 0 ? L"" : veyra::IoCountText(haveIo ? ioValues[i] : 0));
+    }
 
     if (InView(kColCpuTime)) SetCell(row, kColCpuTime, veyra::CpuTimeText(cpuTime));
     if (InView(kColThreads)) SetCell(row, kColThreads, Number(r->threadCount));
-    SetCell(row, kColBasePriority, info.GetPriorityClassName(r->handle));
+    if (InView(kColBasePriority))
+        SetCell(row, kColBasePriority, info.GetPriorityClassName(r->handle));
 }
 
 void CDetailsView::Sort() {

@@ -65,6 +65,11 @@ private:
     void UpdateProcessCount();
 
     void OnRecordListed(RecordRef record);
+    // The text a just-listed row has in `column` before its facts come.
+    static std::wstring ListedText(int column, const CProcessRecord& record,
+                                   const std::wstring& name);
+    // Where a row with `text` in the sort column goes in the sorted table.
+    int SortedRow(const std::wstring& text) const;
     void OnFactsAdded(std::unique_ptr<StaticFacts> facts);
     // Sorts once the queued news of new processes has been handled.
     void SortSoon();
@@ -72,6 +77,9 @@ private:
     // Asks the enumeration for a pass when the tick's snapshot shows a process
     // the table lacks.
     void NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot);
+    // Thread counts of every listed process, from the tick's snapshot when
+    // there is one.
+    void ReadThreadCounts();
     void OnFactsFilled(std::unique_ptr<StaticFacts> facts);
     void OnRecordRemoved(RecordRef record);
     void OnPassDone(bool firstTime);
