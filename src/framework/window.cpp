@@ -3,16 +3,32 @@
 #include "framework/slow_log.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 namespace fw {
 namespace {
 
-const wchar_t kObjectProp[] = L"Veyra.WindowObject";
 void (*g_fatal)() = nullptr;
+
+// Which object stands behind each bound window. Every message, every
+// reflected notification and every step of the pre-translate chain asks this,
+// so it is a lookup in the process rather than a window property: under Wine
+// reading a property is a round trip to the server. Bound windows leave the
+// table on WM_NCDESTROY or when their object goes, whichever comes first.
+// Windows belong to the window thread, but the lock keeps a lookup from any
+// other thread safe.
+std::mutex g_boundLock;
+std::unordered_map<HWND, Window*>& Bound() {
+    static std::unordered_map<HWND, Window*> bound;
+    return bound;
+}
 
 }  // namespace
 
-void SetFatalHandler(void (*handler)()) { g_fatal = handler; }
+void SetFatalHandler(void (*handler)()) {
+    g_fatal = handler;
+}
 
 void Fatal() {
     if (g_fatal) g_fatal();
@@ -31,20 +47,29 @@ void CmdUi::SetRadio(UINT first, UINT last) {
     ::CheckMenuRadioItem(menu_, first, last, id_, MF_BYCOMMAND);
 }
 
-Window::~Window() { Unbind(); }
+Window::~Window() {
+    Unbind();
+}
 
 Window* Window::FromHandle(HWND hwnd) {
     if (!hwnd) return nullptr;
-    return static_cast<Window*>(::GetPropW(hwnd, kObjectProp));
+    std::lock_guard hold(g_boundLock);
+    const auto found = Bound().find(hwnd);
+    return found == Bound().end() ? nullptr : found->second;
 }
 
 void Window::Bind(HWND hwnd) {
     hwnd_ = hwnd;
-    ::SetPropW(hwnd, kObjectProp, this);
+    std::lock_guard hold(g_boundLock);
+    Bound()[hwnd] = this;
 }
 
 void Window::Unbind() {
-    if (hwnd_ && ::IsWindow(hwnd_) && FromHandle(hwnd_) == this) ::RemovePropW(hwnd_, kObjectProp);
+    if (hwnd_) {
+        std::lock_guard hold(g_boundLock);
+        const auto found = Bound().find(hwnd_);
+        if (found != Bound().end() && found->second == this) Bound().erase(found);
+    }
     hwnd_ = nullptr;
 }
 
@@ -65,8 +90,12 @@ void Window::UpdateMenu(HMENU popup) const {
     }
 }
 
-bool Window::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
-bool Window::OnReflected(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+bool Window::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) {
+    return false;
+}
+bool Window::OnReflected(UINT, WPARAM, LPARAM, LRESULT&) {
+    return false;
+}
 
 Window* ReflectionTarget(HWND parent, UINT msg, WPARAM wp, LPARAM lp) {
     HWND child = nullptr;
