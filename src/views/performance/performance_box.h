@@ -91,6 +91,8 @@ private:
 
     void StartSampling();
     double ReadClockGhz() const;
+    bool ReadMemoryFigures(PERFORMANCE_INFORMATION& info) const;
+    void ReadPerformanceInfo();
     void SampleMemory(std::vector<Sample>& rows);
     void SampleDisks(std::vector<Sample>& rows);
     void SampleAdapters(std::vector<Sample>& rows);
@@ -123,6 +125,8 @@ private:
     using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
     NtQuerySystemInformationFn ntQuerySystemInformation_ = nullptr;
     PERFORMANCE_INFORMATION performanceInfo_{};
+    // performanceInfo_ holds the process, thread and handle counts too.
+    bool performanceInfoCounts_ = false;
     std::map<int32_t, int32_t> adapterRows_;  // interface index -> list row
     double clockGhz_ = 0;
 };
