@@ -142,12 +142,27 @@ double CPerformanceBox::ReadClockGhz() const {
     return static_cast<double>(power[0].currentMhz) / 1000.0;
 }
 
+namespace {
+
+// The small graph of a list row looks the same after a push only when every
+// sample it shows already equals the new one.
+bool MiniGraphMoves(const float* history, float next) {
+    if (!history) return false;
+    for (int i = 0; i < CWaveBox::kSamples; ++i)
+        if (history[i] != next) return true;
+    return false;
+}
+
+}  // namespace
+
 void CPerformanceBox::SetRowValueText(int row, const std::wstring& text) {
+    std::wstring copy = text.substr(0, 259);
+    if (list_.ItemText(row, 1) == copy) return;
+    MarkRowChanged(row);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = row;
     item.iSubItem = 1;
-    std::wstring copy = text.substr(0, 259);
     item.pszText = copy.data();
     ::SendMessageW(list_.hwnd(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
@@ -155,8 +170,11 @@ void CPerformanceBox::SetRowValueText(int row, const std::wstring& text) {
 void CPerformanceBox::SampleTick() {
     CVeyraApp& app = theApp();
     if (!built_) return;
-    if (pageVisible) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     std::vector<Sample> rows(static_cast<size_t>(list_.ItemCount()));
+    // Only the rows whose value text or small graph the tick changes are
+    // repainted; idle disks and adapters keep their picture.
+    changedRows_.assign(rows.size(), 0);
+    const bool rowGraphs = app.settings.showItemGraphs != 0;
 
     SampleMemory(rows);
     if (diskSamplingReady) SampleDisks(rows);
@@ -171,6 +189,8 @@ void CPerformanceBox::SampleTick() {
             heatValues_[static_cast<size_t>(i)] = perProcessorGraph_.CellA(i)[CWaveBox::kSamples - 1];
         ::InvalidateRect(heatGrid_.hwnd(), nullptr, FALSE);
     }
+    if (rowGraphs && MiniGraphMoves(list_.overallCpuHistory, static_cast<float>(total)))
+        MarkRowChanged(0);
     overallCpuGraph_.Push(0, static_cast<float>(total), static_cast<float>(kernel));
     app.systemLoad.cpuLoadPercent = total * 100.0;
     if (!rows.empty()) rows[0] = {total, total, kernel};
@@ -187,6 +207,12 @@ void CPerformanceBox::SampleTick() {
         PerfItem* item = list_.Item(row);
         if (!item || !item->graph) continue;
         const Sample& s = rows[static_cast<size_t>(row)];
+        // The row draws series A of its graph, an adapter row series B too.
+        const float nextA = static_cast<float>(item->kind == kItemDisk ? s.primary : s.a);
+        if (rowGraphs && (MiniGraphMoves(item->graph->historyA, nextA) ||
+                          (item->kind == kItemAdapter &&
+                           MiniGraphMoves(item->graph->historyB, static_cast<float>(s.b)))))
+            MarkRowChanged(row);
         switch (item->kind) {
             case kItemDisk:
                 item->graph->Push(0, static_cast<float>(s.primary), 0.0f);
@@ -208,8 +234,19 @@ void CPerformanceBox::SampleTick() {
 
     if (pageVisible) {
         RefreshSelectedStatistics();
-        ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+        // A row paints across the whole client width while its columns are
+        // narrow, so its strip is invalidated, not the list's item box.
+        RECT client;
+        ::GetClientRect(list_.hwnd(), &client);
+        for (int row = 0; row < static_cast<int>(changedRows_.size()); ++row) {
+            RECT r{};
+            if (!changedRows_[static_cast<size_t>(row)] ||
+                !ListView_GetItemRect(list_.hwnd(), row, &r, LVIR_BOUNDS))
+                continue;
+            r.left = client.left;
+            r.right = client.right;
+            ::InvalidateRect(list_.hwnd(), &r, FALSE);
+        }
     }
 }
 
