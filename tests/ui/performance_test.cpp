@@ -141,6 +141,18 @@ TEST_F(PerformanceTabTest, ProcessorFigureTracksABusyCore) {
         best = std::max(best, LeadingNumber(value));
     }
     EXPECT_GE(best, wanted) << "baseline " << baseline << "%, one core " << coreShare << "%";
+
+    // The row's small graph on screen moves with it: its history began at 0 when Veyra started,
+    // so every tick of the busy core shifts the picture, and a row left unpainted stands still.
+    SetForegroundWindow(main_);
+    WaitUntilIdle(main_);
+    const auto row = ListRowRect(list_, 0);
+    ASSERT_TRUE(row);
+    RECT graph{row->left + 10, row->top + 10, row->left + 70, row->bottom - 10};
+    MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&graph), 2);
+    const std::vector<uint32_t> before = ScreenPixels(graph);
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixels(graph) != before; }, Millis(5000)))
+        << "the processor row's graph stood still";
     burner.Kill();
 }
 

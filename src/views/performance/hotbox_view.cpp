@@ -35,12 +35,14 @@ void CHotboxView::OnPaint() {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(0, 0, 0));
 
+    // The DC's own brush and pen take each colour: nothing is made per cell and paint.
+    HBRUSH dcBrush = static_cast<HBRUSH>(::GetStockObject(DC_BRUSH));
     const std::vector<veyra::BoxRect> cells = veyra::HeatCells(client.right, client.bottom, rows, columns);
     for (size_t i = 0; i < cells.size(); ++i) {
         const float v = values ? values[i] : 0.0f;
         RECT cell{cells[i].left, cells[i].top, cells[i].right, cells[i].bottom};
-        fw::UniqueBrush brush(::CreateSolidBrush(veyra::HeatCellColor(colors.background, colors.fillA, v)));
-        ::FillRect(dc, &cell, brush.get());
+        ::SetDCBrushColor(dc, veyra::HeatCellColor(colors.background, colors.fillA, v));
+        ::FillRect(dc, &cell, dcBrush);
         const std::wstring text = veyra::HeatCellText(v);
         ::DrawTextW(dc, text.c_str(), -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
@@ -48,8 +50,8 @@ void CHotboxView::OnPaint() {
     const int cw = client.right / (columns > 0 ? columns : 1);
     const int ch = client.bottom / (rows > 0 ? rows : 1);
     {
-        fw::UniquePen pen(::CreatePen(PS_SOLID, 1, separatorColor));
-        fw::SelectGuard select(dc, pen.get());
+        fw::SelectGuard select(dc, static_cast<HPEN>(::GetStockObject(DC_PEN)));
+        ::SetDCPenColor(dc, separatorColor);
         for (int r = 1; r < rows; ++r) {
             ::MoveToEx(dc, 0, r * ch, nullptr);
             ::LineTo(dc, client.right, r * ch);
@@ -59,7 +61,7 @@ void CHotboxView::OnPaint() {
             ::LineTo(dc, c * cw, client.bottom);
         }
     }
-    fw::UniqueBrush frame(::CreateSolidBrush(colors.border));
-    ::FrameRect(dc, &client, frame.get());
+    ::SetDCBrushColor(dc, colors.border);
+    ::FrameRect(dc, &client, dcBrush);
     buffer.Blit();
 }

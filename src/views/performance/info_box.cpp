@@ -31,10 +31,35 @@ constexpr uint32_t kNameColor = 0xFF707070;
 
 // ---- CInfoBox --------------------------------------------------------------------------
 
+// The GDI+ text objects of a paint. Finding a font family by name walks the
+// installed fonts, so they are made once, not on every paint of every tick.
+struct CInfoBox::Fonts {
+    std::unique_ptr<Gdiplus::FontFamily> family;
+    std::unique_ptr<Gdiplus::Font> small, large;
+    std::unique_ptr<Gdiplus::StringFormat> format;
+
+    Fonts() {
+        const std::wstring face = fw::LoadStr(IDS_INFO_FONT);
+        family = std::make_unique<Gdiplus::FontFamily>(face.c_str());
+        const Gdiplus::FontFamily* use =
+            family->IsAvailable() ? family.get() : Gdiplus::FontFamily::GenericSansSerif();
+        small = std::make_unique<Gdiplus::Font>(use, 12.0f, Gdiplus::FontStyleRegular,
+                                                Gdiplus::UnitPixel);
+        large = std::make_unique<Gdiplus::Font>(use, 18.0f, Gdiplus::FontStyleRegular,
+                                                Gdiplus::UnitPixel);
+        format = std::make_unique<Gdiplus::StringFormat>(
+            Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsDisplayFormatControl);
+        format->SetAlignment(Gdiplus::StringAlignmentNear);
+        format->SetLineAlignment(Gdiplus::StringAlignmentNear);
+    }
+};
+
 CInfoBox::CInfoBox() {
     const veyra::InfoBoxLayout layout = veyra::DefaultInfoBoxLayout();
     for (size_t i = 0; i < items.size(); ++i) items[i].place = ToRect(layout[i].place);
 }
+
+CInfoBox::~CInfoBox() = default;
 
 bool CInfoBox::Create(HWND parent, DWORD style) {
     HWND h = CreateStatic(parent, style);
@@ -73,6 +98,10 @@ bool CInfoBox::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
         case WM_ERASEBKGND:
             result = 1;
             return true;
+        case WM_DESTROY:
+            // GDI+ objects must go before GDI+ is shut down.
+            fonts_.reset();
+            return false;
         default:
             return false;
     }
@@ -85,20 +114,16 @@ void CInfoBox::OnPaint() {
     ::GetClientRect(hwnd_, &client);
     fw::BufferedDc buffer(paint.get(), client.right, client.bottom);
     HDC dc = buffer.get();
-    fw::UniqueBrush background(::CreateSolidBrush(app.windowColor));
-    ::FillRect(dc, &client, background.get());
+    ::SetDCBrushColor(dc, app.windowColor);
+    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
     {
         Gdiplus::Graphics g(dc);
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-        const std::wstring face = fw::LoadStr(IDS_INFO_FONT);
-        Gdiplus::FontFamily family(face.c_str());
-        const Gdiplus::FontFamily* use = family.IsAvailable() ? &family : Gdiplus::FontFamily::GenericSansSerif();
-        Gdiplus::Font small(use, 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        Gdiplus::Font large(use, 18.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsDisplayFormatControl);
-        format.SetAlignment(Gdiplus::StringAlignmentNear);
-        format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+        if (!fonts_) fonts_ = std::make_unique<Fonts>();
+        const Gdiplus::Font& small = *fonts_->small;
+        const Gdiplus::Font& large = *fonts_->large;
+        const Gdiplus::StringFormat& format = *fonts_->format;
         Gdiplus::SolidBrush nameBrush(Argb(kNameColor));
         Gdiplus::SolidBrush valueBrush(Argb(OpaqueArgb(app.windowTextColor)));
         auto text = [&](const std::wstring& s, const Gdiplus::Font& font, float x, float y,
@@ -250,8 +275,9 @@ void CMemCompBox::OnPaint() {
     ::GetClientRect(hwnd_, &client);
     fw::BufferedDc buffer(paint.get(), client.right, client.bottom);
     HDC dc = buffer.get();
-    fw::UniqueBrush background(::CreateSolidBrush(backgroundColor));
-    ::FillRect(dc, &client, background.get());
+    HBRUSH dcBrush = static_cast<HBRUSH>(::GetStockObject(DC_BRUSH));
+    ::SetDCBrushColor(dc, backgroundColor);
+    ::FillRect(dc, &client, dcBrush);
     const std::vector<int> edges =
         veyra::MemCompBoundaries(CurrentMemoryFigures(), client.left, client.right - client.left);
     if (edges.size() == boundaries.size()) {
@@ -261,13 +287,13 @@ void CMemCompBox::OnPaint() {
             boundaries[i] = edges[i];
             RECT part{left, client.top, edges[i], client.bottom};
             if (part.right > part.left) {
-                fw::UniqueBrush brush(::CreateSolidBrush(colors[i]));
-                ::FillRect(dc, &part, brush.get());
+                ::SetDCBrushColor(dc, colors[i]);
+                ::FillRect(dc, &part, dcBrush);
             }
             left = edges[i];
         }
-        fw::UniqueBrush frame(::CreateSolidBrush(borderColor));
-        ::FrameRect(dc, &client, frame.get());
+        ::SetDCBrushColor(dc, borderColor);
+        ::FrameRect(dc, &client, dcBrush);
     }
     buffer.Blit();
 }

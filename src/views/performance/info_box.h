@@ -21,6 +21,7 @@ public:
     };
 
     CInfoBox();
+    ~CInfoBox() override;
 
     // Items 0-5 are the name/value items; item 6 the description block.
     std::array<Item, veyra::kInfoBoxItems> items;
@@ -41,7 +42,9 @@ protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    struct Fonts;
     void OnPaint();
+    std::unique_ptr<Fonts> fonts_;  // made on the first paint, dropped with the window
 };
 
 class CMemCompBox : public fw::StaticCtrl {

@@ -91,6 +91,8 @@ private:
 
     void StartSampling();
     double ReadClockGhz() const;
+    bool ReadMemoryFigures(PERFORMANCE_INFORMATION& info) const;
+    void ReadPerformanceInfo();
     void SampleMemory(std::vector<Sample>& rows);
     void SampleDisks(std::vector<Sample>& rows);
     void SampleAdapters(std::vector<Sample>& rows);
@@ -100,7 +102,12 @@ private:
     void RefreshCpuStatistics(bool firstTime);
     void RefreshMemoryStatistics(bool firstTime);
     void RefreshSelectedStatistics();
+    // Sets a row's value line; a new text marks the row for repainting.
     void SetRowValueText(int row, const std::wstring& text);
+    void MarkRowChanged(int row) {
+        if (row >= 0 && row < static_cast<int>(changedRows_.size()))
+            changedRows_[static_cast<size_t>(row)] = 1;
+    }
 
     CPItemList list_;
     CWaveBox overallCpuGraph_;
@@ -123,8 +130,11 @@ private:
     using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
     NtQuerySystemInformationFn ntQuerySystemInformation_ = nullptr;
     PERFORMANCE_INFORMATION performanceInfo_{};
+    // performanceInfo_ holds the process, thread and handle counts too.
+    bool performanceInfoCounts_ = false;
     std::map<int32_t, int32_t> adapterRows_;  // interface index -> list row
     double clockGhz_ = 0;
+    std::vector<char> changedRows_;  // rows the current tick changed
 };
 
 // The page, for the disk description workers; set while it is built.

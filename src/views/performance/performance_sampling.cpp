@@ -18,6 +18,7 @@
 #include <powrprof.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -64,7 +65,61 @@ DISK_PERFORMANCE ReadDiskPerformance(int disk) {
 
 uint64_t AsU64(const LARGE_INTEGER& v) { return v.QuadPart > 0 ? static_cast<uint64_t>(v.QuadPart) : 0; }
 
+constexpr ULONG kSystemBasicInformation = 0;
+constexpr ULONG kSystemPerformanceInformation = 2;
+
+// Byte offsets of the figures read from the system's basic and performance
+// information (classes 0 and 2); every one is a 32-bit count.
+constexpr size_t kBasicPageSize = 8, kBasicPhysicalPages = 12;
+constexpr size_t kPerfAvailablePages = 44, kPerfCommittedPages = 48, kPerfCommitLimit = 52,
+                 kPerfPeakCommitment = 56, kPerfPagedPoolPages = 112, kPerfNonPagedPoolPages = 116;
+
+ULONG ReadUlong(const unsigned char* data, size_t offset) {
+    ULONG v = 0;
+    std::memcpy(&v, data + offset, sizeof v);
+    return v;
+}
+
 }  // namespace
+
+// The memory half of the performance information, straight from the two
+// system classes it is made of. GetPerformanceInfo adds the process, thread and
+// handle counts, for which it walks every process and thread of the machine
+// (under Wine a long request to the server that grows with the process
+// count); only the processor statistics box shows those. GlobalMemoryStatusEx
+// is no substitute: Wine answers it from a copy up to a second old.
+bool CPerformanceBox::ReadMemoryFigures(PERFORMANCE_INFORMATION& info) const {
+    if (!ntQuerySystemInformation_) return false;
+    alignas(8) unsigned char basic[64] = {};
+    alignas(8) unsigned char perf[512] = {};
+    ULONG got = 0;
+    if (ntQuerySystemInformation_(kSystemBasicInformation, basic, sizeof basic, &got) < 0 ||
+        got < kBasicPhysicalPages + sizeof(ULONG))
+        return false;
+    got = 0;
+    if (ntQuerySystemInformation_(kSystemPerformanceInformation, perf, sizeof perf, &got) < 0 ||
+        got < kPerfNonPagedPoolPages + sizeof(ULONG))
+        return false;
+    info = {};
+    info.cb = sizeof info;
+    info.PageSize = ReadUlong(basic, kBasicPageSize);
+    info.PhysicalTotal = ReadUlong(basic, kBasicPhysicalPages);
+    info.PhysicalAvailable = ReadUlong(perf, kPerfAvailablePages);
+    info.CommitTotal = ReadUlong(perf, kPerfCommittedPages);
+    info.CommitLimit = ReadUlong(perf, kPerfCommitLimit);
+    info.CommitPeak = ReadUlong(perf, kPerfPeakCommitment);
+    info.KernelPaged = ReadUlong(perf, kPerfPagedPoolPages);
+    info.KernelNonpaged = ReadUlong(perf, kPerfNonPagedPoolPages);
+    info.KernelTotal = info.KernelPaged + info.KernelNonpaged;
+    return info.PageSize != 0;
+}
+
+void CPerformanceBox::ReadPerformanceInfo() {
+    performanceInfo_ = {};
+    performanceInfo_.cb = sizeof performanceInfo_;
+    ::GetPerformanceInfo(&performanceInfo_, sizeof performanceInfo_);
+    performanceInfoCounts_ = true;
+}
 
 void CPerformanceBox::StartSampling() {
     previousTimes_.assign(static_cast<size_t>(processorCount_), ProcessorTimes{});
@@ -87,12 +142,27 @@ double CPerformanceBox::ReadClockGhz() const {
     return static_cast<double>(power[0].currentMhz) / 1000.0;
 }
 
+namespace {
+
+// The small graph of a list row looks the same after a push only when every
+// sample it shows already equals the new one.
+bool MiniGraphMoves(const float* history, float next) {
+    if (!history) return false;
+    for (int i = 0; i < CWaveBox::kSamples; ++i)
+        if (history[i] != next) return true;
+    return false;
+}
+
+}  // namespace
+
 void CPerformanceBox::SetRowValueText(int row, const std::wstring& text) {
+    std::wstring copy = text.substr(0, 259);
+    if (list_.ItemText(row, 1) == copy) return;
+    MarkRowChanged(row);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = row;
     item.iSubItem = 1;
-    std::wstring copy = text.substr(0, 259);
     item.pszText = copy.data();
     ::SendMessageW(list_.hwnd(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
@@ -100,8 +170,11 @@ void CPerformanceBox::SetRowValueText(int row, const std::wstring& text) {
 void CPerformanceBox::SampleTick() {
     CVeyraApp& app = theApp();
     if (!built_) return;
-    if (pageVisible) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     std::vector<Sample> rows(static_cast<size_t>(list_.ItemCount()));
+    // Only the rows whose value text or small graph the tick changes are
+    // repainted; idle disks and adapters keep their picture.
+    changedRows_.assign(rows.size(), 0);
+    const bool rowGraphs = app.settings.showItemGraphs != 0;
 
     SampleMemory(rows);
     if (diskSamplingReady) SampleDisks(rows);
@@ -116,6 +189,8 @@ void CPerformanceBox::SampleTick() {
             heatValues_[static_cast<size_t>(i)] = perProcessorGraph_.CellA(i)[CWaveBox::kSamples - 1];
         ::InvalidateRect(heatGrid_.hwnd(), nullptr, FALSE);
     }
+    if (rowGraphs && MiniGraphMoves(list_.overallCpuHistory, static_cast<float>(total)))
+        MarkRowChanged(0);
     overallCpuGraph_.Push(0, static_cast<float>(total), static_cast<float>(kernel));
     app.systemLoad.cpuLoadPercent = total * 100.0;
     if (!rows.empty()) rows[0] = {total, total, kernel};
@@ -132,6 +207,12 @@ void CPerformanceBox::SampleTick() {
         PerfItem* item = list_.Item(row);
         if (!item || !item->graph) continue;
         const Sample& s = rows[static_cast<size_t>(row)];
+        // The row draws series A of its graph, an adapter row series B too.
+        const float nextA = static_cast<float>(item->kind == kItemDisk ? s.primary : s.a);
+        if (rowGraphs && (MiniGraphMoves(item->graph->historyA, nextA) ||
+                          (item->kind == kItemAdapter &&
+                           MiniGraphMoves(item->graph->historyB, static_cast<float>(s.b)))))
+            MarkRowChanged(row);
         switch (item->kind) {
             case kItemDisk:
                 item->graph->Push(0, static_cast<float>(s.primary), 0.0f);
@@ -153,16 +234,32 @@ void CPerformanceBox::SampleTick() {
 
     if (pageVisible) {
         RefreshSelectedStatistics();
-        ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+        // A row paints across the whole client width while its columns are
+        // narrow, so its strip is invalidated, not the list's item box.
+        RECT client;
+        ::GetClientRect(list_.hwnd(), &client);
+        for (int row = 0; row < static_cast<int>(changedRows_.size()); ++row) {
+            RECT r{};
+            if (!changedRows_[static_cast<size_t>(row)] ||
+                !ListView_GetItemRect(list_.hwnd(), row, &r, LVIR_BOUNDS))
+                continue;
+            r.left = client.left;
+            r.right = client.right;
+            ::InvalidateRect(list_.hwnd(), &r, FALSE);
+        }
     }
 }
 
 void CPerformanceBox::SampleMemory(std::vector<Sample>& rows) {
     veyra::SystemLoadSummary& load = theApp().systemLoad;
-    performanceInfo_ = {};
-    performanceInfo_.cb = sizeof performanceInfo_;
-    ::GetPerformanceInfo(&performanceInfo_, sizeof performanceInfo_);
+    // The process, thread and handle counts only for the processor box on screen.
+    if (pageVisible && SelectedRow() == 0) {
+        ReadPerformanceInfo();
+    } else if (ReadMemoryFigures(performanceInfo_)) {
+        performanceInfoCounts_ = false;
+    } else {
+        ReadPerformanceInfo();
+    }
     const double page = static_cast<double>(performanceInfo_.PageSize);
     load.modifiedBytes = QueryCounterOnce(L"\\Memory\\Modified Page List Bytes");
     if (SelectedRow() == 1)
@@ -302,12 +399,10 @@ void CPerformanceBox::RefreshCpuStatistics(bool firstTime) {
     if (!pageVisible) return;
     CVeyraApp& app = theApp();
     // The tick's memory sampling has just read these; under Wine every read
-    // walks all processes and threads, so it is not asked twice.
-    PERFORMANCE_INFORMATION info = performanceInfo_;
-    if (info.cb == 0) {
-        info.cb = sizeof info;
-        ::GetPerformanceInfo(&info, sizeof info);
-    }
+    // walks all processes and threads, so it is not asked twice. A tick that
+    // had no use for the counts left them out.
+    if (performanceInfo_.cb == 0 || !performanceInfoCounts_) ReadPerformanceInfo();
+    const PERFORMANCE_INFORMATION& info = performanceInfo_;
     app.systemLoad.processCount = static_cast<int32_t>(info.ProcessCount);
     wchar_t text[64];
     cpuInfoBox_.SetValue(0, veyra::PercentText0(app.systemLoad.cpuLoadPercent.load()));
@@ -324,11 +419,8 @@ void CPerformanceBox::RefreshCpuStatistics(bool firstTime) {
 void CPerformanceBox::RefreshMemoryStatistics(bool firstTime) {
     if (!pageVisible) return;
     veyra::SystemLoadSummary& load = theApp().systemLoad;
-    PERFORMANCE_INFORMATION info = performanceInfo_;
-    if (info.cb == 0) {
-        info.cb = sizeof info;
-        ::GetPerformanceInfo(&info, sizeof info);
-    }
+    if (performanceInfo_.cb == 0 && !ReadMemoryFigures(performanceInfo_)) ReadPerformanceInfo();
+    const PERFORMANCE_INFORMATION& info = performanceInfo_;
     const double page = static_cast<double>(info.PageSize);
     memoryInfoBox_.SetValue(0, veyra::MegabytesText(static_cast<double>(load.memoryInUseBytes.load() >> 20)));
     memoryInfoBox_.SetValue(

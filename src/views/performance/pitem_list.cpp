@@ -152,10 +152,10 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
 
     HFONT listFont = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
     fw::SelectGuard font(dc, listFont);
-    {
-        fw::UniqueBrush background(::CreateSolidBrush(app.windowColor));
-        ::FillRect(dc, &rowRect, background.get());
-    }
+    // The DC's own brush takes each colour: no brush is made per row and paint.
+    HBRUSH dcBrush = static_cast<HBRUSH>(::GetStockObject(DC_BRUSH));
+    ::SetDCBrushColor(dc, app.windowColor);
+    ::FillRect(dc, &rowRect, dcBrush);
     Gdiplus::Graphics g(dc);
     g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
 
@@ -170,8 +170,8 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
             Gdiplus::SolidBrush fill{Gdiplus::Color(0x3C70C0E7)};
             g.FillRectangle(&fill, static_cast<INT>(sel.left), static_cast<INT>(sel.top),
                             static_cast<INT>(sel.right - sel.left), static_cast<INT>(sel.bottom - sel.top));
-            fw::UniqueBrush frame(::CreateSolidBrush(RGB(0x70, 0xC0, 0xE7)));
-            ::FrameRect(dc, &sel, frame.get());
+            ::SetDCBrushColor(dc, RGB(0x70, 0xC0, 0xE7));
+            ::FrameRect(dc, &sel, dcBrush);
         }
     }
 
@@ -179,17 +179,15 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     CWaveBox* graph = item ? item->graph : nullptr;
     if (graph && app.settings.showItemGraphs) {
         const RECT box{10, 10, 70, height - 10};
-        {
-            fw::UniqueBrush background(::CreateSolidBrush(graph->backgroundColor));
-            ::FillRect(dc, &box, background.get());
-        }
+        ::SetDCBrushColor(dc, graph->backgroundColor);
+        ::FillRect(dc, &box, dcBrush);
         const float* a = row == 0 && overallCpuHistory ? overallCpuHistory : graph->historyA;
         if (a) DrawMiniGraph(g, a, box, graph->fillAColor, graph->lineAColor);
         if (item->kind == kItemAdapter && graph->historyB)
             DrawMiniGraph(g, graph->historyB, box, graph->fillBColor, graph->lineBColor);
         g.Flush();
-        fw::UniqueBrush frame(::CreateSolidBrush(graph->borderColor));
-        ::FrameRect(dc, &box, frame.get());
+        ::SetDCBrushColor(dc, graph->borderColor);
+        ::FrameRect(dc, &box, dcBrush);
         textLeft = 80;
     } else if (graph) {
         // The stored border colour is 0x00BBGGRR; GDI+ wants 0xFFRRGGBB.
