@@ -24,6 +24,11 @@ struct ProcessFacts {
     std::wstring description;
     std::wstring company;
     std::wstring commandLine;
+    // Memory figures of a refresh (memoryRead): the private working set and,
+    // where it cannot be read, the working set that stands in for it.
+    double privateWorkingSet = 0;
+    double workingSet = 0;
+    bool memoryRead = false;
 };
 
 class CProcessesView : public CTabView {
@@ -72,7 +77,10 @@ private:
                    const std::vector<veyra::TopWindow>& windows, const veyra::ProcessTimesMap* times);
     void Reclassify(int row, const std::vector<veyra::TopWindow>& windows);
     void UpdateHeaderTotals();
+    // Reads the row's memory figures and shows them.
     void WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record);
+    void ShowMemoryCell(int row, ProcessRow& data, CProcessRecord& record, double privateWorkingSet,
+                        double standIn);
     void ToggleExpand(int row);
     void Expand(int row);
     void Collapse(int row);
