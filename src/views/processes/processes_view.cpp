@@ -389,11 +389,12 @@ void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFa
     if (refresh) ready_ = true;
 }
 
-void CProcessesView::WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record) {
+void CProcessesView::WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record,
+                                     bool countersRead) {
     const double m = processInfo_.GetPrivateWorkingSet(record);
     double standIn = 0;
     if (workingSetStandsIn_ && !(m > 0)) {
-        processInfo_.UpdateMemoryCounters(record);
+        if (!countersRead) processInfo_.UpdateMemoryCounters(record);
         standIn = record.workingSet;
     }
     ShowMemoryCell(row, data, record, m, standIn);
@@ -419,21 +420,30 @@ void CProcessesView::PeriodicUpdate() {
         list_.sortColumn = 0;
         SortRows();
     }
-    std::wstring print = WindowFingerprint(ReadFingerprintWindows());
-    const bool changed = print != windowFingerprint_;
-    windowFingerprint_ = std::move(print);
-    // Reclassification needs every window's process; nothing else does.
-    const std::vector<TopWindow> windows = changed ? ReadTopWindows() : std::vector<TopWindow>{};
+    bool changed;
+    std::vector<TopWindow> windows;
+    {
+        fw::SlowScope scope("processes: windows");
+        std::wstring print = WindowFingerprint(ReadFingerprintWindows());
+        changed = print != windowFingerprint_;
+        windowFingerprint_ = std::move(print);
+        // Reclassification needs every window's process; nothing else does.
+        if (changed) windows = ReadTopWindows();
+    }
 
     const RECT client = list_.UpdateColumnsInView();
     std::optional<ProcessTimesMap> times;
-    if (ProcessTimesNeedSnapshot()) times = ReadProcessTimesSnapshot();
+    if (ProcessTimesNeedSnapshot()) {
+        fw::SlowScope scope("processes: times snapshot");
+        times = ReadProcessTimesSnapshot();
+    }
     // The rows on screen follow from the scroll position and the page height
     // (plus the partly shown row below it); asking every row for its rectangle
     // would be one message per process on every tick.
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int onScreen = ::IsRectEmpty(&client) ? 0 : ListView_GetCountPerPage(list_.hwnd()) + 1;
     list_.textsChanged = 0;
+    fw::SlowScope rowsScope("processes: rows, sort, totals");
     int rows = list_.ItemCount();
     for (int i = 0; i < rows; ++i) {
         const bool shown = i >= top && i < top + onScreen;
@@ -488,7 +498,7 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
     if (columns[kProcColMemory].inView) {
         const double oldWorkingSet = record.workingSet;
         processInfo_.UpdateMemoryCounters(record);
-        if (record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record);
+        if (record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record, true);
     }
     IO_COUNTERS io{};
     const bool haveIo = record.handle && ::GetProcessIoCounters(record.handle, &io);

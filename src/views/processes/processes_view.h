@@ -77,8 +77,10 @@ private:
                    const std::vector<veyra::TopWindow>& windows, const veyra::ProcessTimesMap* times);
     void Reclassify(int row, const std::vector<veyra::TopWindow>& windows);
     void UpdateHeaderTotals();
-    // Reads the row's memory figures and shows them.
-    void WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record);
+    // Reads the row's memory figures and shows them; `countersRead`: the
+    // record's memory counters were just read, the working set is current.
+    void WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record,
+                         bool countersRead = false);
     void ShowMemoryCell(int row, ProcessRow& data, CProcessRecord& record, double privateWorkingSet,
                         double standIn);
     void ToggleExpand(int row);
