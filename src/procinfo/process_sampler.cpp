@@ -26,17 +26,20 @@ constexpr int kMaxNamelessPasses = 3;
 // A process still being created usually has its name a moment later: the
 // next pass comes this soon instead of a second later.
 constexpr DWORD kNamelessRetryMs = 150;
+// How old a list offered by a view may be to serve a pass.
+constexpr ULONGLONG kOfferFreshMs = 200;
 
 using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 constexpr ULONG kSystemProcessInformation = 5;
 constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 constexpr ULONG kListLimitBytes = 64 * 1024 * 1024;
 
-// The processes of one system process list, in its order; false when it
-// failed. One system call, where a toolhelp snapshot reads the same list and
-// then costs calls of its own for every entry it hands out. `buffer` is kept
-// from pass to pass.
-bool TakeSnapshot(std::vector<veyra::ListedProcess>& out, std::vector<ULONG_PTR>& buffer) {
+}  // namespace
+
+// One system call, where a toolhelp snapshot reads the same list and then
+// costs calls of its own for every entry it hands out.
+bool ProcessSampler::ReadProcessList(std::vector<veyra::ListedProcess>& out,
+                                     std::vector<ULONG_PTR>& buffer) {
     static const auto query = reinterpret_cast<NtQuerySystemInformationFn>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
     if (!query) return false;
@@ -59,6 +62,8 @@ bool TakeSnapshot(std::vector<veyra::ListedProcess>& out, std::vector<ULONG_PTR>
         return true;
     }
 }
+
+namespace {
 
 uint32_t SessionOf(uint32_t pid) {
     DWORD session = 0;
@@ -210,6 +215,15 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
     return facts;
 }
 
+void ProcessSampler::OfferList(std::shared_ptr<const std::vector<veyra::ListedProcess>> list) {
+    {
+        std::lock_guard lock(state_->offerLock);
+        state_->offered = std::move(list);
+        state_->offeredAt = ::GetTickCount64();
+    }
+    ::SetEvent(state_->wakeEvent.get());
+}
+
 void ProcessSampler::StartEnumeration() {
     fw::StartWorker([state = state_] { EnumerationLoop(state); });
 }
@@ -312,8 +326,19 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             std::lock_guard lock(state->table.Lock());
             records = state->table.Records();
         }
+        // A list a view read for its tick a moment ago serves the pass as
+        // well as a list of its own.
         std::vector<veyra::ListedProcess> entries;
-        if (TakeSnapshot(entries, buffer)) {
+        bool haveList = false;
+        {
+            std::lock_guard lock(state->offerLock);
+            if (state->offered && state->offeredAt + kOfferFreshMs >= passStart) {
+                entries = *state->offered;
+                haveList = true;
+            }
+            state->offered.reset();
+        }
+        if (haveList || ReadProcessList(entries, buffer)) {
             std::set<uint32_t> known;
             std::map<uint32_t, HANDLE> handles;
             std::map<uint32_t, const CProcessRecord*> recordOf;

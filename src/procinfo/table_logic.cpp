@@ -53,6 +53,8 @@ namespace {
 // Fields of one SystemProcessInformation entry in the 64-bit layout.
 constexpr size_t kNextEntry = 0;
 constexpr size_t kCreateTime = 32;
+constexpr size_t kUserTime = 40;
+constexpr size_t kKernelTime = 48;
 constexpr size_t kImageNameLength = 56;  // bytes, without a terminator
 constexpr size_t kImageNameBuffer = 64;
 constexpr size_t kProcessId = 80;
@@ -75,6 +77,8 @@ std::vector<ListedProcess> ParseProcessList(std::span<const uint8_t> list, uintp
         ListedProcess p;
         p.pid = static_cast<uint32_t>(LoadAt<uint64_t>(entry + kProcessId));
         p.created = LoadAt<int64_t>(entry + kCreateTime);
+        p.kernelTime = LoadAt<uint64_t>(entry + kKernelTime);
+        p.userTime = LoadAt<uint64_t>(entry + kUserTime);
         const size_t nameBytes = LoadAt<uint16_t>(entry + kImageNameLength);
         const uint64_t nameAt = LoadAt<uint64_t>(entry + kImageNameBuffer);
         if (nameBytes > 0 && nameAt >= base && nameAt - base <= list.size() &&

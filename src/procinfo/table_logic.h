@@ -52,6 +52,9 @@ struct ListedProcess {
     uint32_t pid = 0;
     // Creation time, 100-ns units; 0 where the system does not say.
     int64_t created = 0;
+    // Processor time so far in kernel and user mode, 100-ns units.
+    uint64_t kernelTime = 0;
+    uint64_t userTime = 0;
     std::wstring imageName;
 };
 

@@ -77,6 +77,7 @@ protected:
         uint64_t pid;
         int64_t created;
         std::u16string name;
+        uint64_t kernel = 0, user = 0;
     };
     static constexpr size_t kEntryBytes = 256;
 
@@ -87,6 +88,8 @@ protected:
             const uint32_t next = i + 1 < entries.size() ? kEntryBytes : 0;
             std::memcpy(e, &next, sizeof next);
             std::memcpy(e + 32, &entries[i].created, 8);
+            std::memcpy(e + 40, &entries[i].user, 8);
+            std::memcpy(e + 48, &entries[i].kernel, 8);
             std::memcpy(e + 80, &entries[i].pid, 8);
             const auto length = static_cast<uint16_t>(entries[i].name.size() * 2);
             std::memcpy(e + 56, &length, 2);
@@ -104,7 +107,7 @@ protected:
 TEST_F(ProcessListFixture, ReadsIdsTimesAndNamesInListOrder) {
     Build({{0, 0, u""},
            {36, 133000000000000000, u"services.exe"},
-           {12, 133000000000000123, u"vhelper.exe"}});
+           {12, 133000000000000123, u"vhelper.exe", 5000, 7000}});
     const std::vector<ListedProcess> got = ParseProcessList(List(), Base());
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].pid, 0u);
@@ -115,6 +118,8 @@ TEST_F(ProcessListFixture, ReadsIdsTimesAndNamesInListOrder) {
     EXPECT_EQ(got[2].pid, 12u);
     EXPECT_EQ(got[2].created, 133000000000000123);
     EXPECT_EQ(got[2].imageName, L"vhelper.exe");
+    EXPECT_EQ(got[2].kernelTime, 5000u);
+    EXPECT_EQ(got[2].userTime, 7000u);
 }
 
 TEST_F(ProcessListFixture, NeverReadsOutsideTheList) {

@@ -417,6 +417,7 @@ void CProcessesView::PeriodicUpdate() {
     if (!ready_ || !list_.hwnd() || !detailsView_) return;
     const int count = list_.ItemCount();
     if (count > 0 && IsHeader(list_.Row(count - 1))) {
+        fw::SlowScope scope("processes: header last, sort");
         list_.sortColumn = 0;
         SortRows();
     }
@@ -431,11 +432,22 @@ void CProcessesView::PeriodicUpdate() {
         if (changed) windows = ReadTopWindows();
     }
 
-    const RECT client = list_.UpdateColumnsInView();
+    RECT client;
+    {
+        fw::SlowScope scope("processes: columns in view");
+        client = list_.UpdateColumnsInView();
+    }
     std::optional<ProcessTimesMap> times;
     if (ProcessTimesNeedSnapshot()) {
+        // The process list that carries the times also serves the process
+        // pass, which then reads none of its own: one list per tick.
         fw::SlowScope scope("processes: times snapshot");
-        times = ReadProcessTimesSnapshot();
+        auto list = std::make_shared<std::vector<ListedProcess>>();
+        times.emplace();
+        if (ProcessSampler::ReadProcessList(*list, listBuffer_)) {
+            for (const ListedProcess& p : *list) (*times)[p.pid] = {p.kernelTime, p.userTime};
+            detailsView_->OfferProcessList(std::move(list));
+        }
     }
     // The rows on screen follow from the scroll position and the page height
     // (plus the partly shown row below it); asking every row for its rectangle

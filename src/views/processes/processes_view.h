@@ -108,4 +108,6 @@ private:
     // Where the private working set cannot be read at all, the working set
     // stands in for it in the memory cell.
     bool workingSetStandsIn_ = false;
+    // The buffer of the tick's process list, kept from tick to tick.
+    std::vector<ULONG_PTR> listBuffer_;
 };
