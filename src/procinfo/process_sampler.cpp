@@ -8,8 +8,8 @@
 
 #include <pdh.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,21 +26,44 @@ constexpr int kMaxNamelessPasses = 3;
 // A process still being created usually has its name a moment later: the
 // next pass comes this soon instead of a second later.
 constexpr DWORD kNamelessRetryMs = 150;
+// How old a list offered by a view may be to serve a pass.
+constexpr ULONGLONG kOfferFreshMs = 200;
 
-struct SnapshotEntry {
-    uint32_t pid;
-    std::wstring exeName;
-};
+using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+constexpr ULONG kSystemProcessInformation = 5;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr ULONG kListLimitBytes = 64 * 1024 * 1024;
 
-// The processes of one toolhelp snapshot, in its order; false when it failed.
-bool TakeSnapshot(std::vector<SnapshotEntry>& out) {
-    fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snap) return false;
-    PROCESSENTRY32W entry{sizeof entry};
-    for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok; ok = ::Process32NextW(snap.get(), &entry))
-        out.push_back({entry.th32ProcessID, entry.szExeFile});
-    return true;
+}  // namespace
+
+// One system call, where a toolhelp snapshot reads the same list and then
+// costs calls of its own for every entry it hands out.
+bool ProcessSampler::ReadProcessList(std::vector<veyra::ListedProcess>& out,
+                                     std::vector<ULONG_PTR>& buffer) {
+    static const auto query = reinterpret_cast<NtQuerySystemInformationFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return false;
+    if (buffer.empty()) buffer.resize(256 * 1024 / sizeof(ULONG_PTR));
+    for (;;) {
+        const auto size = static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR));
+        ULONG needed = 0;
+        const LONG status = query(kSystemProcessInformation, buffer.data(), size, &needed);
+        if (status == kStatusInfoLengthMismatch) {
+            // The list grows while it is read: room for a few more processes.
+            const ULONG next = std::max(size * 2, needed + 64 * 1024);
+            if (next > kListLimitBytes) return false;
+            buffer.assign(next / sizeof(ULONG_PTR), 0);
+            continue;
+        }
+        if (status < 0) return false;
+        const size_t used = needed && needed <= size ? needed : size;
+        out = veyra::ParseProcessList({reinterpret_cast<const uint8_t*>(buffer.data()), used},
+                                      reinterpret_cast<uintptr_t>(buffer.data()));
+        return true;
+    }
 }
+
+namespace {
 
 uint32_t SessionOf(uint32_t pid) {
     DWORD session = 0;
@@ -192,6 +215,15 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
     return facts;
 }
 
+void ProcessSampler::OfferList(std::shared_ptr<const std::vector<veyra::ListedProcess>> list) {
+    {
+        std::lock_guard lock(state_->offerLock);
+        state_->offered = std::move(list);
+        state_->offeredAt = ::GetTickCount64();
+    }
+    ::SetEvent(state_->wakeEvent.get());
+}
+
 void ProcessSampler::StartEnumeration() {
     fw::StartWorker([state = state_] { EnumerationLoop(state); });
 }
@@ -275,6 +307,15 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
     }
     // New processes whose name could not be read yet, with the passes they waited.
     std::map<uint32_t, int> waiting;
+    // Creation times of the table's processes by id, with the record each was
+    // learned for: a listed id with another time belongs to a new process.
+    // The records of the initial fill have none until the first pass.
+    struct Created {
+        const CProcessRecord* record;  // for its identity only
+        int64_t time;
+    };
+    std::map<uint32_t, Created> created;
+    std::vector<ULONG_PTR> buffer;
     while (!state->stopping) {
         // Passes start once a second: a pass over many processes takes a good
         // part of that, and waiting a whole second after it would leave a new
@@ -285,39 +326,74 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             std::lock_guard lock(state->table.Lock());
             records = state->table.Records();
         }
-        std::vector<SnapshotEntry> entries;
-        if (TakeSnapshot(entries)) {
+        // A list a view read for its tick a moment ago serves the pass as
+        // well as a list of its own.
+        std::vector<veyra::ListedProcess> entries;
+        bool haveList = false;
+        {
+            std::lock_guard lock(state->offerLock);
+            if (state->offered && state->offeredAt + kOfferFreshMs >= passStart) {
+                entries = *state->offered;
+                haveList = true;
+            }
+            state->offered.reset();
+        }
+        if (haveList || ReadProcessList(entries, buffer)) {
             std::set<uint32_t> known;
             std::map<uint32_t, HANDLE> handles;
+            std::map<uint32_t, const CProcessRecord*> recordOf;
             for (const RecordRef& r : records) {
                 known.insert(r->pid);
                 handles[r->pid] = r->handle;
+                recordOf[r->pid] = r.get();
             }
             std::vector<uint32_t> pids;
+            std::map<uint32_t, int64_t> listedTimes;
+            std::map<uint32_t, std::wstring> names;
             pids.reserve(entries.size());
-            for (const SnapshotEntry& e : entries) pids.push_back(e.pid);
+            for (veyra::ListedProcess& e : entries) {
+                pids.push_back(e.pid);
+                listedTimes.emplace(e.pid, e.created);
+                names.emplace(e.pid, std::move(e.imageName));
+            }
             // An id whose old process has ended belongs to a new process now.
+            // The creation times tell without asking each process; only a
+            // process whose time is not known yet is asked whether it ended.
             const auto exited = [&](uint32_t pid) {
+                const auto learned = created.find(pid);
+                const int64_t listed = listedTimes[pid];
+                if (learned != created.end() && learned->second.record == recordOf[pid] &&
+                    learned->second.time != 0 && listed != 0)
+                    return veyra::CreatedSince(learned->second.time, listed);
                 HANDLE h = handles[pid];
                 return h && ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
             };
             const veyra::SnapshotChanges changes = veyra::CompareSnapshot(known, pids, exited);
             records.clear();  // the table keeps what is still listed
-            for (uint32_t pid : changes.reused) RemoveProcess(*state, pid);
-            std::map<uint32_t, std::wstring> names;
-            for (const SnapshotEntry& e : entries) names.emplace(e.pid, e.exeName);
+            for (uint32_t pid : changes.reused) {
+                RemoveProcess(*state, pid);
+                recordOf.erase(pid);
+            }
             std::map<uint32_t, int> stillWaiting;
             std::vector<RecordRef> listed;
             for (uint32_t pid : changes.added) {
                 if (state->stopping) return;
                 int& passes = stillWaiting[pid] = waiting[pid] + 1;
                 if (RecordRef r = AddProcess(*state, pid, names[pid], passes < kMaxNamelessPasses)) {
+                    recordOf[pid] = r.get();
                     listed.push_back(std::move(r));
                     stillWaiting.erase(pid);
                 }
             }
             waiting = std::move(stillWaiting);
-            for (uint32_t pid : changes.removed) RemoveProcess(*state, pid);
+            for (uint32_t pid : changes.removed) {
+                RemoveProcess(*state, pid);
+                recordOf.erase(pid);
+            }
+            created.clear();
+            for (const auto& [pid, record] : recordOf)
+                if (const auto listed = listedTimes.find(pid); listed != listedTimes.end())
+                    created[pid] = {record, listed->second};
             // Every new row of the pass is up before the first one's facts
             // are gathered.
             for (const RecordRef& r : listed) {

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 // Posted by the workers to the Details view; each lParam is owned by the
 // receiver.
@@ -74,6 +76,13 @@ public:
     // Asks the enumeration for a pass now instead of at its next second, for
     // a caller that has seen a process the table lacks.
     void PassSoon() const { ::SetEvent(state_->wakeEvent.get()); }
+    // Hands the enumeration a process list just read (by a view for its
+    // tick) and asks for a pass over it, which then needs no list of its own.
+    void OfferList(std::shared_ptr<const std::vector<veyra::ListedProcess>> list);
+    // The system's process list in its order; false when it cannot be read.
+    // `buffer` may be kept between calls.
+    static bool ReadProcessList(std::vector<veyra::ListedProcess>& out,
+                                std::vector<ULONG_PTR>& buffer);
     // A first or full refresh of every record's facts on a worker. A full
     // refresh asked for while one runs is coalesced into one more pass.
     void StartRefresh(bool firstTime);
@@ -90,7 +99,10 @@ private:
         std::atomic<bool> stopping{false};
         std::atomic<int> fullRefreshes{0};  // running or asked for
         fw::UniqueHandle stopEvent;
-        fw::UniqueHandle wakeEvent;  // auto-reset: PassSoon
+        fw::UniqueHandle wakeEvent;  // auto-reset: PassSoon, OfferList
+        std::mutex offerLock;
+        std::shared_ptr<const std::vector<veyra::ListedProcess>> offered;
+        ULONGLONG offeredAt = 0;
     };
     static void EnumerationLoop(std::shared_ptr<State> state);
     static void RefreshAll(std::shared_ptr<State> state, bool firstTime);

@@ -1,5 +1,7 @@
 #include "procinfo/table_logic.h"
 
+#include <cstring>
+
 namespace veyra {
 
 int32_t InstanceCounter::Assign(const std::wstring& name) {
@@ -44,6 +46,54 @@ SnapshotChanges CompareSnapshot(const std::set<uint32_t>& known,
     }
     changes.removed.assign(missing.begin(), missing.end());
     return changes;
+}
+
+namespace {
+
+// Fields of one SystemProcessInformation entry in the 64-bit layout.
+constexpr size_t kNextEntry = 0;
+constexpr size_t kCreateTime = 32;
+constexpr size_t kUserTime = 40;
+constexpr size_t kKernelTime = 48;
+constexpr size_t kImageNameLength = 56;  // bytes, without a terminator
+constexpr size_t kImageNameBuffer = 64;
+constexpr size_t kProcessId = 80;
+constexpr size_t kEntryMinimum = 88;
+
+template <typename T>
+T LoadAt(const uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+std::vector<ListedProcess> ParseProcessList(std::span<const uint8_t> list, uintptr_t base) {
+    std::vector<ListedProcess> processes;
+    size_t offset = 0;
+    while (offset <= list.size() && list.size() - offset >= kEntryMinimum) {
+        const uint8_t* entry = list.data() + offset;
+        ListedProcess p;
+        p.pid = static_cast<uint32_t>(LoadAt<uint64_t>(entry + kProcessId));
+        p.created = LoadAt<int64_t>(entry + kCreateTime);
+        p.kernelTime = LoadAt<uint64_t>(entry + kKernelTime);
+        p.userTime = LoadAt<uint64_t>(entry + kUserTime);
+        const size_t nameBytes = LoadAt<uint16_t>(entry + kImageNameLength);
+        const uint64_t nameAt = LoadAt<uint64_t>(entry + kImageNameBuffer);
+        if (nameBytes > 0 && nameAt >= base && nameAt - base <= list.size() &&
+            list.size() - (nameAt - base) >= nameBytes) {
+            const uint8_t* name = list.data() + (nameAt - base);
+            p.imageName.reserve(nameBytes / 2);
+            for (size_t i = 0; i + 1 < nameBytes; i += 2)
+                p.imageName.push_back(static_cast<wchar_t>(LoadAt<uint16_t>(name + i)));
+        }
+        processes.push_back(std::move(p));
+        const auto next = LoadAt<uint32_t>(entry + kNextEntry);
+        if (next == 0) break;
+        offset += next;
+    }
+    return processes;
 }
 
 }  // namespace veyra

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,29 @@ struct SnapshotChanges {
 SnapshotChanges CompareSnapshot(const std::set<uint32_t>& known,
                                 const std::vector<uint32_t>& snapshot,
                                 const std::function<bool(uint32_t)>& exited);
+
+// One process of a system process list (NtQuerySystemInformation with
+// SystemProcessInformation): what a pass needs to tell new, ended and reused
+// process ids apart.
+struct ListedProcess {
+    uint32_t pid = 0;
+    // Creation time, 100-ns units; 0 where the system does not say.
+    int64_t created = 0;
+    // Processor time so far in kernel and user mode, 100-ns units.
+    uint64_t kernelTime = 0;
+    uint64_t userTime = 0;
+    std::wstring imageName;
+};
+
+// The entries of a 64-bit SystemProcessInformation list in their order.
+// `base` is the address the list had when the system wrote it: the image
+// names point into the list, and a name pointing elsewhere is left empty.
+std::vector<ListedProcess> ParseProcessList(std::span<const uint8_t> list, uintptr_t base);
+
+// Whether a listed id belongs to a newer process than the table's record of
+// that id, judged by creation times; false when either time is unknown.
+inline bool CreatedSince(int64_t recorded, int64_t listed) {
+    return recorded != 0 && listed != 0 && recorded != listed;
+}
 
 }  // namespace veyra

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace veyra {
 namespace {
 
@@ -65,6 +67,93 @@ TEST(CompareSnapshot, FindsNewAndVanishedProcesses) {
         EXPECT_EQ(got.added, c.added);
         EXPECT_EQ(got.removed, c.removed);
     }
+}
+
+// A process list as the system writes it: entries chained by their offsets,
+// each image name stored after its entry and pointed to by address.
+class ProcessListFixture : public ::testing::Test {
+protected:
+    struct Entry {
+        uint64_t pid;
+        int64_t created;
+        std::u16string name;
+        uint64_t kernel = 0, user = 0;
+    };
+    static constexpr size_t kEntryBytes = 256;
+
+    void Build(const std::vector<Entry>& entries) {
+        bytes.assign(entries.size() * kEntryBytes, 0);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            uint8_t* e = bytes.data() + i * kEntryBytes;
+            const uint32_t next = i + 1 < entries.size() ? kEntryBytes : 0;
+            std::memcpy(e, &next, sizeof next);
+            std::memcpy(e + 32, &entries[i].created, 8);
+            std::memcpy(e + 40, &entries[i].user, 8);
+            std::memcpy(e + 48, &entries[i].kernel, 8);
+            std::memcpy(e + 80, &entries[i].pid, 8);
+            const auto length = static_cast<uint16_t>(entries[i].name.size() * 2);
+            std::memcpy(e + 56, &length, 2);
+            std::memcpy(e + 128, entries[i].name.data(), length);
+            const uint64_t at = length ? Base() + i * kEntryBytes + 128 : 0;
+            std::memcpy(e + 64, &at, 8);
+        }
+    }
+    uintptr_t Base() const { return 0x10000; }
+    std::span<const uint8_t> List() const { return {bytes.data(), bytes.size()}; }
+
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(ProcessListFixture, ReadsIdsTimesAndNamesInListOrder) {
+    Build({{0, 0, u""},
+           {36, 133000000000000000, u"services.exe"},
+           {12, 133000000000000123, u"vhelper.exe", 5000, 7000}});
+    const std::vector<ListedProcess> got = ParseProcessList(List(), Base());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].pid, 0u);
+    EXPECT_EQ(got[0].imageName, L"");
+    EXPECT_EQ(got[1].pid, 36u);
+    EXPECT_EQ(got[1].created, 133000000000000000);
+    EXPECT_EQ(got[1].imageName, L"services.exe");
+    EXPECT_EQ(got[2].pid, 12u);
+    EXPECT_EQ(got[2].created, 133000000000000123);
+    EXPECT_EQ(got[2].imageName, L"vhelper.exe");
+    EXPECT_EQ(got[2].kernelTime, 5000u);
+    EXPECT_EQ(got[2].userTime, 7000u);
+}
+
+TEST_F(ProcessListFixture, NeverReadsOutsideTheList) {
+    Build({{8, 1, u"a.exe"}, {16, 2, u"b.exe"}});
+    struct Case {
+        const char* name;
+        size_t size;     // bytes handed to the parser
+        uintptr_t base;  // where the parser is told the list was
+        size_t entries;
+        bool namesRead;
+    };
+    const Case cases[] = {
+        {"whole list", bytes.size(), Base(), 2, true},
+        {"names pointing before the list", bytes.size(), Base() + 4096, 2, false},
+        {"names pointing past the list", bytes.size(), Base() - 4096, 2, false},
+        {"second entry cut short", kEntryBytes + 40, Base(), 1, true},
+        {"first name cut off", 130, Base(), 1, false},
+        {"too short for an entry", 60, Base(), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = ParseProcessList({bytes.data(), c.size}, c.base);
+        ASSERT_EQ(got.size(), c.entries);
+        if (!got.empty()) {
+            EXPECT_EQ(got[0].imageName, c.namesRead ? L"a.exe" : L"");
+        }
+    }
+}
+
+TEST(CreatedSince, OnlyTwoKnownDifferentTimesMeanANewProcess) {
+    EXPECT_FALSE(CreatedSince(5, 5));
+    EXPECT_TRUE(CreatedSince(5, 6));
+    EXPECT_FALSE(CreatedSince(0, 6));
+    EXPECT_FALSE(CreatedSince(5, 0));
 }
 
 }  // namespace

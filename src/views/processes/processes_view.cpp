@@ -108,6 +108,35 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM contextParam) {
                               });
 }
 
+// The memory figures of a refresh, read on its worker: every row's figure is
+// needed for the memory order, and reading them is a query per process that
+// would hold the window thread for long at a few hundred processes. The reads
+// go through a scratch record that borrows the record's handle and counters,
+// which only the window thread closes (with the record), so the published
+// record is not written here.
+void ReadMemoryFigures(const CProcessInfo& info, ProcessTable& table, ProcessFacts& f,
+                       bool standIn) {
+    RecordRef scratch = RecordRef::Adopt(CProcessRecord::Create());
+    scratch->pid = f.record->pid;
+    {
+        std::lock_guard lock(table.Lock());
+        scratch->handle = f.record->handle;
+        scratch->privateWsQuery = f.record->privateWsQuery;
+        scratch->privateWsCounter = f.record->privateWsCounter;
+        scratch->workingSetQuery = f.record->workingSetQuery;
+        scratch->workingSetCounter = f.record->workingSetCounter;
+    }
+    f.privateWorkingSet = info.GetPrivateWorkingSet(*scratch);
+    if (standIn && !(f.privateWorkingSet > 0)) {
+        info.UpdateMemoryCounters(*scratch);
+        f.workingSet = scratch->workingSet;
+    }
+    f.memoryRead = true;
+    scratch->handle = nullptr;  // borrowed
+    scratch->privateWsQuery = scratch->privateWsCounter = nullptr;
+    scratch->workingSetQuery = scratch->workingSetCounter = nullptr;
+}
+
 }  // namespace
 
 CProcessesView::CProcessesView() : CTabView(IDD_PROCESSES) {}
@@ -288,9 +317,11 @@ void CProcessesView::StartFactsWorker(FactsUse use) {
         facts->push_back({row->process, {}, {}, {}});
     }
     HWND view = hwnd_;
+    std::shared_ptr<ProcessTable> table = detailsView_ ? detailsView_->SharedTable() : nullptr;
+    const bool standIn = workingSetStandsIn_;
     // The worker owns the list until the window thread adopts it from the message.
     std::vector<ProcessFacts>* work = facts.release();
-    fw::StartWorker([view, use, work] {
+    fw::StartWorker([view, use, work, table, standIn] {
         // Only what is fixed once a record is published (pid, handle) is read
         // here; the findings go to the window thread.
         const CProcessInfo info;
@@ -300,6 +331,7 @@ void CProcessesView::StartFactsWorker(FactsUse use) {
             if (use == FactsUse::kRefresh) {
                 f.company = info.GetFileVersionString(path, L"CompanyName");
                 f.commandLine = info.ReadCommandLine(f.record->pid);
+                if (table) ReadMemoryFigures(info, *table, f, standIn);
             }
         }
         if (!::PostMessageW(view, kMsgFactsReady, static_cast<WPARAM>(use), reinterpret_cast<LPARAM>(work)))
@@ -339,7 +371,10 @@ void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFa
         list_.SetCellText(i, kProcColCpu, kCpuZeroText);
         record.cpuPercent = 0;
         row->heat[kProcColCpu] = 0;
-        WriteMemoryCell(i, *row, record);
+        if (f && f->memoryRead)
+            ShowMemoryCell(i, *row, record, f->privateWorkingSet, f->workingSet);
+        else
+            WriteMemoryCell(i, *row, record);
         row->heat[kProcColMemory] = std::max(row->heat[kProcColMemory], 0.001);
         list_.SetCellText(i, kProcColDisk, kDiskZeroText);
         list_.SetCellText(i, kProcColNetwork, kNetworkZeroText);
@@ -354,17 +389,23 @@ void CProcessesView::OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFa
     if (refresh) ready_ = true;
 }
 
-void CProcessesView::WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record) {
-    CVeyraApp& app = theApp();
-    double m = processInfo_.GetPrivateWorkingSet(record);
+void CProcessesView::WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record,
+                                     bool countersRead) {
+    const double m = processInfo_.GetPrivateWorkingSet(record);
     double standIn = 0;
     if (workingSetStandsIn_ && !(m > 0)) {
-        processInfo_.UpdateMemoryCounters(record);
+        if (!countersRead) processInfo_.UpdateMemoryCounters(record);
         standIn = record.workingSet;
     }
-    const MemoryCell cell = ComputeMemoryCell(m, standIn, app.systemLoad.totalPhysicalBytes.load(),
-                                              app.systemLoad.memoryInUseBytes.load(),
-                                              app.settings.memoryAsPercent != 0);
+    ShowMemoryCell(row, data, record, m, standIn);
+}
+
+void CProcessesView::ShowMemoryCell(int row, ProcessRow& data, CProcessRecord& record,
+                                    double privateWorkingSet, double standIn) {
+    CVeyraApp& app = theApp();
+    const MemoryCell cell = ComputeMemoryCell(
+        privateWorkingSet, standIn, app.systemLoad.totalPhysicalBytes.load(),
+        app.systemLoad.memoryInUseBytes.load(), app.settings.memoryAsPercent != 0);
     if (cell.store) record.privateWorkingSet = cell.bytes;
     list_.SetCellText(row, kProcColMemory, cell.text);
     data.heat[kProcColMemory] = cell.heat;
@@ -376,24 +417,45 @@ void CProcessesView::PeriodicUpdate() {
     if (!ready_ || !list_.hwnd() || !detailsView_) return;
     const int count = list_.ItemCount();
     if (count > 0 && IsHeader(list_.Row(count - 1))) {
+        fw::SlowScope scope("processes: header last, sort");
         list_.sortColumn = 0;
         SortRows();
     }
-    std::wstring print = WindowFingerprint(ReadFingerprintWindows());
-    const bool changed = print != windowFingerprint_;
-    windowFingerprint_ = std::move(print);
-    // Reclassification needs every window's process; nothing else does.
-    const std::vector<TopWindow> windows = changed ? ReadTopWindows() : std::vector<TopWindow>{};
+    bool changed;
+    std::vector<TopWindow> windows;
+    {
+        fw::SlowScope scope("processes: windows");
+        std::wstring print = WindowFingerprint(ReadFingerprintWindows());
+        changed = print != windowFingerprint_;
+        windowFingerprint_ = std::move(print);
+        // Reclassification needs every window's process; nothing else does.
+        if (changed) windows = ReadTopWindows();
+    }
 
-    const RECT client = list_.UpdateColumnsInView();
+    RECT client;
+    {
+        fw::SlowScope scope("processes: columns in view");
+        client = list_.UpdateColumnsInView();
+    }
     std::optional<ProcessTimesMap> times;
-    if (ProcessTimesNeedSnapshot()) times = ReadProcessTimesSnapshot();
+    if (ProcessTimesNeedSnapshot()) {
+        // The process list that carries the times also serves the process
+        // pass, which then reads none of its own: one list per tick.
+        fw::SlowScope scope("processes: times snapshot");
+        auto list = std::make_shared<std::vector<ListedProcess>>();
+        times.emplace();
+        if (ProcessSampler::ReadProcessList(*list, listBuffer_)) {
+            for (const ListedProcess& p : *list) (*times)[p.pid] = {p.kernelTime, p.userTime};
+            detailsView_->OfferProcessList(std::move(list));
+        }
+    }
     // The rows on screen follow from the scroll position and the page height
     // (plus the partly shown row below it); asking every row for its rectangle
     // would be one message per process on every tick.
     const int top = ListView_GetTopIndex(list_.hwnd());
     const int onScreen = ::IsRectEmpty(&client) ? 0 : ListView_GetCountPerPage(list_.hwnd()) + 1;
     list_.textsChanged = 0;
+    fw::SlowScope rowsScope("processes: rows, sort, totals");
     int rows = list_.ItemCount();
     for (int i = 0; i < rows; ++i) {
         const bool shown = i >= top && i < top + onScreen;
@@ -448,7 +510,7 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
     if (columns[kProcColMemory].inView) {
         const double oldWorkingSet = record.workingSet;
         processInfo_.UpdateMemoryCounters(record);
-        if (record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record);
+        if (record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record, true);
     }
     IO_COUNTERS io{};
     const bool haveIo = record.handle && ::GetProcessIoCounters(record.handle, &io);

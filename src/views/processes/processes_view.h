@@ -24,6 +24,11 @@ struct ProcessFacts {
     std::wstring description;
     std::wstring company;
     std::wstring commandLine;
+    // Memory figures of a refresh (memoryRead): the private working set and,
+    // where it cannot be read, the working set that stands in for it.
+    double privateWorkingSet = 0;
+    double workingSet = 0;
+    bool memoryRead = false;
 };
 
 class CProcessesView : public CTabView {
@@ -72,7 +77,12 @@ private:
                    const std::vector<veyra::TopWindow>& windows, const veyra::ProcessTimesMap* times);
     void Reclassify(int row, const std::vector<veyra::TopWindow>& windows);
     void UpdateHeaderTotals();
-    void WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record);
+    // Reads the row's memory figures and shows them; `countersRead`: the
+    // record's memory counters were just read, the working set is current.
+    void WriteMemoryCell(int row, ProcessRow& data, CProcessRecord& record,
+                         bool countersRead = false);
+    void ShowMemoryCell(int row, ProcessRow& data, CProcessRecord& record, double privateWorkingSet,
+                        double standIn);
     void ToggleExpand(int row);
     void Expand(int row);
     void Collapse(int row);
@@ -98,4 +108,6 @@ private:
     // Where the private working set cannot be read at all, the working set
     // stands in for it in the memory cell.
     bool workingSetStandsIn_ = false;
+    // The buffer of the tick's process list, kept from tick to tick.
+    std::vector<ULONG_PTR> listBuffer_;
 };
