@@ -55,6 +55,7 @@ struct ListedProcess {
     // Processor time so far in kernel and user mode, 100-ns units.
     uint64_t kernelTime = 0;
     uint64_t userTime = 0;
+    uint32_t threads = 0;
     std::wstring imageName;
 };
 

@@ -78,6 +78,7 @@ protected:
         int64_t created;
         std::u16string name;
         uint64_t kernel = 0, user = 0;
+        uint32_t threads = 0;
     };
     static constexpr size_t kEntryBytes = 256;
 
@@ -87,6 +88,7 @@ protected:
             uint8_t* e = bytes.data() + i * kEntryBytes;
             const uint32_t next = i + 1 < entries.size() ? kEntryBytes : 0;
             std::memcpy(e, &next, sizeof next);
+            std::memcpy(e + 4, &entries[i].threads, 4);
             std::memcpy(e + 32, &entries[i].created, 8);
             std::memcpy(e + 40, &entries[i].user, 8);
             std::memcpy(e + 48, &entries[i].kernel, 8);
@@ -104,10 +106,10 @@ protected:
     std::vector<uint8_t> bytes;
 };
 
-TEST_F(ProcessListFixture, ReadsIdsTimesAndNamesInListOrder) {
+TEST_F(ProcessListFixture, ReadsIdsTimesThreadsAndNamesInListOrder) {
     Build({{0, 0, u""},
            {36, 133000000000000000, u"services.exe"},
-           {12, 133000000000000123, u"vhelper.exe", 5000, 7000}});
+           {12, 133000000000000123, u"vhelper.exe", 5000, 7000, 3}});
     const std::vector<ListedProcess> got = ParseProcessList(List(), Base());
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].pid, 0u);
@@ -120,6 +122,8 @@ TEST_F(ProcessListFixture, ReadsIdsTimesAndNamesInListOrder) {
     EXPECT_EQ(got[2].imageName, L"vhelper.exe");
     EXPECT_EQ(got[2].kernelTime, 5000u);
     EXPECT_EQ(got[2].userTime, 7000u);
+    EXPECT_EQ(got[2].threads, 3u);
+    EXPECT_EQ(got[1].threads, 0u);
 }
 
 TEST_F(ProcessListFixture, NeverReadsOutsideTheList) {

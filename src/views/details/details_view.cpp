@@ -377,8 +377,16 @@ void CDetailsView::PeriodicUpdate() {
     if (!initialRefreshDone_) return;
     RecomputeInView();
     if (veyra::ProcessTimesNeedSnapshot()) {
+        // The list that carries the times also serves the process pass,
+        // which then reads none of its own: one list per tick.
         fw::SlowScope scope("details: times snapshot");
-        timesSnapshot_ = veyra::ReadProcessTimesSnapshot();
+        auto list = std::make_shared<std::vector<veyra::ListedProcess>>();
+        timesSnapshot_.emplace();
+        if (ProcessSampler::ReadProcessList(*list, listBuffer_)) {
+            for (const veyra::ListedProcess& p : *list)
+                (*timesSnapshot_)[p.pid] = {p.kernelTime, p.userTime, p.threads};
+            sampler_->OfferList(std::move(list));
+        }
         NoticeNewProcesses(*timesSnapshot_);
     }
     if (InView(kColThreads)) ReadThreadCounts();

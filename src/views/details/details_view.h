@@ -108,6 +108,7 @@ private:
     HWND mainWindow_ = nullptr;
     // Per-tick process times where GetProcessTimes cannot be trusted.
     std::optional<veyra::ProcessTimesMap> timesSnapshot_;
+    std::vector<ULONG_PTR> listBuffer_;  // the tick's process list, kept for its size
     // The processes of the last tick's snapshot that the table lacked; each
     // asks for one early pass only.
     std::set<uint32_t> unlisted_;
