@@ -204,18 +204,4 @@ int CompareColumnTexts(int column, const std::wstring& a, const std::wstring& b,
     return ascending ? result : -result;
 }
 
-size_t SortedInsertPosition(size_t rows, const std::function<std::wstring(size_t)>& textAt,
-                            int column, const std::wstring& text, bool ascending,
-                            const TextCompare& compare) {
-    size_t first = 0, last = rows;
-    while (first < last) {
-        const size_t middle = first + (last - first) / 2;
-        if (CompareColumnTexts(column, textAt(middle), text, ascending, compare) < 0)
-            first = middle + 1;
-        else
-            last = middle;
-    }
-    return first;
-}
-
 }  // namespace veyra

@@ -107,12 +107,4 @@ using TextCompare = std::function<int(const std::wstring& a, const std::wstring&
 int CompareColumnTexts(int column, const std::wstring& a, const std::wstring& b, bool ascending,
                        const TextCompare& compare);
 
-// The place of a new row with `text` in `column` among `rows` rows already in
-// that column's order, `textAt(i)` being row i's text: before the first row
-// that does not sort before it, so the new row leads the rows it ties with,
-// as it does when it is listed on top and the whole table sorted.
-size_t SortedInsertPosition(size_t rows, const std::function<std::wstring(size_t)>& textAt,
-                            int column, const std::wstring& text, bool ascending,
-                            const TextCompare& compare);
-
 }  // namespace veyra

@@ -335,54 +335,5 @@ TEST(DetailSort, PassesSystemComparisonThePaddedTexts) {
     EXPECT_EQ(seen[1].second, L"c");
 }
 
-TEST(DetailSort, NewRowGoesWhereTheFullSortWouldPutIt) {
-    // The new row is listed on top and the table sorted stably: where it ends
-    // up is where the insert must put it, ties included.
-    struct Case {
-        const char* what;
-        int column;
-        bool ascending;
-        std::vector<std::wstring> unsorted;
-        std::wstring text;
-    };
-    const Case cases[] = {
-        {"into an empty table", 0, true, {}, L"a.exe"},
-        {"names, between two", 0, true, {L"c.exe", L"a.exe", L"e.exe"}, L"b.exe"},
-        {"names, before its equals", 0, true, {L"b.exe", L"a.exe", L"b.exe", L"c.exe"}, L"b.exe"},
-        {"names, last", 0, true, {L"b.exe", L"a.exe"}, L"z.exe"},
-        {"names, descending", 0, false, {L"c.exe", L"a.exe", L"e.exe", L"c.exe"}, L"c.exe"},
-        {"PIDs by magnitude", 2, true, {L"8", L"120", L"12", L"1000"}, L"100"},
-        {"PIDs descending", 2, false, {L"8", L"120", L"12", L"1000"}, L"9"},
-        {"empty cells sort first", 11, true, {L"4 KB", L"", L"12 KB"}, L""},
-    };
-    for (const Case& c : cases) {
-        const auto before = [&](const std::wstring& a, const std::wstring& b) {
-            return CompareColumnTexts(c.column, a, b, c.ascending, Ordinal) < 0;
-        };
-        std::vector<std::wstring> rows = c.unsorted;
-        std::stable_sort(rows.begin(), rows.end(), before);
-        std::vector<std::wstring> expected = c.unsorted;
-        expected.insert(expected.begin(), c.text);
-        std::vector<size_t> order(expected.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return before(expected[a], expected[b]); });
-        const size_t where =
-            static_cast<size_t>(std::find(order.begin(), order.end(), 0) - order.begin());
-
-        size_t reads = 0;
-        const size_t got = SortedInsertPosition(
-            rows.size(),
-            [&](size_t i) {
-                ++reads;
-                return rows.at(i);
-            },
-            c.column, c.text, c.ascending, Ordinal);
-        EXPECT_EQ(got, where) << c.what;
-        // A binary search: a handful of rows read, not every one.
-        EXPECT_LE(reads, 1 + static_cast<size_t>(std::log2(rows.size() + 1))) << c.what;
-    }
-}
-
 }  // namespace
 }  // namespace veyra

@@ -51,10 +51,6 @@ void PostRecord(HWND hwnd, UINT msg, const RecordRef& record) {
 
 std::wstring Number(uint64_t v) { return std::to_wstring(v); }
 
-int SystemCompare(const std::wstring& x, const std::wstring& y) {
-    return ::lstrcmpW(x.c_str(), y.c_str());
-}
-
 // The keys of one sort, read once from the rows before LVM_SORTITEMS runs:
 // the list must not be asked anything while it sorts.
 struct SortKeys {
@@ -72,7 +68,10 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keysParam) {
         const size_t i = static_cast<size_t>(r->rowIndex);
         return i < keys->texts.size() ? keys->texts[i] : empty;
     };
-    return veyra::CompareColumnTexts(keys->column, at(ra), at(rb), keys->ascending, SystemCompare);
+    return veyra::CompareColumnTexts(keys->column, at(ra), at(rb), keys->ascending,
+                                     [](const std::wstring& x, const std::wstring& y) {
+                                         return ::lstrcmpW(x.c_str(), y.c_str());
+                                     });
 }
 
 }  // namespace
@@ -214,41 +213,13 @@ void CDetailsView::OnRecordListed(RecordRef record) {
         icon = record->iconIndex;
         name = record->name;
     }
-    // Once the table is in order the row goes straight to its place: sorting
-    // the whole table would read every row's text for one new row.
-    const int at = initialRefreshDone_ ? SortedRow(ListedText(list_.sortColumn, *record, name)) : 0;
-    const int row = list_.InsertItem(at, name, icon, reinterpret_cast<LPARAM>(record.get()));
+    const int row = list_.InsertItem(0, name, icon, reinterpret_cast<LPARAM>(record.get()));
     SetCell(row, kColPid, Number(record->pid));
     SetCell(row, kColSession, Number(record->sessionId));
     SetCell(row, kColCpu, L"00");
     SetCell(row, kColStatus, kRunning);
     UpdateProcessCount();
-}
-
-std::wstring CDetailsView::ListedText(int column, const CProcessRecord& record,
-                                      const std::wstring& name) {
-    switch (column) {
-        case kColName:
-            return name;
-        case kColPid:
-            return Number(record.pid);
-        case kColSession:
-            return Number(record.sessionId);
-        case kColCpu:
-            return L"00";
-        case kColStatus:
-            return kRunning;
-        default:
-            return {};
-    }
-}
-
-int CDetailsView::SortedRow(const std::wstring& text) const {
-    const int column = list_.sortColumn;
-    const auto textAt = [&](size_t row) { return list_.ItemText(static_cast<int>(row), column); };
-    return static_cast<int>(veyra::SortedInsertPosition(static_cast<size_t>(list_.ItemCount()),
-                                                        textAt, column, text, list_.ascending,
-                                                        SystemCompare));
+    if (initialRefreshDone_) SortSoon();
 }
 
 void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
@@ -264,14 +235,12 @@ void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
     item.iItem = row;
     item.iImage = record->iconIndex;
     ListView_SetItem(list_.hwnd(), &item);
-    const std::wstring sortText = list_.ItemText(row, list_.sortColumn);
     WriteStaticCells(row, *facts);
     // The other views list a process with its facts, as they always have.
     PostRecord(processesList_, veyra::kMsgProcessAdded, record);
     PostRecord(usersView_, veyra::kMsgProcessAdded, record);
     if (record->kind == 1) PostRecord(mainWindow_, veyra::kMsgAppAdded, record);
-    // The row is in its place unless the facts changed the text it sorts by.
-    if (initialRefreshDone_ && list_.ItemText(row, list_.sortColumn) != sortText) SortSoon();
+    if (initialRefreshDone_) SortSoon();
 }
 
 void CDetailsView::SortSoon() {

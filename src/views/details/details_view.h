@@ -68,11 +68,6 @@ private:
     void UpdateProcessCount();
 
     void OnRecordListed(RecordRef record);
-    // The text a just-listed row has in `column` before its facts come.
-    static std::wstring ListedText(int column, const CProcessRecord& record,
-                                   const std::wstring& name);
-    // Where a row with `text` in the sort column goes in the sorted table.
-    int SortedRow(const std::wstring& text) const;
     void OnFactsAdded(std::unique_ptr<StaticFacts> facts);
     // Sorts once the queued news of new processes has been handled.
     void SortSoon();
