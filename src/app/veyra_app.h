@@ -10,10 +10,13 @@
 #include "framework/handles.h"
 #include "framework/theme.h"
 #include "mainwnd/uptime_clock.h"
+#include "procinfo/table_logic.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CVeyraDlg;
 
@@ -53,6 +56,9 @@ public:
     HWND tabControl = nullptr;
     int summaryView = 0;
     int performanceReady = 0;
+    // Hands a process list read for a tick to the process pass, which then
+    // reads none of its own; empty while there is no pass to take it.
+    std::function<void(std::shared_ptr<const std::vector<veyra::ListedProcess>>)> offerProcessList;
     // Every top-level window now reported as not responding, with its process.
     std::map<HWND, DWORD> hungWindows;
 

@@ -196,6 +196,9 @@ void CVeyraDlg::CreateViews() {
     processes_ = std::make_unique<CProcessesView>();
     performance_ = std::make_unique<CPerformanceView>();
     details_ = std::make_unique<CDetailsView>();
+    theApp().offerProcessList = [this](std::shared_ptr<const std::vector<veyra::ListedProcess>> list) {
+        if (details_) details_->OfferProcessList(std::move(list));
+    };
     services_ = std::make_unique<CServicesView>();
     startup_ = std::make_unique<CStartupView>();
     users_ = std::make_unique<CUsersView>();
@@ -370,6 +373,7 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return false;
         case WM_DESTROY:
             ::KillTimer(hwnd_, kTimerRefresh);
+            theApp().offerProcessList = nullptr;
             ::WTSUnRegisterSessionNotification(hwnd_);
             ::RemovePropW(hwnd_, kMainWindowProperty);
             if (mainMenu_ && ::GetMenu(hwnd_) != mainMenu_) ::DestroyMenu(mainMenu_);

@@ -56,6 +56,7 @@ struct ListedProcess {
     uint64_t kernelTime = 0;
     uint64_t userTime = 0;
     uint32_t threads = 0;
+    uint32_t handles = 0;
     std::wstring imageName;
 };
 

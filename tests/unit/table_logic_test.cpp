@@ -79,6 +79,7 @@ protected:
         std::u16string name;
         uint64_t kernel = 0, user = 0;
         uint32_t threads = 0;
+        uint32_t handles = 0;
     };
     static constexpr size_t kEntryBytes = 256;
 
@@ -89,6 +90,7 @@ protected:
             const uint32_t next = i + 1 < entries.size() ? kEntryBytes : 0;
             std::memcpy(e, &next, sizeof next);
             std::memcpy(e + 4, &entries[i].threads, 4);
+            std::memcpy(e + 96, &entries[i].handles, 4);
             std::memcpy(e + 32, &entries[i].created, 8);
             std::memcpy(e + 40, &entries[i].user, 8);
             std::memcpy(e + 48, &entries[i].kernel, 8);
@@ -106,10 +108,10 @@ protected:
     std::vector<uint8_t> bytes;
 };
 
-TEST_F(ProcessListFixture, ReadsIdsTimesThreadsAndNamesInListOrder) {
+TEST_F(ProcessListFixture, ReadsIdsTimesCountsAndNamesInListOrder) {
     Build({{0, 0, u""},
            {36, 133000000000000000, u"services.exe"},
-           {12, 133000000000000123, u"vhelper.exe", 5000, 7000, 3}});
+           {12, 133000000000000123, u"vhelper.exe", 5000, 7000, 3, 41}});
     const std::vector<ListedProcess> got = ParseProcessList(List(), Base());
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].pid, 0u);
@@ -123,6 +125,7 @@ TEST_F(ProcessListFixture, ReadsIdsTimesThreadsAndNamesInListOrder) {
     EXPECT_EQ(got[2].kernelTime, 5000u);
     EXPECT_EQ(got[2].userTime, 7000u);
     EXPECT_EQ(got[2].threads, 3u);
+    EXPECT_EQ(got[2].handles, 41u);
     EXPECT_EQ(got[1].threads, 0u);
 }
 

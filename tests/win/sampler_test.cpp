@@ -10,6 +10,7 @@
 #include "helper_process.h"
 #include "win_test_support.h"
 
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -647,6 +648,32 @@ TEST_F(ProcessSamplerTest, BurningHelperReadsHalfACoreIdleOneNearZero) {
                          last.busyTime);
     }
     EXPECT_GT(last.busyTime, first.busyTime);
+}
+
+// The Performance page takes the process, thread and handle counts from the process list it
+// hands to the pass: they must be the figures the system's own summary gives. The two reads
+// are a moment apart, and the test's own helper starts nothing in between.
+TEST(ProcessListCounts, AddUpToWhatThePerformanceSummarySays) {
+    std::vector<veyra::ListedProcess> list;
+    std::vector<ULONG_PTR> buffer;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ASSERT_TRUE(ProcessSampler::ReadProcessList(list, buffer));
+        PERFORMANCE_INFORMATION summary{sizeof summary};
+        ASSERT_TRUE(GetPerformanceInfo(&summary, sizeof summary));
+        uint64_t threads = 0, handles = 0;
+        for (const veyra::ListedProcess& p : list) {
+            threads += p.threads;
+            handles += p.handles;
+        }
+        // A Wine service may start or end a thread between the two reads: try again then.
+        if (list.size() != summary.ProcessCount || threads != summary.ThreadCount) continue;
+        EXPECT_GT(threads, list.size());
+        EXPECT_GT(handles, 0u);
+        EXPECT_NEAR(static_cast<double>(handles), static_cast<double>(summary.HandleCount),
+                    std::max(8.0, summary.HandleCount * 0.02));
+        return;
+    }
+    ADD_FAILURE() << "the list never matched the summary's process and thread counts";
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ public:
     ProcessTable& table() { return sampler_->table(); }
     std::shared_ptr<ProcessTable> SharedTable() { return sampler_->SharedTable(); }
     void OfferProcessList(std::shared_ptr<const std::vector<veyra::ListedProcess>> list) {
-        sampler_->OfferList(std::move(list));
+        if (sampler_) sampler_->OfferList(std::move(list));
     }
     CQueltListCtrl& list() { return list_; }
     bool initialRefreshDone() const { return initialRefreshDone_; }

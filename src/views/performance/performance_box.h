@@ -129,6 +129,7 @@ private:
     std::vector<ProcessorTimes> previousTimes_, currentTimes_;
     using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
     NtQuerySystemInformationFn ntQuerySystemInformation_ = nullptr;
+    std::vector<ULONG_PTR> listBuffer_;  // the process list of the counts, kept for its size
     PERFORMANCE_INFORMATION performanceInfo_{};
     // performanceInfo_ holds the process, thread and handle counts too.
     bool performanceInfoCounts_ = false;

@@ -9,6 +9,7 @@
 #include "views/performance/performance_box.h"
 
 #include "app/veyra_app.h"
+#include "procinfo/process_sampler.h"
 #include "resource.h"
 #include "views/performance/hardware_info.h"
 #include "views/performance/perf_math.h"
@@ -115,6 +116,24 @@ bool CPerformanceBox::ReadMemoryFigures(PERFORMANCE_INFORMATION& info) const {
 }
 
 void CPerformanceBox::ReadPerformanceInfo() {
+    // The process, thread and handle counts are the sums of the system's
+    // process list, which GetPerformanceInfo reads to add them up. Read here,
+    // the same list also serves the process pass, which then reads none of
+    // its own: under Wine each read is a walk of every process and thread.
+    auto list = std::make_shared<std::vector<veyra::ListedProcess>>();
+    if (ReadMemoryFigures(performanceInfo_) && ProcessSampler::ReadProcessList(*list, listBuffer_)) {
+        uint64_t threads = 0, handles = 0;
+        for (const veyra::ListedProcess& p : *list) {
+            threads += p.threads;
+            handles += p.handles;
+        }
+        performanceInfo_.ProcessCount = static_cast<DWORD>(list->size());
+        performanceInfo_.ThreadCount = static_cast<DWORD>(threads);
+        performanceInfo_.HandleCount = static_cast<DWORD>(handles);
+        performanceInfoCounts_ = true;
+        if (theApp().offerProcessList) theApp().offerProcessList(std::move(list));
+        return;
+    }
     performanceInfo_ = {};
     performanceInfo_.cb = sizeof performanceInfo_;
     ::GetPerformanceInfo(&performanceInfo_, sizeof performanceInfo_);
