@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -338,47 +339,66 @@ TEST_F(ServicesTabTest, PidHeadingSortsByNumberWithEmptyCellsFirst) {
         for (const std::wstring& t : Column(kColPid)) v.push_back(t.empty() ? 0 : std::wcstol(t.c_str(), nullptr, 10));
         return v;
     };
-    // The list's PIDs agree with the manager's now. A service that starts meanwhile (Veyra's own
-    // WMI queries start one) changes its cell after the sort, which keeps its place: then the
-    // reading is taken again.
-    auto listAgrees = [&] {
-        const std::vector<ScmService> scm = ScmServices();
+    // Each service's name with the PID text the list must show for it: empty when stopped.
+    using PidTexts = std::vector<std::pair<std::wstring, std::wstring>>;
+    auto pidTextsOf = [](const std::vector<ScmService>& scm) {
+        PidTexts v;
+        for (const ScmService& service : scm)
+            v.emplace_back(service.name, service.state == SERVICE_RUNNING ? std::to_wstring(service.pid) : L"");
+        return v;
+    };
+    auto listShows = [&](const PidTexts& expected) {
         const Table table = ReadList(list_);
-        for (const ScmService& service : scm) {
-            const std::wstring pid = service.state == SERVICE_RUNNING ? std::to_wstring(service.pid) : L"";
+        for (const auto& [name, pid] : expected) {
             bool found = false;
             for (const auto& row : table)
-                if (row[kColName] == service.name)
-                    found = row[kColPid] == pid ||
-                            (service.state != SERVICE_RUNNING && service.state != SERVICE_STOPPED);
+                if (row[kColName] == name) found = row[kColPid] == pid;
             if (!found) return false;
         }
         return true;
     };
-    auto pids = [] {
-        std::vector<DWORD> v;
-        for (const ScmService& service : ScmServices()) v.push_back(service.state == SERVICE_RUNNING ? service.pid : 0);
-        return v;
+    // The manager's PIDs at a moment the list showed every one of them, with no service between
+    // states (a pending service keeps its old texts until it settles); nothing when that moment
+    // did not come within the wait.
+    auto settledPids = [&]() -> std::optional<PidTexts> {
+        std::optional<PidTexts> seen;
+        WaitFor([&] {
+            const std::vector<ScmService> scm = ScmServices();
+            for (const ScmService& service : scm)
+                if (service.state != SERVICE_RUNNING && service.state != SERVICE_STOPPED) return false;
+            const PidTexts texts = pidTextsOf(scm);
+            if (!listShows(texts)) return false;
+            seen = texts;
+            return true;
+        }, kRefresh * 3);
+        return seen;
     };
     auto click = [&] {
         ClickClient(header, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         for (int i = 0; i < 4; ++i) WaitUntilIdle(main_);
     };
-    // Clicks the heading once the list is settled; false when the services changed meanwhile.
-    auto sortedReading = [&](std::vector<long>& shown) {
-        WaitFor(listAgrees, kRefresh * 3);
-        const std::vector<DWORD> before = pids();
+    // Clicks the heading once the list is settled. Wine starts and stops some services on its own
+    // (Veyra's own WMI queries start one): a cell that changes after the sort keeps its place, so
+    // a reading counts only when the manager and every cell stayed as they were from before the
+    // click to after the reading.
+    // The click is posted, and the idle waits are sent messages, which Veyra answers before it
+    // takes posted ones: the reading is taken once it shows the order, or after a deadline.
+    auto sortedReading = [&](std::vector<long>& shown, bool ascending) {
+        const std::optional<PidTexts> before = settledPids();
         click();
-        shown = values();
-        return pids() == before;
+        WaitFor([&] {
+            shown = values();
+            return ascending ? std::is_sorted(shown.begin(), shown.end()) : std::is_sorted(shown.rbegin(), shown.rend());
+        }, Millis(3000));
+        return before && pidTextsOf(ScmServices()) == *before && listShows(*before);
     };
     std::vector<long> shown;
-    for (int attempt = 0; attempt < 3 && !sortedReading(shown); ++attempt) {
+    for (int attempt = 0; attempt < 6 && !sortedReading(shown, true); ++attempt) {
         click();  // back to descending, so that the next click sorts ascending again
     }
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown.front(), 0) << "a stopped service (empty PID) sorts as 0";
-    for (int attempt = 0; attempt < 3 && !sortedReading(shown); ++attempt) {
+    for (int attempt = 0; attempt < 6 && !sortedReading(shown, false); ++attempt) {
         click();
     }
     EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << ::testing::PrintToString(shown);
