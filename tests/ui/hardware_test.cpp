@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -199,14 +201,27 @@ TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {
     // When the system itself does not tell which disk C: is on, the page has no letters to show:
     // that is checked on a machine that tells.
     // Asked on a thread of its own: a mount manager that does not answer must not hold the test.
-    auto asked = std::make_shared<std::promise<DriveDisk>>();
-    std::future<DriveDisk> answer = asked->get_future();
-    std::thread([asked] { asked->set_value(DiskOfDriveC()); }).detach();
+    // The answer is shared with the thread, which may outlive the wait.
+    struct Asked {
+        std::mutex lock;
+        std::condition_variable done;
+        std::optional<DriveDisk> answer;
+    };
+    auto asked = std::make_shared<Asked>();
+    std::thread([asked] {
+        const DriveDisk d = DiskOfDriveC();
+        std::lock_guard hold(asked->lock);
+        asked->answer = d;
+        asked->done.notify_all();
+    }).detach();
     DriveDisk driveC;
-    if (answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
-        driveC = answer.get();
-    else
-        driveC.error = WAIT_TIMEOUT;
+    {
+        std::unique_lock hold(asked->lock);
+        if (asked->done.wait_for(hold, std::chrono::seconds(30), [&] { return asked->answer.has_value(); }))
+            driveC = *asked->answer;
+        else
+            driveC.error = WAIT_TIMEOUT;
+    }
     if (!driveC.known || driveC.disk != 0)
         std::printf("not checked: the disk of C: is %s (error %lu)\n",
                     driveC.known ? "not disk 0" : "unknown",

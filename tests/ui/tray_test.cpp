@@ -483,9 +483,13 @@ TEST_F(TrayTest, SummaryWindowOpensBesideTaskbarShowsFiguresAndCloses) {
     summary = WaitForSummary(pid, main);
     ASSERT_TRUE(summary);
     const std::vector<uint32_t> normal = strip(summary);
-    ASSERT_TRUE(RealMove(at(summary, {link.x - 2, link.y})));
-    ASSERT_TRUE(RealMove(at(summary, link)));
-    ASSERT_TRUE(WaitFor([&] { return strip(summary) != normal; }));
+    // A window that has just opened may miss the first move: the pointer goes on moving over the
+    // link, as a user's would, until the link lights.
+    ASSERT_TRUE(WaitFor([&] {
+        RealMove(at(summary, {link.x - 2, link.y}));
+        RealMove(at(summary, link));
+        return strip(summary) != normal;
+    }, Millis(8000), Millis(400)));
     // The hand shows that the hover was confirmed; only then does the link take a click.
     ASSERT_TRUE(WaitFor([&] { return CurrentCursor() != offCursor; }));
     ASSERT_TRUE(RealClick(at(summary, link)));

@@ -148,6 +148,7 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             return true;
         case WM_DESTROY:
             ::KillTimer(hwnd_, kTimerRefresh);
+            if (linkTracked_) CancelLinkTracking();
             return false;
         default:
             return fw::Dialog::OnMessage(msg, wp, lp, result);
@@ -157,12 +158,21 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
 void CMiniPerfermanceDlg::OnMouseMove(int x, int y) {
     const bool inside = veyra::Contains(veyra::SummaryLinkArea(ToRect32(ClientRect())), x, y);
     if (linkTracked_ && !inside) {
+        // The leave is ours to give: the system's request ends here too, so
+        // that a request left pending on this window cannot hold back the
+        // hover of the next one.
+        CancelLinkTracking();
         ::PostMessageW(hwnd_, WM_MOUSELEAVE, 0, 0);
     } else if (!linkTracked_ && inside) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE | TME_HOVER, hwnd_, kLinkHoverMs};
         ::TrackMouseEvent(&track);
         linkTracked_ = true;
     }
+}
+
+void CMiniPerfermanceDlg::CancelLinkTracking() {
+    TRACKMOUSEEVENT track{sizeof track, TME_CANCEL | TME_LEAVE | TME_HOVER, hwnd_, 0};
+    ::TrackMouseEvent(&track);
 }
 
 void CMiniPerfermanceDlg::OnMouseLeave() {

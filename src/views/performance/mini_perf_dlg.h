@@ -29,6 +29,7 @@ private:
     void OnPaint();
     void OnMouseMove(int x, int y);
     void OnMouseLeave();
+    void CancelLinkTracking();
     void OnLinkClicked();
     void InvalidateStrip();
     RECT ClientRect() const;
