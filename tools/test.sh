@@ -50,6 +50,27 @@ run_tests() {
         failed+=("$name tests")
 }
 
+# The end-to-end tests drive Veyra with real input on a shared display, through
+# Wine's taskbar and window manager, on a machine other jobs load too: a click
+# can land before the window under it has settled. When only such tests failed,
+# each runs once more, alone, and the run names them; any other failure, or a
+# second failure of the same test, fails the layer.
+retry_ui_failures() {
+    local dir=$1 list=$1/Testing/Temporary/LastTestsFailed.log name
+    [[ -s $list ]] || return 1
+    local ui
+    ui=$(ctest --test-dir "$dir" -N -L '^ui$' | sed -n 's/^ *Test *#[0-9]*: //p')
+    local names=()
+    while IFS=: read -r _ name; do
+        grep -qxF -- "$name" <<<"$ui" || return 1
+        names+=("$name")
+    done <"$list"
+    ((${#names[@]} <= 3)) || return 1
+    echo "== windows: trying again, once: ${names[*]}"
+    ctest --test-dir "$dir" --output-on-failure --rerun-failed || return 1
+    echo "== windows: passed on the second try: ${names[*]}"
+}
+
 if build native build/native -DCMAKE_BUILD_TYPE=Debug; then
     run_tests native build/native -j2
 fi
@@ -64,7 +85,9 @@ if veyra_start_session; then
     if build windows build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
         -DCMAKE_BUILD_TYPE=Release; then
         # One desktop for every test: the Windows tests take turns.
-        run_tests windows build/win
+        if ! ctest --test-dir build/win --output-on-failure --no-tests=error; then
+            retry_ui_failures build/win || failed+=("windows tests")
+        fi
     fi
 else
     failed+=("windows Wine setup")

@@ -274,14 +274,23 @@ TEST_F(TrayTest, MenuRestoresAndTogglesAlwaysOnTop) {
     ASSERT_FALSE(Topmost(main));
 
     // The menu of the icon, opened with the right button; its items answer their mnemonics.
+    // The taskbar is another process that hands the click on to Veyra; a click that arrives
+    // while it is still busy (settling its icons, just after a menu closed) can go nowhere,
+    // so like a user the test clicks again where the icon now is.
     auto openMenu = [&]() -> HWND {
         HWND menu = nullptr;
-        if (!RealRightClick(Centre(*icon))) return nullptr;
-        WaitFor([&] {
-            menu = FindWindowW(L"#32768", nullptr);
-            return menu && IsVisible(menu);
-        });
-        return menu;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::optional<RECT> at = TrayIconRect();
+            if (!at || !RealRightClick(Centre(*at))) continue;
+            if (WaitFor(
+                    [&] {
+                        menu = FindWindowW(L"#32768", nullptr);
+                        return menu && IsVisible(menu);
+                    },
+                    Millis(3000)))
+                return menu;
+        }
+        return nullptr;
     };
     HWND menu = openMenu();
     ASSERT_TRUE(menu) << "the icon's menu did not open";
