@@ -25,6 +25,23 @@ std::array<TrayBar, kTrayBarCount> TrayBars(const float* history) {
     return bars;
 }
 
+TrayPixels TrayIconPixels(const float* history, uint32_t barColor) {
+    TrayPixels pixels;
+    pixels.fill(0xFFFFFF);
+    const auto at = [&](int x, int y) -> uint32_t& { return pixels[static_cast<size_t>(y * kTrayIconSize + x)]; };
+    if (history) {
+        const uint32_t bar = (barColor & 0xFF) << 16 | (barColor & 0xFF00) | (barColor >> 16 & 0xFF);
+        for (const TrayBar& b : TrayBars(history))
+            for (int y = b.top; y < kTrayIconSize; ++y) at(b.x, y) = bar;
+    }
+    // The frame is drawn last, over the bottom end of every bar.
+    for (int i = 0; i < kTrayIconSize; ++i) {
+        at(i, 0) = at(i, kTrayIconSize - 1) = kTrayFramePixel;
+        at(0, i) = at(kTrayIconSize - 1, i) = kTrayFramePixel;
+    }
+    return pixels;
+}
+
 size_t FormatTrayTip(double cpuPercent, double memoryPercent, wchar_t* out, size_t capacity) {
     if (capacity == 0) return 0;
     // %.2f of the largest double takes 300-odd characters; the buffer takes any

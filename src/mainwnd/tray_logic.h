@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,14 @@ int TrayBarTop(float sample);
 // The bars of the icon from a graph history of kGraphSamples samples, oldest
 // first: the newest kTrayBarCount samples at x = 1 (oldest) to 14 (newest).
 std::array<TrayBar, kTrayBarCount> TrayBars(const float* history);
+
+// The icon's picture as the rows of a top-down 32-bit bitmap, one 0x00RRGGBB
+// pixel each: white, a grey frame round the edge, and the bars of `history`
+// in `barColor` (a COLORREF, 0x00BBGGRR). Without a history (the performance
+// page has no graph yet) the icon is the empty square.
+inline constexpr uint32_t kTrayFramePixel = 0x636363;  // RGB(99, 99, 99)
+using TrayPixels = std::array<uint32_t, kTrayIconSize * kTrayIconSize>;
+TrayPixels TrayIconPixels(const float* history, uint32_t barColor);
 
 // The icon's tip for the machine's load in percent, written into `out` with
 // its terminator and never more than `capacity` characters in all (the shell

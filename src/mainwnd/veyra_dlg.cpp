@@ -758,35 +758,32 @@ void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
     constexpr int kSize = kTrayIconSize;
     // Telling the shell is a message to another process, answered when that
     // process gets to it: with the same picture there is nothing to tell.
-    const float* shownHistory = performance_ ? performance_->page().overallCpuGraph().historyA : nullptr;
-    std::vector<int> bars;
-    if (shownHistory && performance_->page().overallCpuGraph().hwnd())
-        for (const TrayBar& b : TrayBars(shownHistory)) bars.insert(bars.end(), {b.x, b.Height() > 0 ? b.top : kSize});
-    if (bars.empty()) bars.push_back(-1);  // the empty square
-    bars.push_back(static_cast<int>(app.settings.graphColors[kGraphCpu].border));
-    if (operation == NIM_MODIFY && bars == trayShown_) return;
-    trayShown_.clear();
-    fw::WindowDc windowDc(hwnd_);
-    fw::UniqueMemoryDc dc(::CreateCompatibleDC(windowDc.get()));
-    fw::UniqueBitmap colour(::CreateCompatibleBitmap(windowDc.get(), kSize, kSize));
-    fw::UniqueBitmap mask(::CreateCompatibleBitmap(windowDc.get(), kSize, kSize));
-    {
-        fw::SelectGuard select(dc.get(), colour.get());
-        RECT all{0, 0, kSize, kSize};
-        ::SetBkColor(dc.get(), RGB(255, 255, 255));
-        ::ExtTextOutW(dc.get(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-        // Before the performance page has its graph the icon is an empty square.
-        const float* history = performance_ ? performance_->page().overallCpuGraph().historyA : nullptr;
-        if (history && performance_->page().overallCpuGraph().hwnd()) {
-            fw::UniqueBrush bar(::CreateSolidBrush(app.settings.graphColors[kGraphCpu].border));
-            for (const TrayBar& b : TrayBars(history)) {
-                RECT r{b.x, b.top, b.x + 1, kSize};
-                if (b.Height() > 0) ::FillRect(dc.get(), &r, bar.get());
-            }
-        }
-        fw::UniqueBrush frame(::CreateSolidBrush(RGB(99, 99, 99)));
-        ::FrameRect(dc.get(), &all, frame.get());
+    // Before the performance page has its graph the icon is an empty square.
+    const CWaveBox* graph = performance_ ? &performance_->page().overallCpuGraph() : nullptr;
+    const TrayPixels pixels = TrayIconPixels(graph && graph->hwnd() ? graph->historyA : nullptr,
+                                             app.settings.graphColors[kGraphCpu].border);
+    if (operation == NIM_MODIFY && trayShown_ == pixels) return;
+    trayShown_.reset();
+    if (!trayBits_) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = kSize;
+        bi.bmiHeader.biHeight = -kSize;  // top-down, as the pixels are laid out
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        fw::UniqueBitmap colour(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        // An all-clear mask: every pixel of the picture is shown as it is.
+        static const WORD kClearRows[kSize] = {};
+        fw::UniqueBitmap mask(::CreateBitmap(kSize, kSize, 1, 1, kClearRows));
+        if (!colour || !mask || !bits) return;  // the next tick tries again
+        trayColor_ = std::move(colour);
+        trayMask_ = std::move(mask);
+        trayBits_ = static_cast<uint32_t*>(bits);
     }
+    std::copy(pixels.begin(), pixels.end(), trayBits_);
+    ::GdiFlush();
     if (operation == NIM_ADD) {
         tray_ = NOTIFYICONDATAW{};
         tray_.cbSize = sizeof tray_;
@@ -797,11 +794,11 @@ void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
         tray_.uVersion = 4;
         lstrcpynW(tray_.szTip, kTrayTitle, ARRAYSIZE(tray_.szTip));
     }
-    ICONINFO info{TRUE, 0, 0, mask.get(), colour.get()};
+    ICONINFO info{TRUE, 0, 0, trayMask_.get(), trayColor_.get()};
     fw::UniqueIcon icon(::CreateIconIndirect(&info));
     tray_.hIcon = icon.get();
     // Without a shell this fails; the next tick simply tries again.
-    if (::Shell_NotifyIconW(operation, &tray_)) trayShown_ = std::move(bars);
+    if (icon && ::Shell_NotifyIconW(operation, &tray_)) trayShown_ = pixels;
     tray_.hIcon = nullptr;
 }
 

@@ -8,10 +8,12 @@
 #include "framework/dialog.h"
 #include "framework/handles.h"
 #include "mainwnd/task_list.h"
+#include "mainwnd/tray_logic.h"
 #include "procinfo/process_record.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CTabView;
@@ -93,9 +95,14 @@ private:
     HMENU mainMenu_ = nullptr;
     fw::UniqueIcon smallIcon_;
     NOTIFYICONDATAW tray_{};
-    // The bar tops the notification icon last showed, (x, top) pairs; empty
-    // until a call succeeded. An unchanged icon is not sent to the shell again.
-    std::vector<int> trayShown_;
+    // The picture the notification icon last showed; none until a call
+    // succeeded. An unchanged icon is not sent to the shell again.
+    std::optional<veyra::TrayPixels> trayShown_;
+    // The icon's bitmaps, made once: each new picture is written into the
+    // colour bitmap's bits, and only the icon made from them is new.
+    fw::UniqueBitmap trayColor_;
+    fw::UniqueBitmap trayMask_;
+    uint32_t* trayBits_ = nullptr;
     UINT taskbarCreatedMessage_ = 0;
     bool summaryOpen_ = false;
     bool firstPaint_ = true;

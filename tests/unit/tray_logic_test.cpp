@@ -59,6 +59,36 @@ TEST(TrayBars, TakesTheFourteenNewestSamplesOldestLeft) {
     }
 }
 
+TEST(TrayIconPixels, FrameBarsInTheColourAndWhiteAboveThem) {
+    std::array<float, kGraphSamples> history{};
+    // The oldest bar shown is idle: its one-pixel line is row 15, under the frame.
+    history[kGraphSamples - kTrayBarCount] = 0.0f;
+    history[kGraphSamples - 1] = 1.0f;
+    history[kGraphSamples - 2] = 0.5f;
+    const uint32_t red = 0x0000FF;  // RGB(255, 0, 0) as a COLORREF
+    const TrayPixels pixels = TrayIconPixels(history.data(), red);
+    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * kTrayIconSize + x)]; };
+    for (int i = 0; i < kTrayIconSize; ++i) {
+        EXPECT_EQ(at(i, 0), kTrayFramePixel);
+        EXPECT_EQ(at(i, 15), kTrayFramePixel);
+        EXPECT_EQ(at(0, i), kTrayFramePixel);
+        EXPECT_EQ(at(15, i), kTrayFramePixel);
+    }
+    // Column 14, the newest: full from row 1 down; column 13 at half load from row 7.
+    for (int y = 1; y < 15; ++y) EXPECT_EQ(at(14, y), 0xFF0000u) << y;
+    for (int y = 1; y < 7; ++y) EXPECT_EQ(at(13, y), 0xFFFFFFu) << y;
+    for (int y = 7; y < 15; ++y) EXPECT_EQ(at(13, y), 0xFF0000u) << y;
+    // An idle column keeps only the line under the frame: white inside.
+    for (int y = 1; y < 15; ++y) EXPECT_EQ(at(1, y), 0xFFFFFFu) << y;
+}
+
+TEST(TrayIconPixels, WithoutHistoryTheEmptySquare) {
+    const TrayPixels pixels = TrayIconPixels(nullptr, 0x0000FF);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 15; ++x) EXPECT_EQ(pixels[static_cast<size_t>(y * kTrayIconSize + x)], 0xFFFFFFu);
+    EXPECT_EQ(pixels[0], kTrayFramePixel);
+}
+
 TEST(TrayTip, ShowsBothLoadsWithTwoDecimals) {
     wchar_t tip[kTrayTipCapacity];
     const size_t n = FormatTrayTip(12.345, 67.8, tip, kTrayTipCapacity);
