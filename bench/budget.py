@@ -95,6 +95,21 @@ class Bench:
             return int(f.read().split()[0]) / 1e9
 
     @staticmethod
+    def thread_seconds(pid):
+        """Run time of each thread of the process, by thread id: (name, seconds)."""
+        threads = {}
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    ns = int(f.read().split()[0])
+                with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            threads[int(tid)] = (name, ns / 1e9)
+        return threads
+
+    @staticmethod
     def memory_kb(pid):
         rss = private = 0
         with open(f"/proc/{pid}/status") as f:
@@ -181,9 +196,11 @@ class Bench:
         while not os.path.exists(ready) and time.time() < deadline and watcher.poll() is None:
             time.sleep(0.05)
         time.sleep(0.3)  # the watcher's own start settles
+        th0 = self.thread_seconds(unix_pid)
         c0, w0, t0 = self.cpu_seconds(unix_pid), self.sched_seconds(self.wineserver), time.time()
         time.sleep(seconds)
         c1, w1, t1 = self.cpu_seconds(unix_pid), self.sched_seconds(self.wineserver), time.time()
+        th1 = self.thread_seconds(unix_pid)
         rss, private = self.memory_kb(unix_pid)
         watcher.wait(timeout=60)
         out.close()
@@ -194,6 +211,9 @@ class Bench:
             "cpu": (c1 - c0) / elapsed * 1000,        # ms per second
             "server": (w1 - w0) / elapsed * 1000,     # ms per second, before the idle rate
             "rss": rss / 1024, "private": private / 1024,
+            # ms per second of each thread that lived through the time, oldest first
+            "threads": [(tid, th1[tid][0], (th1[tid][1] - th0[tid][1]) / elapsed * 1000)
+                        for tid in sorted(th1) if tid in th0],
             "probe": probe,
         }
 
@@ -395,6 +415,9 @@ def ratio(a, b):
     return a / b if b > 0 else float("inf")
 
 
+THREADS = False
+
+
 def print_round(n, r):
     print(f"\nN = {n} idle helpers, tick 0.5 s ({load()})")
     print(f"  {'subject':<18} {'CPU ms/s':>9} {'+server':>8} {'total':>7} {'RSS MB':>7} {'priv MB':>7}"
@@ -406,6 +429,11 @@ def print_round(n, r):
         gdi = p.get("gdi_objects", "-") if veyra else ""
         print(f"  {name:<18} {f['cpu']:9.2f} {f['extra']:8.2f} {f['total']:7.2f} {f['rss']:7.1f}"
               f" {f['private']:7.1f} {float(p.get('longest_ms', 'nan')):9.1f}ms {handles:>7} {gdi:>5}")
+    if THREADS:
+        for name, f in r.items():
+            if name.startswith("Veyra"):
+                busy = [f"{t[0] - f['threads'][0][0]}:{t[2]:.1f}" for t in f["threads"] if t[2] >= 0.05]
+                print(f"  {name} threads (id after the first: ms/s): {' '.join(busy)}")
     waits = ", ".join(f"{k[6:]} {f['settled']:.0f} s" for k, f in r.items() if "settled" in f)
     print(f"  Veyra settled (first refresh behind it) after: {waits}")
     print(f"  wineserver idle rate {r['idle']['server']:.2f} ms/s;"
@@ -479,6 +507,16 @@ def print_summary(results, extra):
             if name in results[100] and name in results[200]:
                 g = ratio(results[200][name]["total"], results[100][name]["total"])
                 lines.append((f"{name} N=200 / N=100 <= 1.3 ({g:.2f})", g <= 1.3))
+        # Reading the system's process list once a tick is the floor (a) program,
+        # and under Wine its cost alone doubles with N; what Veyra does beyond
+        # that list is the part that should not grow.
+        if "floor (a)" in results[100] and "floor (a)" in results[200]:
+            for name in veyras:
+                if name in results[100] and name in results[200]:
+                    beyond = [results[n][name]["total"] - results[n]["floor (a)"]["total"] for n in (100, 200)]
+                    g = ratio(beyond[1], beyond[0]) if beyond[0] > 0 else float("nan")
+                    lines.append((f"{name} beyond floor (a), N=200 / N=100 <= 1.3 ({g:.2f};"
+                                  f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", g <= 1.3))
     for text, ok in lines:
         print(f"  {verdict(ok):<8} {text}")
     s = extra.get("startup")
@@ -503,8 +541,12 @@ def main():
                          " (e.g. Veyra, peer, floor, Details); the summary lists what it can")
     ap.add_argument("--wineserver-pid", type=int, default=0)
     ap.add_argument("--shots", default="")
+    ap.add_argument("--threads", action="store_true",
+                    help="also print each Veyra thread's run time, to see where it goes")
     ap.add_argument("--keep", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args()
+    global THREADS
+    THREADS = args.threads
     bench = Bench(args)
     try:
         bench.run()

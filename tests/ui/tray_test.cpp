@@ -480,9 +480,15 @@ TEST_F(TrayTest, SummaryWindowOpensBesideTaskbarShowsFiguresAndCloses) {
     // process reports stays the hand after the leave, whatever the window sets.
 
     // A click anywhere else takes the activation away and closes it.
-    ASSERT_TRUE(ClickDesktop());
-    EXPECT_TRUE(WaitFor([&] { return !IsWindow(summary) || !IsVisible(summary); }))
-        << "the summary window stayed open after a click elsewhere";
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == summary; }))
+        << "the summary window never had the activation it is to lose";
+    // As with the icon, a click the desktop is not yet ready for is given again.
+    const auto closed = [&] { return !IsWindow(summary) || !IsVisible(summary); };
+    for (int attempt = 0; attempt < 3 && !closed(); ++attempt) {
+        ASSERT_TRUE(ClickDesktop());
+        WaitFor(closed, Millis(3000));
+    }
+    EXPECT_TRUE(closed()) << "the summary window stayed open after a click elsewhere";
     EXPECT_FALSE(IsWindowVisible(main));
 
     // Opened again, its link brings the main window back and closes it. (The first one is gone

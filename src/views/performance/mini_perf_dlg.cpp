@@ -166,7 +166,11 @@ void CMiniPerfermanceDlg::OnMouseMove(int x, int y) {
     } else if (!linkTracked_ && inside) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE | TME_HOVER, hwnd_, kLinkHoverMs};
         ::TrackMouseEvent(&track);
-        linkTracked_ = true;
+        // A request made while the system still places the pointer elsewhere
+        // (a window that has just opened) is dropped without a word; the
+        // next move asks again rather than wait for a hover that never comes.
+        TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
+        linkTracked_ = ::TrackMouseEvent(&query) && query.hwndTrack == hwnd_ && (query.dwFlags & TME_HOVER);
     }
 }
 

@@ -30,6 +30,27 @@ struct ProcessorTimes {
 };
 static_assert(sizeof(ProcessorTimes) == 48);
 
+// One performance counter whose query stays open: opening a query and adding
+// a counter loads the counter's provider, which each tick would pay for
+// again; kept open, a read is one collection. A counter the system lacks is
+// asked for again only now and then.
+class CounterReader {
+public:
+    explicit CounterReader(const wchar_t* path) : path_(path) {}
+    ~CounterReader();
+    CounterReader(const CounterReader&) = delete;
+    CounterReader& operator=(const CounterReader&) = delete;
+    // The counter's value now; 0 when it cannot be read.
+    double Read();
+
+private:
+    void Close();
+    const wchar_t* path_;
+    HANDLE query_ = nullptr;
+    HANDLE counter_ = nullptr;
+    int readsUntilRetry_ = 0;
+};
+
 class CPerformanceBox : public fw::FormView {
 public:
     CPerformanceBox();
@@ -136,6 +157,8 @@ private:
     std::map<int32_t, int32_t> adapterRows_;  // interface index -> list row
     double clockGhz_ = 0;
     std::vector<char> changedRows_;  // rows the current tick changed
+    CounterReader modifiedBytes_{L"\\Memory\\Modified Page List Bytes"};
+    CounterReader freeAndZeroBytes_{L"\\Memory\\Free & Zero Page List Bytes"};
 };
 
 // The page, for the disk description workers; set while it is built.

@@ -32,24 +32,6 @@ struct ProcessorPower {
 };
 static_assert(sizeof(ProcessorPower) == 24);
 
-// One read of a counter; any failing step gives 0.
-double QueryCounterOnce(const wchar_t* path) {
-    PDH_HQUERY query = nullptr;
-    if (::PdhOpenQueryW(nullptr, 0, &query) != ERROR_SUCCESS) return 0;
-    double value = 0;
-    PDH_HCOUNTER counter = nullptr;
-    // English paths, so a localised system finds them too.
-    if (::PdhAddEnglishCounterW(query, path, 0, &counter) == ERROR_SUCCESS) {
-        PDH_FMT_COUNTERVALUE v{};
-        if (::PdhCollectQueryData(query) == ERROR_SUCCESS &&
-            ::PdhGetFormattedCounterValue(counter, PDH_FMT_DOUBLE, nullptr, &v) == ERROR_SUCCESS)
-            value = v.doubleValue;
-        ::PdhRemoveCounter(counter);
-    }
-    ::PdhCloseQuery(query);
-    return value;
-}
-
 // A disk's counters; all zero when the device cannot be opened or answers
 // nothing (Wine).
 DISK_PERFORMANCE ReadDiskPerformance(int disk) {
@@ -113,6 +95,35 @@ bool CPerformanceBox::ReadMemoryFigures(PERFORMANCE_INFORMATION& info) const {
     info.KernelNonpaged = ReadUlong(perf, kPerfNonPagedPoolPages);
     info.KernelTotal = info.KernelPaged + info.KernelNonpaged;
     return info.PageSize != 0;
+}
+
+CounterReader::~CounterReader() { Close(); }
+
+void CounterReader::Close() {
+    // Closing the query removes its counter as well.
+    if (query_) ::PdhCloseQuery(query_);
+    query_ = counter_ = nullptr;
+}
+
+double CounterReader::Read() {
+    if (!query_) {
+        if (readsUntilRetry_ > 0) {
+            --readsUntilRetry_;
+            return 0;
+        }
+        // English paths, so a localised system finds them too.
+        if (::PdhOpenQueryW(nullptr, 0, &query_) != ERROR_SUCCESS) query_ = nullptr;
+        if (!query_ || ::PdhAddEnglishCounterW(query_, path_, 0, &counter_) != ERROR_SUCCESS) {
+            Close();
+            readsUntilRetry_ = 120;  // a minute at the fastest speed
+            return 0;
+        }
+    }
+    PDH_FMT_COUNTERVALUE v{};
+    if (::PdhCollectQueryData(query_) != ERROR_SUCCESS ||
+        ::PdhGetFormattedCounterValue(counter_, PDH_FMT_DOUBLE, nullptr, &v) != ERROR_SUCCESS)
+        return 0;
+    return v.doubleValue;
 }
 
 void CPerformanceBox::ReadPerformanceInfo() {
@@ -280,10 +291,10 @@ void CPerformanceBox::SampleMemory(std::vector<Sample>& rows) {
         ReadPerformanceInfo();
     }
     const double page = static_cast<double>(performanceInfo_.PageSize);
-    load.modifiedBytes = QueryCounterOnce(L"\\Memory\\Modified Page List Bytes");
+    load.modifiedBytes = modifiedBytes_.Read();
     if (SelectedRow() == 1)
         load.standbyBytes = static_cast<double>(performanceInfo_.PhysicalAvailable) * page -
-                            QueryCounterOnce(L"\\Memory\\Free & Zero Page List Bytes");
+                            freeAndZeroBytes_.Read();
     const double total = static_cast<double>(load.totalPhysicalBytes.load());
     const double reserved = static_cast<double>(load.installedMemoryKb.load()) * 1024.0 - total;
     double inUse = static_cast<double>(performanceInfo_.PhysicalTotal - performanceInfo_.PhysicalAvailable) * page -
