@@ -1,5 +1,8 @@
 // Windows created elsewhere (dialog controls, a list's own header) taken over
-// by an object of this program through SetWindowSubclass.
+// by an object of this program: the window procedure is replaced and the old
+// one handles what the object leaves. SetWindowSubclass would do the same,
+// but it finds its chain through a window property on every message, and
+// under Wine each property read is a round trip to the server.
 #pragma once
 
 #include "framework/window.h"
@@ -16,10 +19,10 @@ public:
 
 protected:
     // The control's own handling of the current message.
-    LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return ::DefSubclassProc(hwnd_, msg, wp, lp); }
+    LRESULT Default(UINT msg, WPARAM wp, LPARAM lp);
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
 };
 
 // A window of a class registered by this program.
