@@ -86,14 +86,13 @@ void Frame(HDC dc, RECT r, COLORREF color) {
 }  // namespace
 
 void CWaveBox::Draw(HDC dc, int width, int height) {
-    if (!historyA || width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return;
+    const RECT client{0, 0, width, height};
+    ::SetDCBrushColor(dc, backgroundColor);
+    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+    if (!historyA) return;
     const int cw = width / columns;
     const int ch = height / rows;
-    const RECT client{0, 0, width, height};
-    {
-        fw::UniqueBrush background(::CreateSolidBrush(backgroundColor));
-        ::FillRect(dc, &client, background.get());
-    }
     Gdiplus::Graphics g(dc);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
 

@@ -127,28 +127,84 @@ private:
     HGDIOBJ old_;
 };
 
-// A memory DC with a compatible bitmap of the given size selected, for
-// flicker-free painting; Blit copies it to the target.
+// A memory DC with a compatible bitmap of at least the given size selected,
+// for flicker-free painting; Blit copies it to the target. The window thread
+// paints a dozen small controls on every tick, so for a window's DC the
+// thread's one buffer is lent out, grown as needed and kept, instead of a DC
+// and a bitmap made and thrown away each time; its state (colours, modes,
+// selected objects) is saved when lent and restored when given back. A paint
+// inside a paint, or another kind of target, gets a buffer of its own.
 class BufferedDc {
 public:
     BufferedDc(HDC target, int width, int height)
-        : target_(target),
-          width_(width),
-          height_(height),
-          dc_(::CreateCompatibleDC(target)),
-          bitmap_(::CreateCompatibleBitmap(target, width > 0 ? width : 1, height > 0 ? height : 1)),
-          select_(dc_.get(), bitmap_.get()) {}
-    HDC get() const { return dc_.get(); }
-    void Blit(int x = 0, int y = 0) const {
-        ::BitBlt(target_, x, y, width_, height_, dc_.get(), 0, 0, SRCCOPY);
+        : target_(target), width_(width > 0 ? width : 1), height_(height > 0 ? height : 1) {
+        Shared& shared = ThreadShared();
+        if (!shared.busy && ::GetObjectType(target) == OBJ_DC && shared.Fit(target, width_, height_)) {
+            shared.busy = true;
+            shared_ = &shared;
+            dc_ = shared.dc.get();
+            saved_ = ::SaveDC(dc_);
+            return;
+        }
+        ownDc_.reset(::CreateCompatibleDC(target));
+        ownBitmap_.reset(::CreateCompatibleBitmap(target, width_, height_));
+        if (ownDc_ && ownBitmap_) ownOld_ = ::SelectObject(ownDc_.get(), ownBitmap_.get());
+        dc_ = ownDc_.get();
     }
+    ~BufferedDc() {
+        if (shared_) {
+            ::RestoreDC(dc_, saved_);
+            shared_->busy = false;
+        } else if (ownOld_) {
+            ::SelectObject(ownDc_.get(), ownOld_);
+        }
+    }
+    BufferedDc(const BufferedDc&) = delete;
+    BufferedDc& operator=(const BufferedDc&) = delete;
+    HDC get() const { return dc_; }
+    void Blit(int x = 0, int y = 0) const { ::BitBlt(target_, x, y, width_, height_, dc_, 0, 0, SRCCOPY); }
 
 private:
+    struct Shared {
+        UniqueMemoryDc dc;
+        UniqueBitmap bitmap;
+        HGDIOBJ original = nullptr;  // the DC's own bitmap, put back before ours goes
+        int width = 0, height = 0;
+        bool busy = false;
+        ~Shared() {
+            if (original) ::SelectObject(dc.get(), original);
+            bitmap.reset();
+            dc.reset();
+        }
+        // Makes the buffer at least width x height; false when that fails.
+        bool Fit(HDC target, int w, int h) {
+            if (!dc) dc.reset(::CreateCompatibleDC(target));
+            if (!dc) return false;
+            if (bitmap && w <= width && h <= height) return true;
+            const int newWidth = w > width ? w : width, newHeight = h > height ? h : height;
+            UniqueBitmap grown(::CreateCompatibleBitmap(target, newWidth, newHeight));
+            if (!grown) return false;
+            HGDIOBJ previous = ::SelectObject(dc.get(), grown.get());
+            if (!original) original = previous;
+            bitmap = std::move(grown);  // the smaller one, no longer selected, goes
+            width = newWidth;
+            height = newHeight;
+            return true;
+        }
+    };
+    static Shared& ThreadShared() {
+        static thread_local Shared shared;
+        return shared;
+    }
+
     HDC target_;
     int width_, height_;
-    UniqueMemoryDc dc_;
-    UniqueBitmap bitmap_;
-    SelectGuard select_;
+    HDC dc_ = nullptr;
+    Shared* shared_ = nullptr;
+    int saved_ = 0;
+    UniqueMemoryDc ownDc_;
+    UniqueBitmap ownBitmap_;
+    HGDIOBJ ownOld_ = nullptr;
 };
 
 template <typename F>

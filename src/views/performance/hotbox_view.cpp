@@ -37,6 +37,9 @@ void CHotboxView::OnPaint() {
 
     // The DC's own brush and pen take each colour: nothing is made per cell and paint.
     HBRUSH dcBrush = static_cast<HBRUSH>(::GetStockObject(DC_BRUSH));
+    // Whatever the cells leave uncovered shows the background, not an old picture.
+    ::SetDCBrushColor(dc, colors.background);
+    ::FillRect(dc, &client, dcBrush);
     const std::vector<veyra::BoxRect> cells = veyra::HeatCells(client.right, client.bottom, rows, columns);
     for (size_t i = 0; i < cells.size(); ++i) {
         const float v = values ? values[i] : 0.0f;
