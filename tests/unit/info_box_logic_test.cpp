@@ -44,6 +44,28 @@ TEST(InfoBoxLayout, EachKindMovesOnlyItsOwnPlacesAndMarksItsRateItems) {
     }
 }
 
+TEST(InfoBoxBands, ValueBandLiesUnderTheCaptionAndStopsWhereTheDescriptionBegins) {
+    // The processor box: no item's band reaches into the description block, and
+    // the value band holds the 18-pixel figure drawn 20 pixels below the item's top.
+    const InfoBoxLayout layout = InfoBoxLayoutFor(0);
+    const BoxRect description = layout[kDescriptionItem].place;
+    for (int i = 0; i < kDescriptionItem; ++i) {
+        const BoxRect place = layout[static_cast<size_t>(i)].place;
+        const InfoItemBands b = InfoBandsOf(place, InfoBandRight(place, description, 400));
+        EXPECT_EQ(b.caption.top, place.top) << i;
+        EXPECT_EQ(b.caption.bottom, b.value.top) << i;
+        EXPECT_LE(b.value.top, place.top + 20) << i;
+        EXPECT_GE(b.value.bottom, place.top + 20 + 22) << i;
+        EXPECT_LE(b.value.right, description.left) << i;
+        EXPECT_GT(b.value.right, place.left) << i;
+    }
+    // A band to the right of the description reaches the box's edge.
+    const BoxRect beyond{300, 0, 380, 14};
+    EXPECT_EQ(InfoBandsOf(beyond, InfoBandRight(beyond, description, 400)).value.right, 400);
+    // A box narrower than the item's left edge still gives no inverted band.
+    EXPECT_GE(InfoBandsOf(beyond, 100).value.right, beyond.left);
+}
+
 TEST(InfoBoxDescription, LabelsAndValuesPairLineByLine) {
     const std::wstring labels = L"基准速度:\n插槽:\n内核:\n逻辑处理器:";
     // A value text with a blank line (two breaks in a row) and a trailing break.

@@ -16,6 +16,7 @@ HWND CreateStatic(HWND parent, DWORD style) {
 }
 
 RECT ToRect(const veyra::BoxRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+veyra::BoxRect ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 Gdiplus::Color Argb(uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb)); }
 
@@ -69,7 +70,22 @@ bool CInfoBox::Create(HWND parent, DWORD style) {
 void CInfoBox::SetValue(int place, const std::wstring& value) {
     if (place < 0 || place >= static_cast<int>(items.size()) || items[place].value == value) return;
     items[place].value = value;
-    if (::IsWindowVisible(hwnd_)) ::InvalidateRect(hwnd_, nullptr, FALSE);
+    if (!::IsWindowVisible(hwnd_)) return;
+    // Under Wine every GDI+ string is a tenth of a millisecond: a tick that
+    // changes one figure redraws that figure, not the box's thirty texts.
+    if (place == veyra::kDescriptionItem) {
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+        return;
+    }
+    const RECT band = ToRect(veyra::InfoBandsOf(ToBox(items[place].place), BandRight(place)).value);
+    ::InvalidateRect(hwnd_, &band, FALSE);
+}
+
+int CInfoBox::BandRight(int place) const {
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    return veyra::InfoBandRight(ToBox(items[static_cast<size_t>(place)].place),
+                                ToBox(items[veyra::kDescriptionItem].place), client.right);
 }
 
 void CInfoBox::ArrangeForKind() {
@@ -132,9 +148,18 @@ void CInfoBox::OnPaint() {
                 g.DrawString(s.c_str(), static_cast<INT>(s.size()), &font, Gdiplus::PointF(x, y), &format, &brush);
         };
 
+        // Only what meets the region being painted is drawn: the rest of the
+        // buffer is cut off by the window's clipping when it is copied.
+        const auto needed = [&](const veyra::BoxRect& r) {
+            const RECT rect = ToRect(r);
+            return ::RectVisible(paint.get(), &rect) != FALSE;
+        };
         for (int i = 0; i < veyra::kDescriptionItem; ++i) {
             const Item& item = items[static_cast<size_t>(i)];
             const float l = static_cast<float>(item.place.left), t = static_cast<float>(item.place.top);
+            const veyra::InfoItemBands bands = veyra::InfoBandsOf(ToBox(item.place), BandRight(i));
+            const bool caption = needed(bands.caption), value = needed(bands.value);
+            if (!caption && !value) continue;
             float indent = 0;
             if (item.marker == veyra::kMarkerSolid || item.marker == veyra::kMarkerDashed) {
                 // The marker ties the figure to its series in the graph above.
@@ -144,19 +169,25 @@ void CInfoBox::OnPaint() {
                 g.DrawLine(&pen, l + 1, t + 3, l + 1, t + 43);
                 indent = 5;
             }
-            text(item.name, small, l + indent, t, nameBrush);
-            text(item.value, large, l + indent, t + 20, valueBrush);
+            if (caption) text(item.name, small, l + indent, t, nameBrush);
+            if (value) text(item.value, large, l + indent, t + 20, valueBrush);
         }
 
         const Item& block = items[veyra::kDescriptionItem];
         const float l = static_cast<float>(block.place.left), t = static_cast<float>(block.place.top);
         const std::vector<std::wstring> labels = veyra::DescriptionLines(block.name);
         const std::vector<std::wstring> values = veyra::DescriptionLines(block.value);
+        const auto lineNeeded = [&](size_t k) {
+            const int top = block.place.top + veyra::kDescriptionLineHeight * static_cast<int>(k);
+            return needed({block.place.left, top, client.right, top + veyra::kDescriptionLineHeight + 4});
+        };
         for (size_t k = 0; k < labels.size(); ++k)
-            text(labels[k], small, l, t + static_cast<float>(veyra::kDescriptionLineHeight * k), nameBrush);
+            if (lineNeeded(k))
+                text(labels[k], small, l, t + static_cast<float>(veyra::kDescriptionLineHeight * k), nameBrush);
         for (size_t k = 0; k < values.size(); ++k)
-            text(values[k], small, l + veyra::kDescriptionValueIndent,
-                 t + static_cast<float>(veyra::kDescriptionLineHeight * k), valueBrush);
+            if (lineNeeded(k))
+                text(values[k], small, l + veyra::kDescriptionValueIndent,
+                     t + static_cast<float>(veyra::kDescriptionLineHeight * k), valueBrush);
     }
     buffer.Blit();
 }

@@ -40,6 +40,8 @@ public:
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    // Where the bands of item `place` end on the right.
+    int BandRight(int place) const;
 
 private:
     struct Fonts;

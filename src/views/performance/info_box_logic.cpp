@@ -81,6 +81,17 @@ InfoBoxLayout InfoBoxLayoutFor(uint8_t kind) {
     return layout;
 }
 
+InfoItemBands InfoBandsOf(const BoxRect& place, int right) {
+    constexpr int kValueTop = 18, kLineStride = 48;
+    const int edge = std::max(right, place.left);
+    return {{place.left, place.top, edge, place.top + kValueTop},
+            {place.left, place.top + kValueTop, edge, place.top + kLineStride}};
+}
+
+int InfoBandRight(const BoxRect& place, const BoxRect& description, int width) {
+    return place.left < description.left ? description.left : std::max(width, place.left);
+}
+
 std::vector<std::wstring> DescriptionLines(const std::wstring& text) {
     const std::wstring copy = text.substr(0, kDescriptionMaxChars);
     std::vector<std::wstring> lines;

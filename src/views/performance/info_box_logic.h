@@ -47,6 +47,19 @@ InfoBoxLayout DefaultInfoBoxLayout();
 // and receive (solid) and pulls its description 100 pixels in.
 InfoBoxLayout InfoBoxLayoutFor(uint8_t kind);
 
+// Where an item's caption and its value are drawn: the caption from the
+// item's top, the value from 18 pixels lower to the next line 48 pixels down
+// (with the marker beside both), each reaching right to `right`, where the
+// next thing in the box begins. A changed value repaints its band alone.
+struct InfoItemBands {
+    BoxRect caption;
+    BoxRect value;
+};
+InfoItemBands InfoBandsOf(const BoxRect& place, int right);
+// The right end of an item's bands in a box `width` wide: the description
+// block's left edge for an item left of it, otherwise the box's edge.
+int InfoBandRight(const BoxRect& place, const BoxRect& description, int width);
+
 // The lines of a description text: at most the first 259 characters, split
 // at "\n" with empty pieces dropped, at most eight of them. Dropping empty
 // pieces keeps values beside their labels when a value text has a blank line.
