@@ -182,18 +182,7 @@ private:
             if (!dc) return false;
             if (bitmap && w <= width && h <= height) return true;
             const int newWidth = w > width ? w : width, newHeight = h > height ? h : height;
-            // A bitmap of the program's own memory: drawing into it is done
-            // in the process, where a device bitmap would, under Wine, be a
-            // picture on the X server with every line and text a request to it.
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = newWidth;
-            info.bmiHeader.biHeight = -newHeight;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            void* bits = nullptr;
-            UniqueBitmap grown(::CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+            UniqueBitmap grown(::CreateCompatibleBitmap(target, newWidth, newHeight));
             if (!grown) return false;
             HGDIOBJ previous = ::SelectObject(dc.get(), grown.get());
             if (!original) original = previous;
