@@ -514,7 +514,12 @@ def print_summary(results, extra):
             for name in veyras:
                 if name in results[100] and name in results[200]:
                     beyond = [results[n][name]["total"] - results[n]["floor (a)"]["total"] for n in (100, 200)]
-                    g = ratio(beyond[1], beyond[0]) if beyond[0] > 0 else float("nan")
+                    if beyond[1] <= 0:
+                        # It reads the list less often than once a tick: nothing beyond it to grow.
+                        lines.append((f"{name} beyond floor (a), N=200 / N=100 <= 1.3 (below floor (a):"
+                                      f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", True))
+                        continue
+                    g = ratio(beyond[1], beyond[0]) if beyond[0] > 0 else float("inf")
                     lines.append((f"{name} beyond floor (a), N=200 / N=100 <= 1.3 ({g:.2f};"
                                   f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", g <= 1.3))
     for text, ok in lines:
