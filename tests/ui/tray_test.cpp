@@ -415,6 +415,8 @@ TEST_F(TrayTest, SummaryWindowOpensBesideTaskbarShowsFiguresAndCloses) {
 
     // Each figure twice: as a bar in whole percents and as a label with two decimals. The
     // window re-reads the figures every 1.5 s, so bar and label are read until they agree.
+    // The label is rounded and the bar cut from the same load, so 1.996 shows "2.00" beside
+    // a bar at 1: the bar may stand for any load the label rounds from.
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("figure " + std::to_string(i));
         HWND bar = GetDlgItem(summary, kSummaryBars[i]);
@@ -427,8 +429,8 @@ TEST_F(TrayTest, SummaryWindowOpensBesideTaskbarShowsFiguresAndCloses) {
             label = WindowText(value);
             position = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
             const auto percent = ParsePercent(label);
-            return percent && veyra::SummaryBarPosition(*percent) == position &&
-                   label == WindowText(value);
+            return percent && position >= veyra::SummaryBarPosition(*percent - 0.005) &&
+                   position <= veyra::SummaryBarPosition(*percent + 0.00499) && label == WindowText(value);
         })) << Narrow(label) << " against bar position " << position;
     }
     // Memory is never empty: the main window's sampling goes on while the summary shows.
