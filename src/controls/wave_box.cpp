@@ -49,7 +49,7 @@ bool CWaveBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             result = 0;
             return true;
         case WM_ERASEBKGND:
-            result = 1;  // everything is painted from the memory bitmap
+            result = 1;  // every pixel is painted from the memory picture
             return true;
         case WM_PRINTCLIENT: {
             RECT r;
@@ -71,63 +71,56 @@ void CWaveBox::OnPaint() {
     fw::PaintDc paint(hwnd_);
     RECT r;
     ::GetClientRect(hwnd_, &r);
-    fw::BufferedDc buffer(paint.get(), r.right, r.bottom);
-    Draw(buffer.get(), r.right, r.bottom);
-    buffer.Blit();
+    // The picture is made whole in memory, so it goes on screen in one copy.
+    Draw(paint.get(), r.right, r.bottom);
 }
-
-namespace {
-
-void Frame(HDC dc, RECT r, COLORREF color) {
-    fw::UniqueBrush brush(::CreateSolidBrush(color));
-    ::FrameRect(dc, &r, brush.get());
-}
-
-}  // namespace
 
 void CWaveBox::Draw(HDC dc, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    const RECT client{0, 0, width, height};
-    ::SetDCBrushColor(dc, backgroundColor);
-    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
-    if (!historyA) return;
+    surface_.Resize(width, height);
+    veyra::PixelCanvas& canvas = surface_.Canvas();
+    canvas.Fill({0, 0, width, height}, backgroundColor);
+    if (!historyA) {
+        surface_.Put(dc, 0, 0);
+        return;
+    }
     const int cw = width / columns;
     const int ch = height / rows;
-    Gdiplus::Graphics g(dc);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
 
-    // The grid, in plain GDI: crisp one-pixel lines.
-    {
-        fw::UniquePen pen(::CreatePen(PS_SOLID, 1, gridColor));
-        fw::SelectGuard select(dc, pen.get());
-        for (int r = 0; r < rows; ++r)
-            for (int y : veyra::HorizontalGridLines(r, ch)) {
-                ::MoveToEx(dc, 3, y, nullptr);
-                ::LineTo(dc, cw * columns, y);
+    // The grid: crisp one-pixel lines.
+    for (int r = 0; r < rows; ++r)
+        for (int y : veyra::HorizontalGridLines(r, ch)) canvas.HorizontalLine(3, cw * columns, y, gridColor);
+    gridPhase = veyra::AdvanceGridPhase(gridPhase, cw);
+    for (int j = 0; j < columns; ++j)
+        for (int x : veyra::VerticalGridLines(j, cw, gridPhase)) canvas.VerticalLine(x, 3, ch * rows, gridColor);
+
+    if (Gdiplus::Bitmap* bitmap = surface_.Bitmap()) {
+        Gdiplus::Graphics g(bitmap);
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        for (int r = 0, cell = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c, ++cell) {
+                const RECT inner{c * cw + 2, r * ch + 2, c * cw + cw - 2, r * ch + ch - 2};
+                DrawSeries(g, CellA(cell), inner, fillAColor, lineAColor, false);
+                if (showSeriesB) DrawSeries(g, CellB(cell), inner, fillBColor, lineBColor, true);
             }
-        gridPhase = veyra::AdvanceGridPhase(gridPhase, cw);
-        for (int j = 0; j < columns; ++j)
-            for (int x : veyra::VerticalGridLines(j, cw, gridPhase)) {
-                ::MoveToEx(dc, x, 3, nullptr);
-                ::LineTo(dc, x, ch * rows);
-            }
+        }
+        g.Flush(Gdiplus::FlushIntentionSync);
     }
 
+    // The frames go over the curves.
     const COLORREF windowColor = theApp().windowColor;
-    for (int r = 0, cell = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c, ++cell) {
-            const RECT cellRect{c * cw, r * ch, c * cw + cw, r * ch + ch};
-            const RECT inner{cellRect.left + 2, cellRect.top + 2, cellRect.right - 2, cellRect.bottom - 2};
-            g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-            DrawSeries(g, CellA(cell), inner, fillAColor, lineAColor, false);
-            if (showSeriesB) DrawSeries(g, CellB(cell), inner, fillBColor, lineBColor, true);
-            g.Flush();
-            Frame(dc, inner, borderColor);
-            Frame(dc, {inner.left - 1, inner.top - 1, inner.right + 1, inner.bottom + 1}, windowColor);
-            Frame(dc, cellRect, windowColor);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const veyra::Rect32 cellRect{c * cw, r * ch, c * cw + cw, r * ch + ch};
+            const veyra::Rect32 inner{cellRect.left + 2, cellRect.top + 2, cellRect.right - 2, cellRect.bottom - 2};
+            canvas.Frame(inner, borderColor);
+            canvas.Frame({inner.left - 1, inner.top - 1, inner.right + 1, inner.bottom + 1}, windowColor);
+            canvas.Frame(cellRect, windowColor);
         }
     }
-    Frame(dc, client, windowColor);
+    canvas.Frame({0, 0, width, height}, windowColor);
+    surface_.Put(dc, 0, 0);
 }
 
 void CWaveBox::DrawSeries(Gdiplus::Graphics& g, const float* samples, const RECT& inner, uint32_t fill,

@@ -7,6 +7,7 @@
 
 #include "app/settings_record.h"
 #include "framework/controls.h"
+#include "framework/memory_surface.h"
 #include "views/performance/perf_math.h"
 
 #include <vector>
@@ -53,4 +54,5 @@ private:
     void OnPaint();
 
     std::vector<float> storageA_, storageB_;
+    fw::MemorySurface surface_;
 };

@@ -409,6 +409,7 @@ void CPerformanceBox::OnSelectionChanged() {
     SetControlText(IDC_PERF_TITLE, list_.ItemText(s, 0));
     SetControlText(IDC_PERF_DESCRIPTION, list_.ItemText(s, 2));
     RefreshSelectedStatistics();
+    if (selected && selected->infoBox) ::InvalidateRect(selected->infoBox->hwnd(), nullptr, FALSE);
     ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
     ::InvalidateRect(hwnd_, nullptr, TRUE);
 }

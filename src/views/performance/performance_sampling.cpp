@@ -486,5 +486,7 @@ void CPerformanceBox::RefreshSelectedStatistics() {
         ::InvalidateRect(memoryBar_.hwnd(), nullptr, FALSE);
         RefreshMemoryStatistics(false);
     }
-    if (PerfItem* item = list_.Item(s); item && item->infoBox) ::InvalidateRect(item->infoBox->hwnd(), nullptr, FALSE);
+    // The box is not invalidated whole: every figure a tick changes goes
+    // through SetValue, which repaints that figure's band. Redrawing the
+    // whole box would cost its thirty GDI+ strings on every tick.
 }

@@ -6,6 +6,8 @@
 #include "mainwnd/messages.h"
 #include "views/performance/info_box.h"
 
+#include <optional>
+
 PerfItem::PerfItem() = default;
 
 PerfItem::~PerfItem() {
@@ -156,8 +158,16 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     HBRUSH dcBrush = static_cast<HBRUSH>(::GetStockObject(DC_BRUSH));
     ::SetDCBrushColor(dc, app.windowColor);
     ::FillRect(dc, &rowRect, dcBrush);
-    Gdiplus::Graphics g(dc);
-    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    // GDI+ on the row's DC only for the figures that need it: under Wine
+    // each use costs temporary device contexts.
+    std::optional<Gdiplus::Graphics> graphics;
+    auto gdiplus = [&]() -> Gdiplus::Graphics& {
+        if (!graphics) {
+            graphics.emplace(dc);
+            graphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        }
+        return *graphics;
+    };
 
     if (dis.itemState & ODS_SELECTED) {
         RECT sel = rowRect;
@@ -168,8 +178,8 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         }
         if (!(app.themeActive && app.listViewTheme.DrawBackground(dc, LVP_LISTITEM, LISS_SELECTED, sel))) {
             Gdiplus::SolidBrush fill{Gdiplus::Color(0x3C70C0E7)};
-            g.FillRectangle(&fill, static_cast<INT>(sel.left), static_cast<INT>(sel.top),
-                            static_cast<INT>(sel.right - sel.left), static_cast<INT>(sel.bottom - sel.top));
+            gdiplus().FillRectangle(&fill, static_cast<INT>(sel.left), static_cast<INT>(sel.top),
+                                    static_cast<INT>(sel.right - sel.left), static_cast<INT>(sel.bottom - sel.top));
             ::SetDCBrushColor(dc, RGB(0x70, 0xC0, 0xE7));
             ::FrameRect(dc, &sel, dcBrush);
         }
@@ -178,16 +188,22 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     int textLeft = 40;
     CWaveBox* graph = item ? item->graph : nullptr;
     if (graph && app.settings.showItemGraphs) {
-        const RECT box{10, 10, 70, height - 10};
-        ::SetDCBrushColor(dc, graph->backgroundColor);
-        ::FillRect(dc, &box, dcBrush);
-        const float* a = row == 0 && overallCpuHistory ? overallCpuHistory : graph->historyA;
-        if (a) DrawMiniGraph(g, a, box, graph->fillAColor, graph->lineAColor);
-        if (item->kind == kItemAdapter && graph->historyB)
-            DrawMiniGraph(g, graph->historyB, box, graph->fillBColor, graph->lineBColor);
-        g.Flush();
-        ::SetDCBrushColor(dc, graph->borderColor);
-        ::FrameRect(dc, &box, dcBrush);
+        // The small graph is made in memory and put into the row in one copy.
+        const RECT box{0, 0, 60, height - 20};
+        miniGraph_.Resize(box.right, box.bottom);
+        veyra::PixelCanvas& canvas = miniGraph_.Canvas();
+        canvas.Fill({box.left, box.top, box.right, box.bottom}, graph->backgroundColor);
+        if (Gdiplus::Bitmap* bitmap = miniGraph_.Bitmap()) {
+            Gdiplus::Graphics mini(bitmap);
+            mini.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+            const float* a = row == 0 && overallCpuHistory ? overallCpuHistory : graph->historyA;
+            if (a) DrawMiniGraph(mini, a, box, graph->fillAColor, graph->lineAColor);
+            if (item->kind == kItemAdapter && graph->historyB)
+                DrawMiniGraph(mini, graph->historyB, box, graph->fillBColor, graph->lineBColor);
+            mini.Flush(Gdiplus::FlushIntentionSync);
+        }
+        canvas.Frame({box.left, box.top, box.right, box.bottom}, graph->borderColor);
+        miniGraph_.Put(dc, 10, 10);
         textLeft = 80;
     } else if (graph) {
         // The stored border colour is 0x00BBGGRR; GDI+ wants 0xFFRRGGBB.
@@ -200,6 +216,7 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
                                               Gdiplus::LinearGradientModeVertical);
         gradient.SetWrapMode(Gdiplus::WrapModeTile);
         Gdiplus::Pen outline(opaque, 1.0f);
+        Gdiplus::Graphics& g = gdiplus();
         g.DrawEllipse(&outline, disc);
         g.FillEllipse(&gradient, disc);
         g.Flush();

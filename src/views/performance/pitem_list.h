@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/controls.h"
+#include "framework/memory_surface.h"
 #include "views/performance/perf_item.h"
 
 class CPItemList : public fw::ListViewCtrl {
@@ -34,4 +35,6 @@ private:
     void DrawShortRowText(HDC dc, int row, const PerfItem* item, int left, int width, int height) const;
     void DrawMiniGraph(Gdiplus::Graphics& g, const float* samples, const RECT& box, uint32_t fill,
                        uint32_t line) const;
+
+    fw::MemorySurface miniGraph_;
 };
