@@ -2,8 +2,8 @@
 // Linux, where it reads the processor time and memory of the Unix processes).
 // Each command does one small job and prints `key value` lines:
 //
-//   bench_probe settings <folder> <tab> <more details 0|1> <hide when minimised 0|1>
-//       writes Veyra.CFG for a run at the high speed
+//   bench_probe settings <folder> <tab> <more details 0|1> <hide when minimised 0|1> [interval]
+//       writes Veyra.CFG for a run at the high speed (or at `interval` seconds)
 //   bench_probe helpers <vhelper.exe> <count>
 //       starts idle helpers, waits until each is ready, and leaves them running
 //   bench_probe rect <window title>
@@ -79,6 +79,7 @@ int Settings(wchar_t** argv) {
     veyra::SettingsRecord s = BenchSettings(_wtoi(argv[1]));
     s.moreDetails = static_cast<uint8_t>(_wtoi(argv[2]));
     s.hideWhenMinimized = _wtoi(argv[3]);
+    if (argv[4]) s.updateInterval = static_cast<float>(_wtof(argv[4]));
     return WriteSettings(argv[0], s) ? 0 : 1;
 }
 

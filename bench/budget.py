@@ -12,7 +12,8 @@ For each N of idle helper processes every subject runs alone for the same time:
   peer          Wine's taskmgr.exe at High speed on Processes / Performance,
                 driven with xdotool keys and clicks like a user
   Veyra         compact mode; the Processes, Performance and Details tabs;
-                minimised with "hide when minimised" on
+                minimised with "hide when minimised" on; the Performance tab
+                again at a one-second refresh, the peer's High speed
 
 Processor time comes from /proc of the Unix processes: the subject's own
 (utime + stime) and what the wineserver spends over its idle rate. A WM_NULL
@@ -242,18 +243,52 @@ class Bench:
             figures = self.measure(unix_pid, target)
             if shot:
                 self.screenshot(shot)
+            figures["lists"] = self.list_reads(unix_pid)
             return figures, unix_pid
         finally:
             if not self.args.keep:
                 self.kill(unix_pid)
 
-    def veyra(self, name, tab, more, hide, settle, after=None):
+    def list_reads(self, unix_pid):
+        """How often the subject reads the system's process list, in reads per
+        second: under Wine each read opens /proc/PID/status of every process,
+        so the opens of one helper's file count the reads. Taken with strace
+        for a few seconds after the measured time (tracing slows the subject);
+        None without strace or helpers."""
+        helper = self.helper_unix_pid()
+        if not helper or not shutil.which("strace"):
+            return None
+        seconds = 4
+        out = os.path.join(self.work, "lists.trace")
+        subprocess.run(["timeout", str(seconds), "strace", "-f", "-e", "trace=openat", "-o", out,
+                        "-p", str(unix_pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        try:
+            with open(out, errors="replace") as f:
+                needle = f'"/proc/{helper}/status"'
+                return sum(needle in line for line in f) / seconds
+        except OSError:
+            return None
+
+    def helper_unix_pid(self):
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    if b"vhelper.exe" in f.read():
+                        return int(entry)
+            except OSError:
+                continue
+        return None
+
+    def veyra(self, name, tab, more, hide, settle, after=None, interval=None):
         folder = os.path.join(self.work, name)
         os.makedirs(folder, exist_ok=True)
         exe = os.path.join(folder, "Veyra.exe")
         if not os.path.exists(exe):
             shutil.copy(os.path.join(self.build, "Veyra.exe"), exe)
-        rc, _ = self.probe_run("settings", "C:\\veyra_budget\\" + name, str(tab), str(more), str(hide))
+        rc, _ = self.probe_run("settings", "C:\\veyra_budget\\" + name, str(tab), str(more), str(hide),
+                               *([str(interval)] if interval else []))
         if rc != 0:
             raise RuntimeError("settings not written")
         self.wine("C:\\veyra_budget\\" + name + "\\Veyra.exe", cwd=folder)
@@ -267,6 +302,7 @@ class Bench:
             figures = self.measure(unix_pid, "veyra")
             figures["settled"] = settled
             self.screenshot(f"veyra_{name}_{self.n}")
+            figures["lists"] = self.list_reads(unix_pid)
             if after:
                 figures.update(after())
             return figures
@@ -347,6 +383,10 @@ class Bench:
                 r["Veyra Processes"] = self.veyra("processes", 0, 1, 0, settle)
             if self.wanted("Veyra Performance"):
                 r["Veyra Performance"] = self.veyra("performance", 1, 1, 0, settle)
+            # Wine's taskmgr refreshes once a second at its High speed: the
+            # same tab at that period compares the work of one refresh.
+            if self.wanted("Veyra Performance 1 s"):
+                r["Veyra Performance 1 s"] = self.veyra("performance1s", 1, 1, 0, settle, interval=1.0)
 
             def newrows():
                 if self.args.new_rows <= 0:
@@ -419,16 +459,18 @@ THREADS = False
 
 
 def print_round(n, r):
-    print(f"\nN = {n} idle helpers, tick 0.5 s ({load()})")
-    print(f"  {'subject':<18} {'CPU ms/s':>9} {'+server':>8} {'total':>7} {'RSS MB':>7} {'priv MB':>7}"
-          f" {'WM_NULL max':>11} {'handles':>7} {'GDI':>5}")
+    print(f"\nN = {n} idle helpers, tick 0.5 s ({load()}); lists/s: reads of the process list"
+          f" per second, traced after the measured time")
+    print(f"  {'subject':<21} {'CPU ms/s':>9} {'+server':>8} {'total':>7} {'RSS MB':>7} {'priv MB':>7}"
+          f" {'WM_NULL max':>11} {'handles':>7} {'GDI':>5} {'lists/s':>7}")
     for name, f in r.items():
         p = f["probe"]
         veyra = name.startswith("Veyra")
         handles = p.get("handle_table", "-") if veyra else ""
         gdi = p.get("gdi_objects", "-") if veyra else ""
-        print(f"  {name:<18} {f['cpu']:9.2f} {f['extra']:8.2f} {f['total']:7.2f} {f['rss']:7.1f}"
-              f" {f['private']:7.1f} {float(p.get('longest_ms', 'nan')):9.1f}ms {handles:>7} {gdi:>5}")
+        lists = f"{f['lists']:.2f}" if f.get("lists") is not None else "-"
+        print(f"  {name:<21} {f['cpu']:9.2f} {f['extra']:8.2f} {f['total']:7.2f} {f['rss']:7.1f}"
+              f" {f['private']:7.1f} {float(p.get('longest_ms', 'nan')):9.1f}ms {handles:>7} {gdi:>5} {lists:>7}")
     if THREADS:
         for name, f in r.items():
             if name.startswith("Veyra"):
@@ -452,7 +494,8 @@ def verdict(ok):
 
 def print_summary(results, extra):
     print("\nRatios (each measured in the same run; CPU = process + wineserver over idle)")
-    veyras = ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra minimised")
+    veyras = ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra Performance 1 s",
+              "Veyra minimised")
 
     def total(r, name):
         return r[name]["total"] if name in r else float("nan")
@@ -465,7 +508,7 @@ def print_summary(results, extra):
             if name not in r:
                 continue
             t = r[name]["total"]
-            print(f"  {name:<18} / floor (a) {ratio(t, fa):6.2f}   / floor (b) {ratio(t, fb):6.2f}"
+            print(f"  {name:<21} / floor (a) {ratio(t, fa):6.2f}   / floor (b) {ratio(t, fb):6.2f}"
                   f"   / peer Processes {ratio(t, pp):5.2f}   / peer Performance {ratio(t, pf):5.2f}")
         if "Veyra Processes" in r and "peer Processes" in r:
             print(f"  RSS Veyra Processes / peer Processes"
@@ -488,6 +531,10 @@ def print_summary(results, extra):
         if "Veyra Performance" in r and "peer Performance" in r:
             t = r["Veyra Performance"]["total"]
             lines.append((f"N={n} Performance <= peer Performance ({ratio(t, pf):.2f})", t <= pf))
+        if "Veyra Performance 1 s" in r and "peer Performance" in r:
+            t = r["Veyra Performance 1 s"]["total"]
+            lines.append((f"N={n} Performance at the peer's 1 s period <= peer Performance ({ratio(t, pf):.2f})",
+                          t <= pf))
         if "Veyra minimised" in r and "Veyra Processes" in r:
             m, p = r["Veyra minimised"]["total"], r["Veyra Processes"]["total"]
             lines.append((f"N={n} minimised <= 0.5x Processes ({ratio(m, p):.2f})", m <= 0.5 * p))

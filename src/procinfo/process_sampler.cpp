@@ -28,6 +28,9 @@ constexpr int kMaxNamelessPasses = 3;
 constexpr DWORD kNamelessRetryMs = 150;
 // How old a list offered by a view may be to serve a pass.
 constexpr ULONGLONG kOfferFreshMs = 200;
+// How long after a view's last offer a pass that falls due waits for the
+// next one: a tick of up to a second and a little late.
+constexpr ULONGLONG kOfferAwaitMs = kPassIntervalMs + 250;
 
 using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 constexpr ULONG kSystemProcessInformation = 5;
@@ -406,6 +409,22 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
                                                               : static_cast<DWORD>(kPassIntervalMs - spent);
         if (!waiting.empty()) rest = std::min(rest, std::max(kNamelessRetryMs, kMinPassGapMs));
         const HANDLE waits[2] = {stop, state->wakeEvent.get()};
-        if (::WaitForMultipleObjects(2, waits, FALSE, rest) == WAIT_OBJECT_0) return;
+        const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, rest);
+        if (woke == WAIT_OBJECT_0) return;
+        if (woke == WAIT_TIMEOUT && waiting.empty()) {
+            // While a view offers its list on every tick, a pass that falls
+            // due just before the next offer would read a list of its own
+            // and then run again on the offer: it waits for the offer.
+            ULONGLONG lastOffer;
+            {
+                std::lock_guard lock(state->offerLock);
+                lastOffer = state->offeredAt;
+            }
+            const ULONGLONG now = ::GetTickCount64();
+            if (lastOffer != 0 && now < lastOffer + kOfferAwaitMs &&
+                ::WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(lastOffer + kOfferAwaitMs - now)) ==
+                    WAIT_OBJECT_0)
+                return;
+        }
     }
 }

@@ -280,6 +280,10 @@ void CProcessesView::OnProcessAdded(RecordRef record) {
     if (!SortIsStatic()) SortRows();
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+    // The process may have opened its windows before the tick that last
+    // looked at the windows: with no change after that, its row would keep
+    // the group and window count it was listed with. The next tick looks again.
+    windowFingerprint_.clear();
 }
 
 int CProcessesView::FirstRowOf(const CProcessRecord* record) const {
