@@ -250,9 +250,10 @@ class Bench:
                 self.kill(unix_pid)
 
     def list_reads(self, unix_pid):
-        """How often the subject reads the system's process list, in reads per
-        second: under Wine each read opens /proc/PID/status of every process,
-        so the opens of one helper's file count the reads. Taken with strace
+        """How often the subject has Wine walk the system's process list, per
+        second: each walk opens /proc/PID/status of every process, so the opens
+        of one helper's file count the walks (a call with too small a buffer
+        walks it twice). Taken with strace
         for a few seconds after the measured time (tracing slows the subject);
         None without strace or helpers."""
         helper = self.helper_unix_pid()
@@ -459,7 +460,7 @@ THREADS = False
 
 
 def print_round(n, r):
-    print(f"\nN = {n} idle helpers, tick 0.5 s ({load()}); lists/s: reads of the process list"
+    print(f"\nN = {n} idle helpers, tick 0.5 s ({load()}); lists/s: walks of the process list"
           f" per second, traced after the measured time")
     print(f"  {'subject':<21} {'CPU ms/s':>9} {'+server':>8} {'total':>7} {'RSS MB':>7} {'priv MB':>7}"
           f" {'WM_NULL max':>11} {'handles':>7} {'GDI':>5} {'lists/s':>7}")
