@@ -3,8 +3,8 @@
 // It offers the few plain GDI drawing operations the graphs use, giving the
 // pixels GDI gives for them; the anti-aliased curves are drawn into the same
 // pixels by GDI+. Drawing in memory and putting the picture on screen once
-// costs far less than a GDI+ call per figure on a device context, which under
-// Wine goes through temporary device contexts and the X server each time.
+// costs less than GDI+ on a device context, which under Wine goes through
+// temporary device contexts for every figure.
 #pragma once
 
 #include "app/settings_record.h"
