@@ -153,13 +153,35 @@ void CCoolheaderCtrl::Paint() {
     fw::BufferedDc buffer(paint.get(), width, height);
     HDC dc = buffer.get();
     Fill(dc, client, app.windowColor);
-    // The header draws only the items that meet the clip region.
     ::IntersectClipRect(dc, update.left, update.top, update.right, update.bottom);
-    ::SendMessageW(hwnd_, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-
     const int count = ItemCount();
     std::vector<RECT> items(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) items[static_cast<size_t>(i)] = ItemRect(i);
+    if (::GetCapture() == hwnd_) {
+        // A column being dragged or sized: the control's own paint adds the
+        // drop mark between columns.
+        ::SendMessageW(hwnd_, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } else {
+        // Every item is drawn here over a filled background, which covers all
+        // the control's own paint would draw; under Wine that paint costs a
+        // themed background per item, several milliseconds a paint.
+        std::optional<fw::SelectGuard> font;
+        if (const auto hfont = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)))
+            font.emplace(dc, hfont);
+        for (int i = 0; i < count; ++i) {
+            const RECT& r = items[static_cast<size_t>(i)];
+            if (r.right <= r.left || !touches(r)) continue;
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_HEADER;
+            dis.CtlID = static_cast<UINT>(::GetDlgCtrlID(hwnd_));
+            dis.itemID = static_cast<UINT>(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.hwndItem = hwnd_;
+            dis.hDC = dc;
+            dis.rcItem = r;
+            DrawItem(dis);
+        }
+    }
     DrawTotals(dc, items, update);
 
     // The red wash, and a separator drawn over another, are left to GDI+.
