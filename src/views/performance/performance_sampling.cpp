@@ -264,19 +264,8 @@ void CPerformanceBox::SampleTick() {
 
     if (pageVisible) {
         RefreshSelectedStatistics();
-        // A row paints across the whole client width while its columns are
-        // narrow, so its strip is invalidated, not the list's item box.
-        RECT client;
-        ::GetClientRect(list_.hwnd(), &client);
-        for (int row = 0; row < static_cast<int>(changedRows_.size()); ++row) {
-            RECT r{};
-            if (!changedRows_[static_cast<size_t>(row)] ||
-                !ListView_GetItemRect(list_.hwnd(), row, &r, LVIR_BOUNDS))
-                continue;
-            r.left = client.left;
-            r.right = client.right;
-            ::InvalidateRect(list_.hwnd(), &r, FALSE);
-        }
+        for (int row = 0; row < static_cast<int>(changedRows_.size()); ++row)
+            if (changedRows_[static_cast<size_t>(row)]) list_.RedrawRowNow(row);
     }
 }
 

@@ -139,6 +139,40 @@ void CPItemList::DrawShortRowText(HDC dc, int row, const PerfItem* item, int lef
         ::DrawTextW(dc, value.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
 }
 
+void CPItemList::RedrawRowNow(int row) {
+    RECT item{}, client{};
+    if (!ListView_GetItemRect(hwnd_, row, &item, LVIR_BOUNDS)) return;
+    ::GetClientRect(hwnd_, &client);
+    RECT strip{client.left, item.top, client.right, item.bottom};
+    RECT shown;
+    if (!::IntersectRect(&shown, &strip, &client)) return;
+    if (!::IsWindowVisible(hwnd_)) {
+        ::InvalidateRect(hwnd_, &strip, FALSE);
+        return;
+    }
+    fw::WindowDc dc(hwnd_);
+    if (!dc.get()) {
+        ::InvalidateRect(hwnd_, &strip, FALSE);
+        return;
+    }
+    // What the list itself would hand over for this row.
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTVIEW;
+    dis.CtlID = static_cast<UINT>(::GetDlgCtrlID(hwnd_));
+    dis.itemID = static_cast<UINT>(row);
+    dis.itemAction = ODA_DRAWENTIRE;
+    if (ListView_GetItemState(hwnd_, row, LVIS_SELECTED) & LVIS_SELECTED) dis.itemState |= ODS_SELECTED;
+    if (::GetFocus() == hwnd_ && (ListView_GetItemState(hwnd_, row, LVIS_FOCUSED) & LVIS_FOCUSED))
+        dis.itemState |= ODS_FOCUS;
+    dis.hwndItem = hwnd_;
+    dis.hDC = dc.get();
+    dis.rcItem = item;
+    dis.itemData = static_cast<ULONG_PTR>(ItemData(row));
+    DrawRow(dis);
+    // Drawn whole: a paint already due leaves this strip alone.
+    ::ValidateRect(hwnd_, &strip);
+}
+
 void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     CVeyraApp& app = theApp();
     const int row = static_cast<int>(dis.itemID);

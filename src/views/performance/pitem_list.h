@@ -23,6 +23,10 @@ public:
     // Stores the height and makes the list measure its rows again.
     void SetRowHeight(int height);
     void MeasureItem(MEASUREITEMSTRUCT& mis) const { mis.itemHeight = static_cast<UINT>(rowHeight); }
+    // Draws a row on screen at once, across the whole client width. Under
+    // Wine the list's own paint costs about a millisecond on top of the rows
+    // it hands back to DrawRow, and a sampling tick changes rows only.
+    void RedrawRowNow(int row);
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
