@@ -29,6 +29,8 @@ import sys
 import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+# A point of the 1280 x 1024 display that no subject's window covers.
+POINTER_REST = ("1100", "600")
 PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
 
@@ -197,6 +199,9 @@ class Bench:
         while not os.path.exists(ready) and time.time() < deadline and watcher.poll() is None:
             time.sleep(0.05)
         time.sleep(0.3)  # the watcher's own start settles
+        # The pointer rests on the empty desktop for every subject: over a
+        # window it starts that window's hover tracking, a timer of its own.
+        self.xdo("mousemove", *POINTER_REST)
         th0 = self.thread_seconds(unix_pid)
         c0, w0, t0 = self.cpu_seconds(unix_pid), self.sched_seconds(self.wineserver), time.time()
         time.sleep(seconds)
@@ -331,7 +336,7 @@ class Bench:
             x = left + (112 if tab == "Processes" else 179)
             self.xdo("mousemove", str(x), str(top + 55), "click", "1")
             time.sleep(0.5)
-            self.xdo("mousemove", "5", "5")
+            self.xdo("mousemove", *POINTER_REST)
 
         figures, _ = self.run_program(taskmgr_win, [], "\\taskmgr.exe", "title:Task Manager",
                                       self.args.settle, prepare=drive, shot=f"peer_{tab}_{self.n}")
