@@ -117,6 +117,47 @@ TEST_F(PerformanceTabTest, ShowsOneRowPerResourceWithMovingValues) {
     Screenshot(L"rows.png");
 }
 
+// A tick draws the rows whose figures changed straight onto the screen: the row
+// must change there, and the selected row keep its selection behind it.
+TEST_F(PerformanceTabTest, RowsOnScreenFollowTheirFiguresAndKeepTheSelection) {
+    ASSERT_TRUE(Start());
+    SetForegroundWindow(main_);
+    WaitUntilIdle(main_);
+    auto rowOnScreen = [&](int row) {
+        const auto r = ListRowRect(list_, row);
+        if (!r) return RECT{};
+        RECT client{};
+        GetClientRect(list_, &client);
+        RECT strip{client.left, r->top, client.right, r->bottom};
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&strip), 2);
+        return strip;
+    };
+    const RECT memoryRow = rowOnScreen(1);
+    ASSERT_FALSE(IsRectEmpty(&memoryRow));
+    const std::vector<uint32_t> before = ScreenPixels(memoryRow);
+    ASSERT_FALSE(before.empty());
+    // Memory in use moves the value line and the small graph.
+    std::vector<std::vector<char>> ballast;
+    bool changed = false;
+    for (int tick = 0; tick < 10 && !changed; ++tick) {
+        ballast.emplace_back(64u << 20, static_cast<char>(tick + 1));  // touched, so really in use
+        changed = WaitFor([&] { return ScreenPixels(memoryRow) != before; }, Millis(1500));
+    }
+    EXPECT_TRUE(changed) << "the memory row on the screen never changed";
+
+    // Row 0 (the processor, selected) is redrawn on every tick that moves its
+    // figures; a few of those later its corner still shows the selection,
+    // which the memory row's corner does not.
+    std::wstring cpu = CellText(list_, 0, 1);
+    for (int tick = 0; tick < 3; ++tick) cpu = NextValue(0, cpu);
+    WaitUntilIdle(main_);
+    const RECT cpuRow = rowOnScreen(0);
+    const POINT corner{cpuRow.left + 4, cpuRow.top + 4};
+    const POINT memoryCorner{memoryRow.left + 4, memoryRow.top + 4};
+    EXPECT_NE(ScreenPixel(corner), ScreenPixel(memoryCorner)) << "the selected row lost its selection";
+    Screenshot(L"rows_redrawn.png");
+}
+
 TEST_F(PerformanceTabTest, ProcessorFigureTracksABusyCore) {
     ASSERT_TRUE(Start());
     SYSTEM_INFO info{};
