@@ -5,6 +5,7 @@
 
 #include "app/settings_record.h"
 #include "app/system_load.h"
+#include "controls/icon_cache.h"
 #include "framework/app.h"
 #include "framework/com.h"
 #include "framework/handles.h"
@@ -36,6 +37,7 @@ public:
     HICON largeProgramIcon = nullptr;
     HIMAGELIST systemImageList = nullptr;  // the shell's, shared: never destroyed
     int serviceHostIconIndex = -1;         // icon 148, appended to systemImageList
+    CIconCache systemIcons;                // draws systemImageList's icons, window thread only
     fw::UniqueImageList fallbackIconList;
     HBRUSH windowBrush = nullptr;
     fw::UniqueFont uiFont;

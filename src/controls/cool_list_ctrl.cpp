@@ -520,7 +520,9 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
         if (data->rowKind == 0 || data->rowKind == 1) DrawGlyph(dc, square, data->rowKind == 1);
         const int x = nameLabel.left + kIconOffset + (data->rowKind == 3 ? kIconOffset : 0);
         const int y = bounds.top + (bounds.bottom - bounds.top - kIconSize) / 2;
-        if (data->rowIcon >= 0 && imageList)
+        if (data->rowIcon >= 0 && imageList && imageList == app.systemImageList)
+            app.systemIcons.Draw(imageList, data->rowIcon, dc, x, y);
+        else if (data->rowIcon >= 0 && imageList)
             ::ImageList_Draw(imageList, data->rowIcon, dc, x, y, ILD_TRANSPARENT);
         else if (data->rowIcon < 0 && app.fallbackIconList)
             ::ImageList_Draw(app.fallbackIconList.get(), 0, dc, x, y, ILD_TRANSPARENT);

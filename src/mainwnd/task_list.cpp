@@ -190,7 +190,7 @@ void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {
     }
     if (const CProcessRecord* record = reinterpret_cast<const CProcessRecord*>(dis.itemData);
         record && app.systemImageList)
-        ::ImageList_Draw(app.systemImageList, record->iconIndex, dc, r.left + 8, r.top + 5, ILD_TRANSPARENT);
+        app.systemIcons.Draw(app.systemImageList, record->iconIndex, dc, r.left + 8, r.top + 5);
     ::SetBkMode(dc, TRANSPARENT);
     RECT text{r.left + 34, r.top, r.right - 6, r.bottom};
     const UINT flags = DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;

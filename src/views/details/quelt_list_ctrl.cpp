@@ -157,8 +157,7 @@ void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
             // icon sits 25 pixels left of the text. Record fields are written
             // on this thread only, so they are read here without the lock.
             if (const auto* record = reinterpret_cast<const CProcessRecord*>(dis.itemData))
-                ::ImageList_Draw(app.systemImageList, record->iconIndex, dc, cell.left + 6 - 25,
-                                 cell.top + 3, ILD_TRANSPARENT);
+                app.systemIcons.Draw(app.systemImageList, record->iconIndex, dc, cell.left + 6 - 25, cell.top + 3);
         }
         HDITEMW item{};
         item.mask = HDI_FORMAT;
