@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace fw {
 
@@ -76,5 +77,10 @@ void SetFatalHandler(void (*handler)());
 
 // The window owning a child object of this program, found from a message.
 Window* ReflectionTarget(HWND parent, UINT msg, WPARAM wp, LPARAM lp);
+
+// The top-level windows, topmost first, read in one go. Walking them with
+// GetWindow(GW_HWNDNEXT) asks the system once per window, under Wine a round
+// trip to the server each (65 us against 4 us for all six of an idle prefix).
+std::vector<HWND> TopLevelWindows();
 
 }  // namespace fw

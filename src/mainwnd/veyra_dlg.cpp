@@ -699,7 +699,7 @@ void CVeyraDlg::CheckHungWindows() {
             view->ShowHungStatus(pid, hung);
         taskList_.SetStatus(pid, hung ? kNotResponding : L"");
     };
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w : fw::TopLevelWindows()) {
         if (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) continue;
         if (app.hungWindows.count(w) || !::IsHungAppWindow(w)) continue;
         DWORD pid = 0;

@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "framework/com.h"
+#include "framework/window.h"
 #include "framework/worker.h"
 #include "procinfo/process_format.h"
 #include "procinfo/wmi_query.h"
@@ -143,7 +144,7 @@ RecordRef ProcessSampler::NewRecord(uint32_t pid, const std::wstring& exeName) {
 
 bool ProcessSampler::IsApp(uint32_t pid) {
     if (pid == ::GetCurrentProcessId()) return true;
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w : fw::TopLevelWindows()) {
         if (!::IsWindowVisible(w) || (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) continue;
         DWORD owner = 0;
         ::GetWindowThreadProcessId(w, &owner);

@@ -32,7 +32,7 @@ const wchar_t kNotResponding[] = L"Not Responding";
 
 std::set<uint32_t> AppPids() {
     std::set<uint32_t> pids{::GetCurrentProcessId()};
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w : fw::TopLevelWindows()) {
         if (!::IsWindowVisible(w) || (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) continue;
         DWORD pid = 0;
         ::GetWindowThreadProcessId(w, &pid);

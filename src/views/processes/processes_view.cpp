@@ -36,7 +36,7 @@ const wchar_t kNotResponding[] = L"Not Responding";
 
 std::vector<TopWindow> ReadTopWindows() {
     std::vector<TopWindow> windows;
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w : fw::TopLevelWindows()) {
         TopWindow t;
         t.handle = reinterpret_cast<uintptr_t>(w);
         DWORD pid = 0;
@@ -61,7 +61,7 @@ std::vector<TopWindow> ReadTopWindows() {
 // fingerprint changed.
 std::vector<TopWindow> ReadFingerprintWindows() {
     std::vector<TopWindow> windows;
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w : fw::TopLevelWindows()) {
         TopWindow t;
         t.handle = reinterpret_cast<uintptr_t>(w);
         t.toolWindow = (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
