@@ -193,6 +193,11 @@ void CCoolheaderCtrl::Paint() {
         return *graphics;
     };
     const HBITMAP separator = SeparatorStrip(dc, height);
+    // One DC holds the strip for every separator of the paint: under Wine each
+    // bitmap selection is a round trip to the server.
+    fw::UniqueMemoryDc strip(separator ? ::CreateCompatibleDC(dc) : nullptr);
+    std::optional<fw::SelectGuard> stripSelected;
+    if (strip) stripSelected.emplace(strip.get(), separator);
     // The strip is the separator over the background; where something was
     // drawn before it (another separator of a hidden column, a red wash), the
     // gradient is blended over that instead.
@@ -207,9 +212,7 @@ void CCoolheaderCtrl::Paint() {
         const bool clean = overBackground(x);
         separatorsDrawn.push_back(x);
         if (height <= kSeparatorTop || !touches(line)) return;
-        if (separator && clean) {
-            fw::UniqueMemoryDc strip(::CreateCompatibleDC(dc));
-            fw::SelectGuard select(strip.get(), separator);
+        if (strip && clean) {
             ::BitBlt(dc, x, kSeparatorTop, 1, height - kSeparatorTop, strip.get(), 0, kSeparatorTop, SRCCOPY);
             return;
         }
