@@ -5,25 +5,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// A top-down 32-bit DIB section.
-HBITMAP MakeDib(int width, int height, uint32_t** bits) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* p = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    *bits = static_cast<uint32_t*>(p);
-    return bitmap;
-}
-
-}  // namespace
-
 void CIconCache::Reset(HIMAGELIST list) {
     if (dc_ && original_) ::SelectObject(dc_.get(), original_);
     picture_.reset();
@@ -39,7 +20,7 @@ void CIconCache::Reset(HIMAGELIST list) {
 
 bool CIconCache::Grow(int rows) {
     uint32_t* bits = nullptr;
-    fw::UniqueBitmap bigger(MakeDib(kColumns * iconWidth_, rows * iconHeight_, &bits));
+    fw::UniqueBitmap bigger(fw::CreateTopDownDib(kColumns * iconWidth_, rows * iconHeight_, &bits));
     if (!bigger || !bits) return false;
     if (!dc_) {
         dc_.reset(::CreateCompatibleDC(nullptr));
@@ -64,7 +45,7 @@ int CIconCache::CellOf(int index) {
 
     // The icon over black and over white, in a DC of its own.
     uint32_t* scratch = nullptr;
-    fw::UniqueBitmap bitmap(MakeDib(iconWidth_, iconHeight_, &scratch));
+    fw::UniqueBitmap bitmap(fw::CreateTopDownDib(iconWidth_, iconHeight_, &scratch));
     fw::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
     if (!bitmap || !scratch || !dc) return -1;
     fw::SelectGuard select(dc.get(), bitmap.get());

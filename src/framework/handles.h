@@ -4,6 +4,7 @@
 
 #include "framework/win.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace fw {
@@ -126,6 +127,22 @@ private:
     HDC dc_;
     HGDIOBJ old_;
 };
+
+// A DIB section of 32-bit pixels, rows from the top, 0xAARRGGBB; `bits`
+// receives the pixels (null on failure).
+inline HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* p = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    *bits = bitmap ? static_cast<uint32_t*>(p) : nullptr;
+    return bitmap;
+}
 
 // A memory DC with a compatible bitmap of at least the given size selected,
 // for flicker-free painting; Blit copies it to the target. The window thread

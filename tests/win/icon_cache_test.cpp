@@ -22,16 +22,7 @@ constexpr int kSide = 16;
 class Canvas {
 public:
     Canvas(int width, int height) : width_(width), height_(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_.reset(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        bits_ = static_cast<uint32_t*>(bits);
+        bitmap_.reset(fw::CreateTopDownDib(width, height, &bits_));
         dc_.reset(::CreateCompatibleDC(nullptr));
         old_ = ::SelectObject(dc_.get(), bitmap_.get());
     }
@@ -65,15 +56,8 @@ int ChannelGap(uint32_t a, uint32_t b) {
 
 // A top-down 32-bit bitmap in no DC, as an image list takes its pictures.
 fw::UniqueBitmap Art(const std::vector<uint32_t>& pixels) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = kSide;
-    bi.bmiHeader.biHeight = -kSide;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    fw::UniqueBitmap bitmap(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    uint32_t* bits = nullptr;
+    fw::UniqueBitmap bitmap(fw::CreateTopDownDib(kSide, kSide, &bits));
     if (bits) std::memcpy(bits, pixels.data(), pixels.size() * 4);
     ::GdiFlush();
     return bitmap;
