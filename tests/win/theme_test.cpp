@@ -20,15 +20,7 @@ constexpr uint32_t kBackground = 0x00ABCDEF;
 class ProbeDc {
 public:
     ProbeDc() : dc_(::CreateCompatibleDC(nullptr)) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kSize;
-        info.bmiHeader.biHeight = -kSize;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_.reset(::CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        pixels_ = static_cast<uint32_t*>(bits);
+        bitmap_.reset(fw::CreateTopDownDib(kSize, kSize, &pixels_));
         for (int i = 0; i < kSize * kSize; ++i) pixels_[i] = kBackground;
         old_ = ::SelectObject(dc_.get(), bitmap_.get());
         ::SetTextColor(dc_.get(), RGB(1, 2, 3));

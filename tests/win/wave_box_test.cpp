@@ -34,20 +34,13 @@ veyra::GraphColors TestColors() {
 class Picture {
 public:
     Picture(CWaveBox& box, int width, int height) : width_(width), height_(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
+        uint32_t* bits = nullptr;
         fw::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
-        fw::UniqueBitmap bitmap(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        fw::UniqueBitmap bitmap(fw::CreateTopDownDib(width, height, &bits));
         fw::SelectGuard select(dc.get(), bitmap.get());
         box.Draw(dc.get(), width, height);
         ::GdiFlush();
-        const auto* p = static_cast<const uint32_t*>(bits);
-        pixels_.assign(p, p + static_cast<size_t>(width) * static_cast<size_t>(height));
+        pixels_.assign(bits, bits + static_cast<size_t>(width) * static_cast<size_t>(height));
     }
     COLORREF At(int x, int y) const {
         const uint32_t v = pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
