@@ -18,7 +18,8 @@ For each N of idle helper processes every subject runs alone for the same time:
 Processor time comes from /proc of the Unix processes: the subject's own
 (utime + stime) and what the wineserver spends over its idle rate. A WM_NULL
 goes to every subject's window every 50 ms (bench_probe watch), so that load is
-the same for all and the idle rate includes it.
+the same for all and the idle rate includes it. With --rounds every subject is
+measured that many times, one round after another, and its median round counts.
 """
 import argparse
 import os
@@ -223,6 +224,20 @@ class Bench:
             "probe": probe,
         }
 
+    def settle_server(self):
+        """Waits until the wineserver is done with the helpers just started:
+        its rate over 2 s stops falling (at most 60 s). Measured earlier, the
+        first idle rate comes out high and every subject after it low."""
+        start = time.time()
+        previous = None
+        while time.time() - start < 60:
+            w0, t0 = self.sched_seconds(self.wineserver), time.time()
+            time.sleep(2)
+            rate = (self.sched_seconds(self.wineserver) - w0) / (time.time() - t0)
+            if previous is not None and rate >= 0.8 * previous:
+                break
+            previous = rate
+
     def settle(self, unix_pid):
         """Waits until Veyra's first refresh of every process is behind it: its
         processor rate over 2 s stops falling (at most --settle-max seconds).
@@ -369,51 +384,62 @@ class Bench:
                     raise RuntimeError(f"could not start {n} helpers")
                 alive = n
                 self.reap()
+                self.settle_server()
             time.sleep(2)
-            print(f"N = {n}: measuring ({load()})", file=sys.stderr, flush=True)
-            r = {}
-            r["idle"] = self.floor("minimal_window.exe", [], "MinimalWindow")
-            if self.wanted("floor (a)"):
-                r["floor (a)"] = self.floor("floor_ntquery.exe", ["500"], "VeyraFloorNtQuery")
-            if self.wanted("floor (b)"):
-                r["floor (b)"] = self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")
-            if self.wanted("peer Processes"):
-                r["peer Processes"] = self.peer("Processes")
-            if self.wanted("peer Performance"):
-                r["peer Performance"] = self.peer("Performance")
-            # Veyra's first refresh reads every process's facts once.
-            settle = self.args.settle + n * self.args.settle_per_process
-            if self.wanted("Veyra compact"):
-                r["Veyra compact"] = self.veyra("compact", 0, 0, 0, settle)
-            if self.wanted("Veyra Processes"):
-                r["Veyra Processes"] = self.veyra("processes", 0, 1, 0, settle)
-            if self.wanted("Veyra Performance"):
-                r["Veyra Performance"] = self.veyra("performance", 1, 1, 0, settle)
-            # Wine's taskmgr refreshes once a second at its High speed: the
-            # same tab at that period compares the work of one refresh.
-            if self.wanted("Veyra Performance 1 s"):
-                r["Veyra Performance 1 s"] = self.veyra("performance1s", 1, 1, 0, settle, interval=1.0)
-
-            def newrows():
-                if self.args.new_rows <= 0:
-                    return {}
-                _, figures = self.probe_run("newrows", self.helper, str(self.args.new_rows), timeout=600)
-                return {"newrows": figures}
-
-            if self.wanted("Veyra Details"):
-                r["Veyra Details"] = self.veyra("details", 3, 1, 0, settle, after=newrows)
-            if self.wanted("Veyra minimised"):
-                r["Veyra minimised"] = self.veyra("minimised", 0, 1, 1, settle)
-            idle = r["idle"]["server"]
-            for figures in r.values():
-                figures["extra"] = max(0.0, figures["server"] - idle)
-                figures["total"] = figures["cpu"] + figures["extra"]
+            rounds = []
+            for k in range(self.args.rounds):
+                print(f"N = {n}: measuring, round {k + 1} of {self.args.rounds} ({load()})",
+                      file=sys.stderr, flush=True)
+                rounds.append(self.measure_round(n, first=k == 0))
+            r = median_round(rounds)
             results[n] = r
             print_round(n, r)
         if self.args.startup_runs > 0:
             rc, figures = self.probe_startup()
             extra["startup"] = figures
         print_summary(results, extra)
+
+    def measure_round(self, n, first):
+        """Every wanted subject once, in a fixed order, with the idle rate of
+        this round; the new-row delays only in the first round."""
+        r = {}
+        r["idle"] = self.floor("minimal_window.exe", [], "MinimalWindow")
+        if self.wanted("floor (a)"):
+            r["floor (a)"] = self.floor("floor_ntquery.exe", ["500"], "VeyraFloorNtQuery")
+        if self.wanted("floor (b)"):
+            r["floor (b)"] = self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")
+        if self.wanted("peer Processes"):
+            r["peer Processes"] = self.peer("Processes")
+        if self.wanted("peer Performance"):
+            r["peer Performance"] = self.peer("Performance")
+        # Veyra's first refresh reads every process's facts once.
+        settle = self.args.settle + n * self.args.settle_per_process
+        if self.wanted("Veyra compact"):
+            r["Veyra compact"] = self.veyra("compact", 0, 0, 0, settle)
+        if self.wanted("Veyra Processes"):
+            r["Veyra Processes"] = self.veyra("processes", 0, 1, 0, settle)
+        if self.wanted("Veyra Performance"):
+            r["Veyra Performance"] = self.veyra("performance", 1, 1, 0, settle)
+        # Wine's taskmgr refreshes once a second at its High speed: the
+        # same tab at that period compares the work of one refresh.
+        if self.wanted("Veyra Performance 1 s"):
+            r["Veyra Performance 1 s"] = self.veyra("performance1s", 1, 1, 0, settle, interval=1.0)
+
+        def newrows():
+            if self.args.new_rows <= 0 or not first:
+                return {}
+            _, figures = self.probe_run("newrows", self.helper, str(self.args.new_rows), timeout=600)
+            return {"newrows": figures}
+
+        if self.wanted("Veyra Details"):
+            r["Veyra Details"] = self.veyra("details", 3, 1, 0, settle, after=newrows)
+        if self.wanted("Veyra minimised"):
+            r["Veyra minimised"] = self.veyra("minimised", 0, 1, 1, settle)
+        idle = r["idle"]["server"]
+        for figures in r.values():
+            figures["extra"] = max(0.0, figures["server"] - idle)
+            figures["total"] = figures["cpu"] + figures["extra"]
+        return r
 
     def probe_startup(self):
         path = os.path.join(self.work, "startup.out")
@@ -461,6 +487,34 @@ def ratio(a, b):
     return a / b if b > 0 else float("inf")
 
 
+def median_round(rounds):
+    """One figure set per subject from several rounds: the round whose total
+    is the median (the lower of the middle two for an even count), so that a
+    subject's figures all come from one measured time. The totals of every
+    round are kept to show the spread."""
+    combined = {}
+    for name in rounds[0]:
+        taken = [r[name] for r in rounds if name in r]
+        key = "server" if name == "idle" else "total"
+        chosen = sorted(taken, key=lambda f: f[key])[(len(taken) - 1) // 2]
+        figures = dict(chosen)
+        figures["rounds"] = [f[key] for f in taken]
+        # The new-row delays are taken in the first round only.
+        if "newrows" in taken[0]:
+            figures["newrows"] = taken[0]["newrows"]
+        combined[name] = figures
+    return combined
+
+
+def walk_cost(r):
+    """What one walk of the process list costs at this N, in ms: floor (a)
+    does nothing else (nan when it or its walk count was not measured)."""
+    floor = r.get("floor (a)")
+    if not floor or not floor.get("lists"):
+        return float("nan")
+    return floor["total"] / floor["lists"]
+
+
 THREADS = False
 
 
@@ -482,8 +536,15 @@ def print_round(n, r):
             if name.startswith("Veyra"):
                 busy = [f"{t[0] - f['threads'][0][0]}:{t[2]:.1f}" for t in f["threads"] if t[2] >= 0.05]
                 print(f"  {name} threads (id after the first: ms/s): {' '.join(busy)}")
+    if len(r["idle"].get("rounds", [])) > 1:
+        print("  total of each round (the median round's figures are shown above):")
+        for name, f in r.items():
+            print(f"    {name:<21} {' '.join(f'{t:7.2f}' for t in f['rounds'])}")
     waits = ", ".join(f"{k[6:]} {f['settled']:.0f} s" for k, f in r.items() if "settled" in f)
     print(f"  Veyra settled (first refresh behind it) after: {waits}")
+    cost = walk_cost(r)
+    if cost == cost:
+        print(f"  one walk of the process list (floor (a)): {cost:.2f} ms")
     print(f"  wineserver idle rate {r['idle']['server']:.2f} ms/s;"
           f" Veyra's private bytes as Windows reports them:"
           f" {r.get('Veyra Processes', {}).get('probe', {}).get('private_bytes', '-')}")
@@ -560,21 +621,28 @@ def print_summary(results, extra):
             if name in results[100] and name in results[200]:
                 g = ratio(results[200][name]["total"], results[100][name]["total"])
                 lines.append((f"{name} N=200 / N=100 <= 1.3 ({g:.2f})", g <= 1.3))
-        # Reading the system's process list once a tick is the floor (a) program,
-        # and under Wine its cost alone doubles with N; what Veyra does beyond
-        # that list is the part that should not grow.
-        if "floor (a)" in results[100] and "floor (a)" in results[200]:
-            for name in veyras:
-                if name in results[100] and name in results[200]:
-                    beyond = [results[n][name]["total"] - results[n]["floor (a)"]["total"] for n in (100, 200)]
-                    if beyond[1] <= 0:
-                        # It reads the list less often than once a tick: nothing beyond it to grow.
-                        lines.append((f"{name} beyond floor (a), N=200 / N=100 <= 1.3 (below floor (a):"
-                                      f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", True))
-                        continue
-                    g = ratio(beyond[1], beyond[0]) if beyond[0] > 0 else float("inf")
-                    lines.append((f"{name} beyond floor (a), N=200 / N=100 <= 1.3 ({g:.2f};"
-                                  f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", g <= 1.3))
+        # Under Wine one walk of the system's process list costs about twice
+        # as much at N = 200 as at N = 100, and every tab that shows live
+        # figures walks it on its ticks. What Veyra spends beyond its walks
+        # (its walks/s times what floor (a) spends on one walk) is the part
+        # that should not grow.
+        for name in veyras:
+            if name not in results[100] or name not in results[200]:
+                continue
+            beyond = []
+            for n in (100, 200):
+                f = results[n][name]
+                walks = f.get("lists")
+                beyond.append(f["total"] - walks * walk_cost(results[n]) if walks is not None else float("nan"))
+            if any(b != b for b in beyond):
+                continue
+            if beyond[1] <= 0:
+                lines.append((f"{name} beyond its list walks, N=200 / N=100 <= 1.3 (none left at N=200:"
+                              f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", True))
+                continue
+            g = ratio(beyond[1], beyond[0]) if beyond[0] > 0 else float("inf")
+            lines.append((f"{name} beyond its list walks, N=200 / N=100 <= 1.3 ({g:.2f};"
+                          f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", g <= 1.3))
     for text, ok in lines:
         print(f"  {verdict(ok):<8} {text}")
     s = extra.get("startup")
@@ -592,6 +660,9 @@ def main():
     ap.add_argument("--settle-per-process", type=float, default=0.04)
     ap.add_argument("--settle-max", type=float, default=20)
     ap.add_argument("--counts", type=int, nargs="+", default=[0, 100, 200])
+    ap.add_argument("--rounds", type=int, default=1,
+                    help="measure every subject this many times, one round after another, and"
+                         " take each subject's median round (each round has its own idle rate)")
     ap.add_argument("--new-rows", type=int, default=20)
     ap.add_argument("--startup-runs", type=int, default=5)
     ap.add_argument("--subjects", nargs="+", default=[],
