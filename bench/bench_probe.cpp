@@ -4,8 +4,9 @@
 //
 //   bench_probe settings <folder> <tab> <more details 0|1> <hide when minimised 0|1> [interval]
 //       writes Veyra.CFG for a run at the high speed (or at `interval` seconds)
-//   bench_probe helpers <vhelper.exe> <count>
-//       starts idle helpers, waits until each is ready, and leaves them running
+//   bench_probe helpers <vhelper.exe> <count> [lifetime in seconds]
+//       starts idle helpers, waits until each is ready, and leaves them running;
+//       each ends by itself after its lifetime (15 minutes unless given)
 //   bench_probe rect <window title>
 //       the outer rectangle of a visible top-level window with that title
 //   bench_probe minimise
@@ -85,7 +86,8 @@ int Settings(wchar_t** argv) {
 
 int Helpers(wchar_t** argv) {
     std::vector<Started> helpers;
-    const bool ok = StartHelpers(argv[0], _wtoi(argv[1]), helpers);
+    const DWORD lifetimeMs = argv[2] ? static_cast<DWORD>(_wtoi(argv[2])) * 1000 : 900000;
+    const bool ok = StartHelpers(argv[0], _wtoi(argv[1]), helpers, lifetimeMs);
     for (Started& h : helpers) CloseHandle(h.process);  // they stay running
     std::wprintf(L"started %d\n", static_cast<int>(helpers.size()));
     return ok ? 0 : 1;

@@ -290,6 +290,18 @@ class Bench:
         except OSError:
             return None
 
+    def helper_count(self):
+        count = 0
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    count += b"vhelper.exe" in f.read()
+            except OSError:
+                continue
+        return count
+
     def helper_unix_pid(self):
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -379,7 +391,13 @@ class Bench:
         for n in self.args.counts:
             self.n = n
             if n > alive:
-                rc, _ = self.probe_run("helpers", self.helper, str(n - alive), timeout=900)
+                # Helpers end by themselves after their lifetime, so none is
+                # left behind whatever happens to the run: it must outlast
+                # every round still to come, or a later count is measured
+                # with fewer helpers, and while they exit.
+                counts_left = len([c for c in self.args.counts if c >= n])
+                lifetime = 1800 + counts_left * self.args.rounds * 1200
+                rc, _ = self.probe_run("helpers", self.helper, str(n - alive), str(lifetime), timeout=900)
                 if rc != 0:
                     raise RuntimeError(f"could not start {n} helpers")
                 alive = n
@@ -391,6 +409,9 @@ class Bench:
                 print(f"N = {n}: measuring, round {k + 1} of {self.args.rounds} ({load()})",
                       file=sys.stderr, flush=True)
                 rounds.append(self.measure_round(n, first=k == 0))
+                living = self.helper_count()
+                if living < n:
+                    raise RuntimeError(f"{living} helpers alive after a round at N = {n}")
             r = median_round(rounds)
             results[n] = r
             print_round(n, r)
@@ -645,6 +666,11 @@ def print_summary(results, extra):
                           f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", g <= 1.3))
     for text, ok in lines:
         print(f"  {verdict(ok):<8} {text}")
+    if 100 in results and 200 in results:
+        costs = [walk_cost(results[n]) for n in (100, 200)]
+        if all(c == c for c in costs):
+            print(f"  (one walk of the process list, floor (a): {costs[0]:.2f} -> {costs[1]:.2f} ms,"
+                  f" N=200 / N=100 {ratio(costs[1], costs[0]):.2f})")
     s = extra.get("startup")
     if s:
         print(f"\nStart-up to a visible window (N = {list(results)[-1]}): Veyra {s.get('veyra_ms')} ms,"
