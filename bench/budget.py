@@ -276,7 +276,7 @@ class Bench:
         walks it twice). Taken with strace
         for a few seconds after the measured time (tracing slows the subject);
         None without strace or helpers."""
-        helper = self.helper_unix_pid()
+        helper = next(iter(self.helper_unix_pids()), None)
         if not helper or not shutil.which("strace"):
             return None
         seconds = 4
@@ -290,29 +290,20 @@ class Bench:
         except OSError:
             return None
 
-    def helper_count(self):
-        count = 0
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    count += b"vhelper.exe" in f.read()
-            except OSError:
-                continue
-        return count
-
-    def helper_unix_pid(self):
+    @staticmethod
+    def helper_unix_pids():
+        """The Unix processes of the running helpers."""
+        pids = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
                     if b"vhelper.exe" in f.read():
-                        return int(entry)
+                        pids.append(int(entry))
             except OSError:
                 continue
-        return None
+        return pids
 
     def veyra(self, name, tab, more, hide, settle, after=None, interval=None):
         folder = os.path.join(self.work, name)
@@ -409,7 +400,7 @@ class Bench:
                 print(f"N = {n}: measuring, round {k + 1} of {self.args.rounds} ({load()})",
                       file=sys.stderr, flush=True)
                 rounds.append(self.measure_round(n, first=k == 0))
-                living = self.helper_count()
+                living = len(self.helper_unix_pids())
                 if living < n:
                     raise RuntimeError(f"{living} helpers alive after a round at N = {n}")
             r = median_round(rounds)
