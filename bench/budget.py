@@ -224,34 +224,31 @@ class Bench:
             "probe": probe,
         }
 
-    def settle_server(self):
-        """Waits until the wineserver is done with the helpers just started:
-        its rate over 2 s stops falling (at most 60 s). Measured earlier, the
-        first idle rate comes out high and every subject after it low."""
+    @staticmethod
+    def wait_until_rate_stops_falling(seconds_used, limit):
+        """Waits until the rate of `seconds_used()` over 2 s stops falling (at
+        most `limit` seconds). Returns the seconds waited."""
         start = time.time()
         previous = None
-        while time.time() - start < 60:
-            w0, t0 = self.sched_seconds(self.wineserver), time.time()
+        while time.time() - start < limit:
+            used0, t0 = seconds_used(), time.time()
             time.sleep(2)
-            rate = (self.sched_seconds(self.wineserver) - w0) / (time.time() - t0)
-            if previous is not None and rate >= 0.8 * previous:
-                break
-            previous = rate
-
-    def settle(self, unix_pid):
-        """Waits until Veyra's first refresh of every process is behind it: its
-        processor rate over 2 s stops falling (at most --settle-max seconds).
-        Returns the seconds waited."""
-        start = time.time()
-        previous = None
-        while time.time() - start < self.args.settle_max:
-            c0, t0 = self.cpu_seconds(unix_pid), time.time()
-            time.sleep(2)
-            rate = (self.cpu_seconds(unix_pid) - c0) / (time.time() - t0)
+            rate = (seconds_used() - used0) / (time.time() - t0)
             if previous is not None and rate >= 0.8 * previous:
                 break
             previous = rate
         return time.time() - start
+
+    def settle_server(self):
+        """Waits until the wineserver is done with the helpers just started.
+        Measured earlier, the first idle rate comes out high and every subject
+        after it low."""
+        self.wait_until_rate_stops_falling(lambda: self.sched_seconds(self.wineserver), 60)
+
+    def settle(self, unix_pid):
+        """Waits until Veyra's first refresh of every process is behind it
+        (at most --settle-max seconds). Returns the seconds waited."""
+        return self.wait_until_rate_stops_falling(lambda: self.cpu_seconds(unix_pid), self.args.settle_max)
 
     def run_program(self, exe_path, args, needle, target, settle, cwd=None, prepare=None, shot=None):
         self.wine(exe_path, *args, cwd=cwd)
