@@ -23,6 +23,7 @@ measured that many times, one round after another, and its median round counts.
 """
 import argparse
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -97,6 +98,16 @@ class Bench:
         # The wineserver is one thread: its schedstat counts nanoseconds.
         with open(f"/proc/{pid}/schedstat") as f:
             return int(f.read().split()[0]) / 1e9
+
+    @staticmethod
+    def machine_seconds():
+        """CPU seconds of the whole machine so far: (busy, stolen). Busy is
+        user, nice, system, irq and softirq time of every processor; stolen is
+        time the host gave to others while this machine wanted to run."""
+        with open("/proc/stat") as f:
+            fields = [int(x) for x in f.readline().split()[1:]]
+        busy = fields[0] + fields[1] + fields[2] + fields[5] + fields[6]
+        return busy / CLK_TCK, fields[7] / CLK_TCK
 
     @staticmethod
     def thread_seconds(pid):
@@ -187,6 +198,22 @@ class Bench:
     # ---- one subject ----------------------------------------------------------------
 
     def measure(self, unix_pid, target):
+        """The subject's figures over a window in which the host kept (almost)
+        no time from this machine. On these shared machines the host now and
+        then takes a processor away for a while; the same work then costs the
+        subject visibly more CPU time. Such a window is measured again, up to
+        --steal-retries times, and the one with the least stolen time kept."""
+        best = None
+        for attempt in range(1 + self.args.steal_retries):
+            figures = self.measure_once(unix_pid, target)
+            if best is None or figures["steal"] < best["steal"]:
+                best = figures
+            if figures["steal"] <= self.args.steal_limit:
+                break
+        best["windows"] = attempt + 1
+        return best
+
+    def measure_once(self, unix_pid, target):
         """Sends WM_NULL to the subject for the measured time and takes its
         figures over the same time."""
         seconds = self.args.seconds
@@ -204,9 +231,11 @@ class Bench:
         # window it starts that window's hover tracking, a timer of its own.
         self.xdo("mousemove", *POINTER_REST)
         th0 = self.thread_seconds(unix_pid)
+        m0 = self.machine_seconds()
         c0, w0, t0 = self.cpu_seconds(unix_pid), self.sched_seconds(self.wineserver), time.time()
         time.sleep(seconds)
         c1, w1, t1 = self.cpu_seconds(unix_pid), self.sched_seconds(self.wineserver), time.time()
+        m1 = self.machine_seconds()
         th1 = self.thread_seconds(unix_pid)
         rss, private = self.memory_kb(unix_pid)
         watcher.wait(timeout=60)
@@ -217,6 +246,10 @@ class Bench:
         return {
             "cpu": (c1 - c0) / elapsed * 1000,        # ms per second
             "server": (w1 - w0) / elapsed * 1000,     # ms per second, before the idle rate
+            # What the rest of the machine did meanwhile: its other work, and
+            # the time the host kept from it.
+            "others": max(0.0, (m1[0] - m0[0]) - (c1 - c0) - (w1 - w0)) / elapsed * 1000,
+            "steal": (m1[1] - m0[1]) / elapsed * 1000,
             "rss": rss / 1024, "private": private / 1024,
             # ms per second of each thread that lived through the time, oldest first
             "threads": [(tid, th1[tid][0], (th1[tid][1] - th0[tid][1]) / elapsed * 1000)
@@ -396,7 +429,7 @@ class Bench:
             for k in range(self.args.rounds):
                 print(f"N = {n}: measuring, round {k + 1} of {self.args.rounds} ({load()})",
                       file=sys.stderr, flush=True)
-                rounds.append(self.measure_round(n, first=k == 0))
+                rounds.append(self.measure_round(n, k))
                 living = len(self.helper_unix_pids())
                 if living < n:
                     raise RuntimeError(f"{living} helpers alive after a round at N = {n}")
@@ -408,42 +441,46 @@ class Bench:
             extra["startup"] = figures
         print_summary(results, extra)
 
-    def measure_round(self, n, first):
-        """Every wanted subject once, in a fixed order, with the idle rate of
-        this round; the new-row delays only in the first round."""
+    def measure_round(self, n, k):
+        """Every wanted subject once, with the idle rate of this round; the
+        new-row delays only in the first round. The idle window comes first;
+        the first round takes the subjects in the table's order, every later
+        one in a shuffled order of its own (the same in every run), so that
+        no subject always runs at the same time into a round, nor always right
+        after the same other subject."""
         r = {}
         r["idle"] = self.floor("minimal_window.exe", [], "MinimalWindow")
-        if self.wanted("floor (a)"):
-            r["floor (a)"] = self.floor("floor_ntquery.exe", ["500"], "VeyraFloorNtQuery")
-        if self.wanted("floor (b)"):
-            r["floor (b)"] = self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")
-        if self.wanted("peer Processes"):
-            r["peer Processes"] = self.peer("Processes")
-        if self.wanted("peer Performance"):
-            r["peer Performance"] = self.peer("Performance")
         # Veyra's first refresh reads every process's facts once.
         settle = self.args.settle + n * self.args.settle_per_process
-        if self.wanted("Veyra compact"):
-            r["Veyra compact"] = self.veyra("compact", 0, 0, 0, settle)
-        if self.wanted("Veyra Processes"):
-            r["Veyra Processes"] = self.veyra("processes", 0, 1, 0, settle)
-        if self.wanted("Veyra Performance"):
-            r["Veyra Performance"] = self.veyra("performance", 1, 1, 0, settle)
-        # Wine's taskmgr refreshes once a second at its High speed: the
-        # same tab at that period compares the work of one refresh.
-        if self.wanted("Veyra Performance 1 s"):
-            r["Veyra Performance 1 s"] = self.veyra("performance1s", 1, 1, 0, settle, interval=1.0)
 
         def newrows():
-            if self.args.new_rows <= 0 or not first:
+            if self.args.new_rows <= 0 or k != 0:
                 return {}
             _, figures = self.probe_run("newrows", self.helper, str(self.args.new_rows), timeout=600)
             return {"newrows": figures}
 
-        if self.wanted("Veyra Details"):
-            r["Veyra Details"] = self.veyra("details", 3, 1, 0, settle, after=newrows)
-        if self.wanted("Veyra minimised"):
-            r["Veyra minimised"] = self.veyra("minimised", 0, 1, 1, settle)
+        subjects = [
+            ("floor (a)", lambda: self.floor("floor_ntquery.exe", ["500"], "VeyraFloorNtQuery")),
+            ("floor (b)", lambda: self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")),
+            ("peer Processes", lambda: self.peer("Processes")),
+            ("peer Performance", lambda: self.peer("Performance")),
+            ("Veyra compact", lambda: self.veyra("compact", 0, 0, 0, settle)),
+            ("Veyra Processes", lambda: self.veyra("processes", 0, 1, 0, settle)),
+            ("Veyra Performance", lambda: self.veyra("performance", 1, 1, 0, settle)),
+            # Wine's taskmgr refreshes once a second at its High speed: the
+            # same tab at that period compares the work of one refresh.
+            ("Veyra Performance 1 s", lambda: self.veyra("performance1s", 1, 1, 0, settle, interval=1.0)),
+            ("Veyra Details", lambda: self.veyra("details", 3, 1, 0, settle, after=newrows)),
+            ("Veyra minimised", lambda: self.veyra("minimised", 0, 1, 1, settle)),
+        ]
+        subjects = [s for s in subjects if self.wanted(s[0])]
+        # The table lists the subjects in one order whatever the round's.
+        order = ["idle"] + [name for name, _ in subjects]
+        if k > 0:
+            random.Random(k).shuffle(subjects)
+        for name, run in subjects:
+            r[name] = run()
+        r = {name: r[name] for name in order}
         idle = r["idle"]["server"]
         for figures in r.values():
             figures["extra"] = max(0.0, figures["server"] - idle)
@@ -508,6 +545,8 @@ def median_round(rounds):
         chosen = sorted(taken, key=lambda f: f[key])[(len(taken) - 1) // 2]
         figures = dict(chosen)
         figures["rounds"] = [f[key] for f in taken]
+        figures["round_load"] = [(f.get("others", 0.0), f.get("steal", 0.0)) for f in taken]
+        figures["again"] = sum(f.get("windows", 1) - 1 for f in taken)
         # The new-row delays are taken in the first round only.
         if "newrows" in taken[0]:
             figures["newrows"] = taken[0]["newrows"]
@@ -546,9 +585,13 @@ def print_round(n, r):
                 busy = [f"{t[0] - f['threads'][0][0]}:{t[2]:.1f}" for t in f["threads"] if t[2] >= 0.05]
                 print(f"  {name} threads (id after the first: ms/s): {' '.join(busy)}")
     if len(r["idle"].get("rounds", [])) > 1:
-        print("  total of each round (the median round's figures are shown above):")
+        print("  total of each round (the median round's figures are shown above);"
+              " in brackets, the rest of the machine's CPU and the host's steal meanwhile, ms/s:")
         for name, f in r.items():
-            print(f"    {name:<21} {' '.join(f'{t:7.2f}' for t in f['rounds'])}")
+            cells = [f"{t:7.2f} ({o:4.0f} {st:3.0f})" for t, (o, st) in zip(f["rounds"], f["round_load"])]
+            print(f"    {name:<21} {' '.join(cells)}")
+        again = sum(f.get("again", 0) for f in r.values())
+        print(f"  windows measured again because the host took more than the limit: {again}")
     waits = ", ".join(f"{k[6:]} {f['settled']:.0f} s" for k, f in r.items() if "settled" in f)
     print(f"  Veyra settled (first refresh behind it) after: {waits}")
     cost = walk_cost(r)
@@ -590,30 +633,46 @@ def print_summary(results, extra):
             print(f"  RSS Veyra Processes / peer Processes"
                   f" {ratio(r['Veyra Processes']['rss'], r['peer Processes']['rss']):.2f}")
     print("\nBudget (N = 100 and 200; lines whose subjects were not measured are left out)")
+
+    def compare(r, name, other):
+        """The ratio name / other that a line judges, and its text. With
+        several rounds it is the median of the ratios within each round: the
+        two subjects of one round ran minutes apart, while the median rounds of
+        the two may lie far apart, and the rest of the machine's load drifts
+        over a run. The ratio of the two median rounds is printed after it."""
+        a, b = r[name], r[other]
+        whole = ratio(a["total"], b["total"])
+        ra, rb = a.get("rounds", []), b.get("rounds", [])
+        if len(ra) < 2 or len(ra) != len(rb):
+            return whole, f"{whole:.2f}"
+        per = [ratio(x, y) for x, y in zip(ra, rb)]
+        judged = statistics.median(per)
+        return judged, (f"{judged:.2f}; rounds {' '.join(f'{p:.2f}' for p in per)};"
+                        f" median rounds {whole:.2f}")
+
     lines = []
     for n, r in results.items():
         if n not in (100, 200):
             continue
-        fb = total(r, "floor (b)")
-        pp, pf = total(r, "peer Processes"), total(r, "peer Performance")
         for tab in ("Processes", "Details"):
             if "Veyra " + tab not in r:
                 continue
-            t = r["Veyra " + tab]["total"]
             if "peer Processes" in r:
-                lines.append((f"N={n} {tab} <= peer Processes ({ratio(t, pp):.2f})", t <= pp))
+                judged, text = compare(r, "Veyra " + tab, "peer Processes")
+                lines.append((f"N={n} {tab} <= peer Processes ({text})", judged <= 1))
             if "floor (b)" in r:
-                lines.append((f"N={n} {tab} <= 2x floor (b) ({ratio(t, fb):.2f})", t <= 2 * fb))
+                judged, text = compare(r, "Veyra " + tab, "floor (b)")
+                lines.append((f"N={n} {tab} <= 2x floor (b) ({text})", judged <= 2))
         if "Veyra Performance" in r and "peer Performance" in r:
-            t = r["Veyra Performance"]["total"]
-            lines.append((f"N={n} Performance <= peer Performance ({ratio(t, pf):.2f})", t <= pf))
+            judged, text = compare(r, "Veyra Performance", "peer Performance")
+            lines.append((f"N={n} Performance <= peer Performance ({text})", judged <= 1))
         if "Veyra Performance 1 s" in r and "peer Performance" in r:
-            t = r["Veyra Performance 1 s"]["total"]
-            lines.append((f"N={n} Performance at the peer's 1 s period <= peer Performance ({ratio(t, pf):.2f})",
-                          t <= pf))
+            judged, text = compare(r, "Veyra Performance 1 s", "peer Performance")
+            lines.append((f"N={n} Performance at the peer's 1 s period <= peer Performance ({text})",
+                          judged <= 1))
         if "Veyra minimised" in r and "Veyra Processes" in r:
-            m, p = r["Veyra minimised"]["total"], r["Veyra Processes"]["total"]
-            lines.append((f"N={n} minimised <= 0.5x Processes ({ratio(m, p):.2f})", m <= 0.5 * p))
+            judged, text = compare(r, "Veyra minimised", "Veyra Processes")
+            lines.append((f"N={n} minimised <= 0.5x Processes ({text})", judged <= 0.5))
         if "Veyra Processes" in r and "peer Processes" in r:
             rss = ratio(r["Veyra Processes"]["rss"], r["peer Processes"]["rss"])
             lines.append((f"N={n} RSS <= 1.5x peer ({rss:.2f})", rss <= 1.5))
@@ -673,6 +732,11 @@ def main():
     ap.add_argument("--settle", type=float, default=3)
     ap.add_argument("--settle-per-process", type=float, default=0.04)
     ap.add_argument("--settle-max", type=float, default=20)
+    ap.add_argument("--steal-limit", type=float, default=2.0,
+                    help="ms/s of processor time the host may take during a measured window"
+                         " before the window is measured again (default 2)")
+    ap.add_argument("--steal-retries", type=int, default=2,
+                    help="how often a window with more stolen time is measured again (default 2)")
     ap.add_argument("--counts", type=int, nargs="+", default=[0, 100, 200])
     ap.add_argument("--rounds", type=int, default=1,
                     help="measure every subject this many times, one round after another, and"
