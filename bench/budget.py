@@ -19,7 +19,10 @@ Processor time comes from /proc of the Unix processes: the subject's own
 (utime + stime) and what the wineserver spends over its idle rate. A WM_NULL
 goes to every subject's window every 50 ms (bench_probe watch), so that load is
 the same for all and the idle rate includes it. With --rounds every subject is
-measured that many times, one round after another, and its median round counts.
+measured that many times, one round after another, and its median round counts;
+a line that compares two subjects judges the median of their ratios within each
+round. A window in which the host took processor time from this machine is
+measured again (--steal-limit, --steal-retries).
 """
 import argparse
 import os
