@@ -9,6 +9,7 @@
 #include "views/performance/hotbox_view.h"
 #include "views/performance/info_box.h"
 #include "views/performance/pitem_list.h"
+#include "views/performance/unix_net_counters.h"
 
 #include <psapi.h>
 
@@ -117,6 +118,15 @@ private:
     void SampleMemory(std::vector<Sample>& rows);
     void SampleDisks(std::vector<Sample>& rows);
     void SampleAdapters(std::vector<Sample>& rows);
+    // What an adapter row's counters say on this tick.
+    struct AdapterReading {
+        int32_t index;       // interface index
+        uint64_t received;   // octets so far
+        uint64_t sent;
+        uint64_t linkSpeed;  // bits per second
+    };
+    bool ReadAdapterTable(std::vector<AdapterReading>& out);
+    bool ReadAdaptersFromUnix(std::vector<AdapterReading>& out);
     void SampleProcessors(double& total, double& kernel);
     void ChooseDiskScale(PerfItem& item, int row, double read, double write);
     void ChooseNetworkScale(PerfItem& item, int row, double receive, double send);
@@ -155,6 +165,17 @@ private:
     // performanceInfo_ holds the process, thread and handle counts too.
     bool performanceInfoCounts_ = false;
     std::map<int32_t, int32_t> adapterRows_;  // interface index -> list row
+    // Under Wine the adapters' counters come from /proc/net/dev between two
+    // reads of the table, which still tells each adapter's name and speed.
+    struct AdapterIdentity {
+        std::string unixName;
+        uint64_t linkSpeed = 0;
+    };
+    UnixNetCounters unixNet_;
+    bool unixNetTried_ = false;
+    std::map<int32_t, AdapterIdentity> adapterIdentities_;  // interface index -> identity
+    ULONGLONG identitiesReadAt_ = 0;
+    std::vector<veyra::NetDevCounters> netDev_;
     double clockGhz_ = 0;
     std::vector<char> changedRows_;  // rows the current tick changed
     CounterReader modifiedBytes_{L"\\Memory\\Modified Page List Bytes"};

@@ -18,6 +18,7 @@
 #include <pdh.h>
 #include <powrprof.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -329,10 +330,62 @@ void CPerformanceBox::SampleDisks(std::vector<Sample>& rows) {
     theApp().systemLoad.diskLoadPercent = count ? sum / count * 100.0 : 0.0;
 }
 
+// How long the names and speeds of the adapters read from the table serve
+// the counters read under Wine before the table is asked again.
+constexpr ULONGLONG kAdapterTableMs = 30000;
+
+bool CPerformanceBox::ReadAdapterTable(std::vector<AdapterReading>& out) {
+    MIB_IF_TABLE2* table = nullptr;
+    if (::GetIfTable2(&table) != NO_ERROR || !table) return false;
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IF_ROW2& entry = table->Table[i];
+        if (entry.Type != IF_TYPE_ETHERNET_CSMACD && entry.Type != IF_TYPE_IEEE80211) continue;
+        const auto index = static_cast<int32_t>(entry.InterfaceIndex);
+        if (!adapterRows_.count(index)) continue;
+        out.push_back({index, entry.InOctets, entry.OutOctets, entry.TransmitLinkSpeed});
+    }
+    if (unixNet_.IsOpen()) {
+        // Only an adapter whose alias names a line of the file is read there;
+        // the others make every tick ask the table.
+        adapterIdentities_.clear();
+        const bool listed = unixNet_.Read(netDev_);
+        for (ULONG i = 0; listed && i < table->NumEntries; ++i) {
+            const MIB_IF_ROW2& entry = table->Table[i];
+            const auto index = static_cast<int32_t>(entry.InterfaceIndex);
+            if (std::none_of(out.begin(), out.end(), [&](const AdapterReading& r) { return r.index == index; }))
+                continue;
+            std::string name = UnixNetCounters::NameOfAlias(entry.Alias);
+            if (name.empty() || !veyra::FindNetDev(netDev_, name)) {
+                adapterIdentities_.clear();
+                break;
+            }
+            adapterIdentities_[index] = {std::move(name), entry.TransmitLinkSpeed};
+        }
+        identitiesReadAt_ = ::GetTickCount64();
+    }
+    ::FreeMibTable(table);
+    return true;
+}
+
+bool CPerformanceBox::ReadAdaptersFromUnix(std::vector<AdapterReading>& out) {
+    if (!unixNetTried_) {
+        unixNetTried_ = true;
+        unixNet_.Open();
+    }
+    if (!unixNet_.IsOpen() || adapterIdentities_.empty() ||
+        ::GetTickCount64() - identitiesReadAt_ >= kAdapterTableMs || !unixNet_.Read(netDev_))
+        return false;
+    for (const auto& [index, identity] : adapterIdentities_)
+        if (const veyra::NetDevCounters* c = veyra::FindNetDev(netDev_, identity.unixName))
+            out.push_back({index, c->received, c->sent, identity.linkSpeed});
+    return true;
+}
+
 void CPerformanceBox::SampleAdapters(std::vector<Sample>& rows) {
     veyra::SystemLoadSummary& load = theApp().systemLoad;
-    MIB_IF_TABLE2* table = nullptr;
-    if (::GetIfTable2(&table) != NO_ERROR || !table) {
+    std::vector<AdapterReading> readings;
+    // Without an adapter row no reading could match one.
+    if (adapterRows_.empty() || (!ReadAdaptersFromUnix(readings) && !ReadAdapterTable(readings))) {
         load.networkLoadPercent = 0;
         return;
     }
@@ -340,18 +393,16 @@ void CPerformanceBox::SampleAdapters(std::vector<Sample>& rows) {
     const bool scaleTick = veyra::IsScaleTick(theApp().uptime.seconds);
     double sum = 0;
     int matched = 0;
-    for (ULONG i = 0; i < table->NumEntries; ++i) {
-        const MIB_IF_ROW2& entry = table->Table[i];
-        if (entry.Type != IF_TYPE_ETHERNET_CSMACD && entry.Type != IF_TYPE_IEEE80211) continue;
-        auto found = adapterRows_.find(static_cast<int32_t>(entry.InterfaceIndex));
+    for (const AdapterReading& reading : readings) {
+        const auto found = adapterRows_.find(reading.index);
         if (found == adapterRows_.end()) continue;
         const int row = found->second;
         PerfItem* item = row < list_.ItemCount() ? list_.Item(row) : nullptr;
         if (!item) continue;
         ++matched;
-        const double rx = veyra::CounterRate(entry.InOctets, item->previousA, interval);
-        const double tx = veyra::CounterRate(entry.OutOctets, item->previousB, interval);
-        const double u = veyra::AdapterUtilisation(rx, tx, entry.TransmitLinkSpeed);
+        const double rx = veyra::CounterRate(reading.received, item->previousA, interval);
+        const double tx = veyra::CounterRate(reading.sent, item->previousB, interval);
+        const double u = veyra::AdapterUtilisation(rx, tx, reading.linkSpeed);
         if (u > 0.001) sum += u;
         if (pageVisible) SetRowValueText(row, veyra::NetworkValueLine(tx, rx));
         if (item->infoBox && pageVisible && ::IsWindowVisible(item->infoBox->hwnd())) {
@@ -361,7 +412,6 @@ void CPerformanceBox::SampleAdapters(std::vector<Sample>& rows) {
         if (scaleTick) ChooseNetworkScale(*item, row, rx, tx);
         rows[static_cast<size_t>(row)] = {0, rx / item->scale, tx / item->scale};
     }
-    ::FreeMibTable(table);
     load.networkLoadPercent = matched ? sum / matched * 100.0 : 0.0;
 }
 
