@@ -337,33 +337,28 @@ constexpr ULONGLONG kAdapterTableMs = 30000;
 bool CPerformanceBox::ReadAdapterTable(std::vector<AdapterReading>& out) {
     MIB_IF_TABLE2* table = nullptr;
     if (::GetIfTable2(&table) != NO_ERROR || !table) return false;
+    // Under Wine the table also tells the name each adapter has in the file.
+    // Only when every adapter's alias names a line there is the file read
+    // until the next table; otherwise every tick asks the table.
+    bool named = unixNet_.IsOpen() && unixNet_.Read(netDev_);
+    std::map<int32_t, AdapterIdentity> identities;
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const MIB_IF_ROW2& entry = table->Table[i];
         if (entry.Type != IF_TYPE_ETHERNET_CSMACD && entry.Type != IF_TYPE_IEEE80211) continue;
         const auto index = static_cast<int32_t>(entry.InterfaceIndex);
         if (!adapterRows_.count(index)) continue;
         out.push_back({index, entry.InOctets, entry.OutOctets, entry.TransmitLinkSpeed});
-    }
-    if (unixNet_.IsOpen()) {
-        // Only an adapter whose alias names a line of the file is read there;
-        // the others make every tick ask the table.
-        adapterIdentities_.clear();
-        const bool listed = unixNet_.Read(netDev_);
-        for (ULONG i = 0; listed && i < table->NumEntries; ++i) {
-            const MIB_IF_ROW2& entry = table->Table[i];
-            const auto index = static_cast<int32_t>(entry.InterfaceIndex);
-            if (std::none_of(out.begin(), out.end(), [&](const AdapterReading& r) { return r.index == index; }))
-                continue;
-            std::string name = UnixNetCounters::NameOfAlias(entry.Alias);
-            if (name.empty() || !veyra::FindNetDev(netDev_, name)) {
-                adapterIdentities_.clear();
-                break;
-            }
-            adapterIdentities_[index] = {std::move(name), entry.TransmitLinkSpeed};
-        }
-        identitiesReadAt_ = ::GetTickCount64();
+        if (!named) continue;
+        std::string name = UnixNetCounters::NameOfAlias(entry.Alias);
+        named = !name.empty() && veyra::FindNetDev(netDev_, name);
+        if (named) identities[index] = {std::move(name), entry.TransmitLinkSpeed};
     }
     ::FreeMibTable(table);
+    if (unixNet_.IsOpen()) {
+        if (!named) identities.clear();
+        adapterIdentities_ = std::move(identities);
+        identitiesReadAt_ = ::GetTickCount64();
+    }
     return true;
 }
 
