@@ -9,6 +9,7 @@
 #include "views/performance/performance_box.h"
 
 #include "app/veyra_app.h"
+#include "framework/slow_log.h"
 #include "procinfo/process_sampler.h"
 #include "resource.h"
 #include "views/performance/hardware_info.h"
@@ -207,12 +208,24 @@ void CPerformanceBox::SampleTick() {
     changedRows_.assign(rows.size(), 0);
     const bool rowGraphs = app.settings.showItemGraphs != 0;
 
-    SampleMemory(rows);
-    if (diskSamplingReady) SampleDisks(rows);
-    SampleAdapters(rows);
+    {
+        fw::SlowScope scope("performance: memory");
+        SampleMemory(rows);
+    }
+    if (diskSamplingReady) {
+        fw::SlowScope scope("performance: disks");
+        SampleDisks(rows);
+    }
+    {
+        fw::SlowScope scope("performance: adapters");
+        SampleAdapters(rows);
+    }
 
     double total = 0, kernel = 0;
-    SampleProcessors(total, kernel);
+    {
+        fw::SlowScope scope("performance: processors");
+        SampleProcessors(total, kernel);
+    }
     PerfItem* cpu = list_.Item(0);
     if (cpu && cpu->graph && ::IsWindowVisible(cpu->graph->hwnd())) ::InvalidateRect(cpu->graph->hwnd(), nullptr, FALSE);
     if (app.settings.cpuGraphMode == 2) {
