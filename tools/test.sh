@@ -23,16 +23,26 @@ if ! bash "$root/tools/setup.sh" >"$logs/setup.log" 2>&1; then
 fi
 
 . "$root/tools/wine-env.sh"
-trap veyra_cleanup EXIT
+. "$root/tools/wine-slots.sh"
+trap 'veyra_cleanup_slots; veyra_cleanup' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# Processors this run may use (taskset and cgroup limits included).
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs >= 1)) || jobs=1
+# Windows tests side by side, one Wine session each: a session is a display,
+# a wineserver and the Wine services, and a test drives Veyra through several
+# processes at once, so a session per processor keeps each test's share of the
+# machine near what it had when they ran one by one. VEYRA_TEST_SLOTS overrides.
+slots=${VEYRA_TEST_SLOTS:-$jobs}
 
 # build NAME BUILD_DIR [cmake configure args...]
 build() {
     local name=$1 dir=$2 log=$logs/$1-build.log
     shift 2
     echo "== $name: building (log: ${log#"$root"/})"
-    if ! { cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j2; } >"$log" 2>&1; then
+    if ! { cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j"$jobs"; } >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "== $name: build FAILED (full log: ${log#"$root"/})"
         failed+=("$name build")
@@ -72,25 +82,25 @@ retry_ui_failures() {
 }
 
 if build native build/native -DCMAKE_BUILD_TYPE=Debug; then
-    run_tests native build/native -j2
+    run_tests native build/native -j"$jobs"
 fi
 
-echo "== windows: preparing Wine"
-# One session for all Windows tests: a private prefix copy, one display, one
-# persistent wineserver; tools/winrun finds them through the environment.
-if veyra_start_session; then
-    # The Wine services take a second or more to come up the first time: pay for
-    # that here rather than in the first test's time limit.
-    timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
-    if build windows build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-        -DCMAKE_BUILD_TYPE=Release; then
-        # One desktop for every test: the Windows tests take turns.
-        if ! ctest --test-dir build/win --output-on-failure --no-tests=error; then
+if build windows build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release; then
+    echo "== windows: preparing $slots Wine sessions"
+    # Each session is a private prefix copy, a display and a persistent
+    # wineserver; tools/winrun takes a free one for every test. Tests that
+    # measure time or load are marked RUN_SERIAL and run with the machine to
+    # themselves.
+    if veyra_start_slots "$slots" "$root/build/win/slots"; then
+        echo "== windows: testing, $slots at a time"
+        if ! ctest --test-dir build/win --output-on-failure --no-tests=error -j"$slots"; then
             retry_ui_failures build/win || failed+=("windows tests")
         fi
+    else
+        failed+=("windows Wine setup")
     fi
-else
-    failed+=("windows Wine setup")
+    veyra_cleanup_slots
 fi
 
 # The same tree with clang: it must build, warning-free, with a second
@@ -102,7 +112,7 @@ build clang build/clang -DCMAKE_TOOLCHAIN_FILE=cmake/clang-mingw-w64.cmake \
 # libFuzzer; tools/fuzz.sh runs them for longer). Skipped without clang.
 if command -v clang++ >/dev/null 2>&1; then
     if CC=clang CXX=clang++ build fuzz build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEYRA_FUZZ=ON; then
-        run_tests fuzz build/fuzz -j2
+        run_tests fuzz build/fuzz -j"$jobs"
     fi
 else
     echo "== fuzz: skipped (no clang++)"
