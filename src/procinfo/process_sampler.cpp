@@ -319,6 +319,12 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
         int64_t time;
     };
     std::map<uint32_t, Created> created;
+    // Ids whose process ended while the list still showed it, with the
+    // creation time the list gave: Wine lists a process for a moment after it
+    // ends. Where no creation time was learned for the record yet (it came
+    // from the initial fill), that entry is the ended process itself, not a
+    // new one, for as long as the list shows it with the same time.
+    std::map<uint32_t, int64_t> endedStillListed;
     std::vector<ULONG_PTR> buffer;
     while (!state->stopping) {
         // Passes start once a second: a pass over many processes takes a good
@@ -370,7 +376,9 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
                     learned->second.time != 0 && listed != 0)
                     return veyra::CreatedSince(learned->second.time, listed);
                 HANDLE h = handles[pid];
-                return h && ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+                if (!h || ::WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return false;
+                endedStillListed[pid] = listed;
+                return true;
             };
             const veyra::SnapshotChanges changes = veyra::CompareSnapshot(known, pids, exited);
             records.clear();  // the table keeps what is still listed
@@ -380,8 +388,14 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             }
             std::map<uint32_t, int> stillWaiting;
             std::vector<RecordRef> listed;
+            std::map<uint32_t, int64_t> lingering;
             for (uint32_t pid : changes.added) {
                 if (state->stopping) return;
+                if (const auto ended = endedStillListed.find(pid);
+                    ended != endedStillListed.end() && ended->second == listedTimes[pid]) {
+                    lingering.insert(*ended);
+                    continue;
+                }
                 int& passes = stillWaiting[pid] = waiting[pid] + 1;
                 if (RecordRef r = AddProcess(*state, pid, names[pid], passes < kMaxNamelessPasses)) {
                     recordOf[pid] = r.get();
@@ -390,6 +404,7 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
                 }
             }
             waiting = std::move(stillWaiting);
+            endedStillListed = std::move(lingering);
             for (uint32_t pid : changes.removed) {
                 RemoveProcess(*state, pid);
                 recordOf.erase(pid);
