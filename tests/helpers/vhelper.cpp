@@ -15,6 +15,7 @@
 //   --depth D            without --child-args: a tree, every copy below starts N children until
 //                        depth D is reached (default 1); --exit-after is passed down the tree
 //   --burn P             keep one thread busy for about P percent of one core
+//   --burn-threads N     with --burn: N such threads instead of one (a load of N cores x P %)
 //   --event NAME         create a named manual-reset event and keep it open
 //   --thread-on-event NAME
 //                        create a named auto-reset event; each time it is set, start one more
@@ -64,6 +65,7 @@ struct Options {
     bool hasChildArgs = false;
     std::vector<std::wstring> childArgs;
     int burnPercent = 0;
+    int burnThreads = 1;
     std::vector<std::wstring> events;
     std::wstring threadEvent;
     int hangAfterMs = -1;
@@ -118,6 +120,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             i = argc;
         } else if (arg == L"--burn") {
             ok = takeInt(0, 100, o.burnPercent);
+        } else if (arg == L"--burn-threads") {
+            ok = takeInt(1, 1024, o.burnThreads);
         } else if (arg == L"--event") {
             std::wstring name;
             ok = takeText(name);
@@ -416,7 +420,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (o.hiddenWindow) MakeWindow(kWindowClass, o.title + L" hidden", 0, 320, 200, false);
     if (o.listView) MakeWindow(kListWindowClass, o.title + L" list", o.windows, 400, 270, true);
 
-    if (o.burnPercent > 0) {
+    for (int i = 0; o.burnPercent > 0 && i < o.burnThreads; ++i) {
         HANDLE t =
             CreateThread(nullptr, 0, BurnThread,
                          reinterpret_cast<LPVOID>(static_cast<INT_PTR>(o.burnPercent)), 0, nullptr);

@@ -162,7 +162,7 @@ TEST_F(PerformanceTabTest, ProcessorFigureTracksABusyCore) {
     ASSERT_TRUE(Start());
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
-    const double coreShare = 100.0 / std::max<DWORD>(info.dwNumberOfProcessors, 1);
+    const DWORD processors = std::max<DWORD>(info.dwNumberOfProcessors, 1);
 
     // The machine's use before: the lowest of a few ticks.
     double baseline = 100;
@@ -171,17 +171,18 @@ TEST_F(PerformanceTabTest, ProcessorFigureTracksABusyCore) {
         value = NextValue(0, value);
         baseline = std::min(baseline, LeadingNumber(value));
     }
+    // One busy thread per processor: whatever else the machine runs meanwhile, every processor
+    // then has work, so the figure must climb at least half of the way from its baseline to
+    // the top. One core's share alone drowns in the load of a shared machine with many of them.
     Process burner;
-    ASSERT_TRUE(StartHelper(burner, {L"--burn", L"100"}));
-    // Within three ticks the overall use rises by about one core's share (or to the top, when
-    // the machine's other work already fills it).
-    const double wanted = std::min(baseline + coreShare * 0.6, 95.0);
+    ASSERT_TRUE(StartHelper(burner, {L"--burn", L"100", L"--burn-threads", std::to_wstring(processors)}));
+    const double wanted = std::min(baseline + (100 - baseline) / 2, 95.0);
     double best = 0;
     for (int tick = 0; tick < 3 && best < wanted; ++tick) {
         value = NextValue(0, value);
         best = std::max(best, LeadingNumber(value));
     }
-    EXPECT_GE(best, wanted) << "baseline " << baseline << "%, one core " << coreShare << "%";
+    EXPECT_GE(best, wanted) << "baseline " << baseline << "%, " << processors << " processors";
 
     // The row's small graph on screen moves with it: its history began at 0 when Veyra started,
     // so every tick of the busy core shifts the picture, and a row left unpainted stands still.

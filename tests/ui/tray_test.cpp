@@ -204,8 +204,13 @@ TEST_F(TrayTest, IconBarsFollowLoadAndColourAndHoldStillWhilePaused) {
     record.updateInterval = -1.0f;  // paused: the icon keeps its first picture
     record.graphColors[0].border = kFirst;
 
+    // The bars show the machine's load, all processors together: keep half of them busy, so
+    // that the load the check below asks for comes from this test on any number of processors.
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const DWORD busyThreads = std::max<DWORD>((system.dwNumberOfProcessors + 1) / 2, 1);
     Process burner;
-    ASSERT_TRUE(StartHelper(burner, {L"--burn", L"100"}));
+    ASSERT_TRUE(StartHelper(burner, {L"--burn", L"100", L"--burn-threads", std::to_wstring(busyThreads)}));
     HWND main = Start(record);
     ASSERT_TRUE(main);
     const std::optional<RECT> icon = WaitForTrayIcon();
@@ -216,7 +221,8 @@ TEST_F(TrayTest, IconBarsFollowLoadAndColourAndHoldStillWhilePaused) {
     ASSERT_TRUE(first.framed) << "the icon's grey frame is not on the screen";
     EXPECT_EQ(first.barPixels, 0);
 
-    // Running, the bars climb with the load: one core of two busy is half the height or more.
+    // Running, the bars climb with the load: half the processors busy is half the height, and
+    // 6/16 leaves room for a tick that caught the helper between its threads' turns.
     ASSERT_TRUE(SendCommand(main, kCmdSpeedHigh));
     IconPicture loaded;
     EXPECT_TRUE(WaitFor(
@@ -225,7 +231,8 @@ TEST_F(TrayTest, IconBarsFollowLoadAndColourAndHoldStillWhilePaused) {
             return loaded.framed && loaded.tallestBar * 16 >= loaded.frameHeight * 6;
         },
         Millis(15000)))
-        << "tallest bar " << loaded.tallestBar << " of " << loaded.frameHeight;
+        << "tallest bar " << loaded.tallestBar << " of " << loaded.frameHeight << " with "
+        << busyThreads << " of " << system.dwNumberOfProcessors << " processors busy";
     // A few ticks more for the picture, so that it shows a row of bars.
     WaitFor([&] { return ReadIcon(*icon, ScreenRgb(kFirst)).barColumns >= 6; }, Millis(8000));
     RECT area = *icon;
