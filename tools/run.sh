@@ -62,10 +62,54 @@ veyra_start_session || exit 1
 wine ./Veyra.exe "$@" >veyra.log 2>&1 &
 veyra_pid=$!
 
-# The first window of a freshly started prefix can take several seconds.
-window=
-deadline=$((SECONDS + 60))
-while [[ -z $window ]] && ((SECONDS < deadline)); do
+# Mapped is not drawn: an empty desktop, or a frame whose inside is still the
+# desktop's colour, looks settled too. The shot is taken once the window's own
+# rectangle on the screen no longer shows the desktop's colour and shows a
+# picture (many colours, not a flat fill), and two shots of that rectangle
+# half a second apart agree.
+deadline=$((SECONDS + 30))
+prev=$(mktemp --suffix=.png) && next=$(mktemp --suffix=.png) || exit 1
+trap 'rm -f "$prev" "$next" "$prev.crop.png" "$next.crop.png"; finish' EXIT
+fail() {
+    echo "run: $1 within 30 s (log: $rundir/veyra.log)" >&2
+    if [[ -s $next ]]; then
+        cp "$next" "$rundir/screenshot-failed.png"
+        echo "run: the screen at the time: $rundir/screenshot-failed.png" >&2
+    fi
+    exit 1
+}
+
+# "ID W H X Y" of the first visible window titled $title, from X.
+window_rect() {
+    local id geometry X Y WIDTH HEIGHT
+    for id in $(xdotool search --onlyvisible --name "$title" 2>/dev/null); do
+        geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+        X= Y= WIDTH= HEIGHT=
+        eval "$(grep -E '^(X|Y|WIDTH|HEIGHT)=-?[0-9]+$' <<<"$geometry")"
+        if [[ -n $WIDTH && -n $HEIGHT ]] && ((WIDTH > 40 && HEIGHT > 40)); then
+            echo "$id $WIDTH $HEIGHT $X $Y"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# The desktop's colour in screenshot $1 of size $2 x $3: a top corner of the
+# screen that the window (x $4, width $5, top $6) leaves free, else the
+# middle of the left edge.
+desktop_colour() {
+    local cx
+    for cx in 0 $(($2 - 1)); do
+        if ((cx < $4 || cx >= $4 + $5 || $6 > 0)); then
+            convert "$1" -format "%[pixel:p{$cx,0}]" info:
+            return
+        fi
+    done
+    convert "$1" -format "%[pixel:p{0,$(($3 / 2))}]" info:
+}
+
+window= focused= settled=
+while :; do
     if ! kill -0 "$veyra_pid" 2>/dev/null; then
         wait "$veyra_pid"
         echo "run: Veyra exited ($?) before showing its window; output:" >&2
@@ -73,31 +117,60 @@ while [[ -z $window ]] && ((SECONDS < deadline)); do
         veyra_pid=
         exit 1
     fi
-    window=$(xdotool search --name "$title" 2>/dev/null | head -n 1)
-    [[ -n $window ]] || sleep 0.2
-done
-if [[ -z $window ]]; then
-    echo "run: no window titled \"$title\" within 60 s" >&2
-    exit 1
-fi
-
-# No window manager gives focus under Xvfb: hand it over, so the caption is
-# drawn active and keys reach Veyra.
-xdotool windowfocus "$window" 2>/dev/null
-
-# Mapped is not painted: take screenshots until two in a row are the same.
-prev=$(mktemp --suffix=.png) && next=$(mktemp --suffix=.png) || exit 1
-import -window root "$prev"
-deadline=$((SECONDS + 15))
-while ((SECONDS < deadline)); do
+    ((SECONDS < deadline)) || break
+    if ! found=$(window_rect); then
+        sleep 0.2
+        continue
+    fi
+    read -r window w h x y <<<"$found"
+    if [[ -z $focused ]]; then
+        # No window manager gives focus under Xvfb: hand it over, so the
+        # caption is drawn active and keys reach Veyra.
+        xdotool windowfocus "$window" 2>/dev/null
+        focused=1
+    fi
+    if ! import -window root "$next" 2>/dev/null; then
+        sleep 0.2
+        continue
+    fi
+    # Only the part of the window on the screen counts.
+    read -r sw sh < <(identify -format '%w %h\n' "$next")
+    ((x < 0)) && { w=$((w + x)); x=0; }
+    ((y < 0)) && { h=$((h + y)); y=0; }
+    ((x + w > sw)) && w=$((sw - x))
+    ((y + h > sh)) && h=$((sh - y))
+    if ((w <= 40 || h <= 40)); then
+        sleep 0.2
+        continue
+    fi
+    crop=${w}x${h}+${x}+${y}
+    desktop=$(desktop_colour "$next" "$sw" "$sh" "$x" "$w" "$y")
+    convert "$next" -crop "$crop" +repage "$next.crop.png" 2>/dev/null
+    # Pixels of the window in the desktop's colour, and the window's colours.
+    other=$(compare -metric AE "$next.crop.png" \
+        <(convert -size "${w}x${h}" "xc:$desktop" png:-) null: 2>&1)
+    other=${other%% *}
+    colours=$(identify -format '%k' "$next.crop.png" 2>/dev/null)
+    if [[ $other =~ ^[0-9]+$ && $colours =~ ^[0-9]+$ && -s $prev.crop.png ]] &&
+        (((w * h - other) * 50 <= w * h && colours >= 16)); then
+        # Pixels that changed since the shot before: a figure that ticked is
+        # some dozens, a window still being drawn thousands.
+        changed=$(compare -metric AE -fuzz 2% "$prev.crop.png" "$next.crop.png" null: 2>&1)
+        changed=${changed%% *}
+        if [[ $changed =~ ^[0-9]+$ ]] && ((changed * 200 <= w * h)); then
+            settled=1
+            break
+        fi
+    fi
+    mv "$next.crop.png" "$prev.crop.png"
     sleep 0.5
-    import -window root "$next"
-    compare -metric AE "$prev" "$next" null: 2>/dev/null && break
-    mv "$next" "$prev"
 done
+if [[ -z $settled ]]; then
+    [[ -n $window ]] || fail "no window titled \"$title\" was mapped"
+    fail "the window titled \"$title\" was mapped but never drawn"
+fi
 mv "$next" "$shot"
 chmod 644 "$shot"
-rm -f "$prev"
 echo "run: screenshot saved to $shot"
 
 if [[ ${VEYRA_KEEP:-} == 1 ]]; then
