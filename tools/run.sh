@@ -69,7 +69,7 @@ veyra_pid=$!
 # half a second apart agree.
 deadline=$((SECONDS + 30))
 prev=$(mktemp --suffix=.png) && next=$(mktemp --suffix=.png) || exit 1
-trap 'rm -f "$prev" "$next" "$prev.crop.png" "$next.crop.png"; finish' EXIT
+trap 'rm -f "$prev" "$next" "$prev.crop.png" "$next.crop.png" "$next.flat.png"; finish' EXIT
 fail() {
     echo "run: $1 within 30 s (log: $rundir/veyra.log)" >&2
     if [[ -s $next ]]; then
@@ -147,8 +147,8 @@ while :; do
     desktop=$(desktop_colour "$next" "$sw" "$sh" "$x" "$w" "$y")
     convert "$next" -crop "$crop" +repage "$next.crop.png" 2>/dev/null
     # Pixels of the window in the desktop's colour, and the window's colours.
-    other=$(compare -metric AE "$next.crop.png" \
-        <(convert -size "${w}x${h}" "xc:$desktop" png:-) null: 2>&1)
+    convert -size "${w}x${h}" "xc:$desktop" "$next.flat.png" 2>/dev/null
+    other=$(compare -metric AE "$next.crop.png" "$next.flat.png" null: 2>&1)
     other=${other%% *}
     colours=$(identify -format '%k' "$next.crop.png" 2>/dev/null)
     if [[ $other =~ ^[0-9]+$ && $colours =~ ^[0-9]+$ && -s $prev.crop.png ]] &&
