@@ -2,11 +2,11 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
-#include "controls/confirm_box.h"
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
 #include "views/details/process_control.h"
+#include "views/process_rows.h"
 #include "views/users/user_sessions.h"
 #include "views/users/users_logic.h"
 
@@ -26,7 +26,6 @@ constexpr int kButtonRight = 109;
 constexpr int kButtonFromBottom = 36;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 24;
-constexpr int kTabDetails = 3;
 constexpr uint8_t kUserCategory = 1;
 
 bool RunningUnderWine() {
@@ -407,18 +406,12 @@ void CUsersView::UpdateHeaderTotals() {
     const SystemLoadSummary& load = app.systemLoad;
     const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
                              load.networkLoadPercent.load()};
-    bool written = false;
     for (int c = kUserColCpu; c <= kUserColNetwork; ++c) {
         ColumnSetting& column = app.settings.userColumns[c];
         if (!column.inView) continue;
         const double value = values[c - kUserColCpu];
-        const std::wstring text = UserHeaderTotalText(c, value);
-        std::fill(std::begin(column.headerText), std::end(column.headerText), u'\0');
-        std::copy(text.begin(), text.end(), column.headerText);
-        column.headerPercent = static_cast<float>(value);
-        written = true;
+        process_rows::ShowHeaderTotal(list_, column, c, UserHeaderTotalText(c, value), value);
     }
-    if (written) ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
 }
 
 // ---- menus and commands -----------------------------------------------------------------
@@ -439,11 +432,9 @@ void CUsersView::OnRowMenu(int row) {
 
 void CUsersView::OnInitMenuPopup(HMENU menu) {
     if (::GetMenuState(menu, ID_USERS_EXPAND, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
-    ::SetMenuDefaultItem(menu, ID_USERS_EXPAND, FALSE);
     const int row = list_.SelectedItem();
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
-    const std::wstring text = fw::LoadStr(data && data->rowKind != kUserRowCollapsed ? IDS_COLLAPSE : IDS_EXPAND);
-    ::ModifyMenuW(menu, ID_USERS_EXPAND, MF_BYCOMMAND | MF_STRING, ID_USERS_EXPAND, text.c_str());
+    process_rows::SetExpandItem(menu, ID_USERS_EXPAND, data && data->rowKind != kUserRowCollapsed);
 }
 
 void CUsersView::OnHeaderMenu() {
@@ -474,36 +465,12 @@ void CUsersView::Disconnect(int row) {
 void CUsersView::EndTask(int row) {
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
     if (!data || data->rowKind != kUserRowProcess || !data->process) return;
-    const RecordRef record = data->process;
     std::wstring name;
     {
         std::lock_guard lock(detailsView_->table().Lock());
-        name = record->name;
+        name = data->process->name;
     }
-    HWND main = theApp().mainWindow;
-    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), name);
-    const int answer = ConfirmBox(main ? main : hwnd_, fw::LoadStr(IDS_END_PROCESS_MESSAGE), fw::WindowText(main),
-                                  MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
-    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
-}
-
-void CUsersView::GoToDetails(const CProcessRecord& record) {
-    if (!detailsView_) return;
-    CQueltListCtrl& details = detailsView_->list();
-    const int count = details.ItemCount();
-    for (int i = 0; i < count; ++i) {
-        const auto* r = reinterpret_cast<const CProcessRecord*>(details.ItemData(i));
-        if (!r || r->pid != record.pid) continue;
-        ListView_SetItemState(details.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(details.hwnd(), i, FALSE);
-        ListView_SetItemState(details.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        break;
-    }
-    HWND tab = theApp().tabControl;
-    if (!tab) return;
-    TabCtrl_SetCurSel(tab, kTabDetails);
-    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+    process_rows::EndProcessAfterAsking(hwnd_, data->process, name);
 }
 
 void CUsersView::OnCommand(UINT id) {
@@ -544,7 +511,7 @@ void CUsersView::OnCommand(UINT id) {
             EndTask(row);
             break;
         case ID_PROCESSES_GO_TO_DETAILS:
-            GoToDetails(*record);
+            process_rows::GoToDetails(detailsView_, record->pid);
             break;
         case ID_PROCESSES_OPEN_LOCATION:
             OpenFileLocation(processInfo_.GetImagePath(record->handle));
