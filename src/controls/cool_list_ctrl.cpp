@@ -551,8 +551,10 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
             ::SetTextColor(dc, RGB(0, 0, 0));
             break;
         }
+        // Cells hold data (names, paths, command lines, window titles): an "&" in
+        // them is a character, not the mark of a keyboard prefix.
         ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,
-                    align | DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+                    align | DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
 
     // 9. Separators that open and close an expanded group.
