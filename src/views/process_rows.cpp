@@ -54,7 +54,17 @@ void GoToDetails(CDetailsView* details, uint32_t pid) {
     ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
 }
 
-void ShowHeaderTotal(CCoolListCtrl& list, veyra::ColumnSetting& column, int index, const std::wstring& text,
+void SetUpList(CCoolListCtrl& list) {
+    list.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    if (theApp().themeActive) return;
+    HWND hwnd = list.hwnd();
+    ::SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
+    ::SetWindowLongPtrW(hwnd, GWL_STYLE, ::GetWindowLongPtrW(hwnd, GWL_STYLE) | WS_BORDER);
+}
+
+namespace {
+
+void ShowHeaderTotal(CCoolListCtrl& list, ColumnSetting& column, int index, const std::wstring& text,
                      double percent) {
     std::u16string text16(text.begin(), text.end());
     if (text16.size() >= std::size(column.headerText)) text16.resize(std::size(column.headerText) - 1);
@@ -73,6 +83,19 @@ void ShowHeaderTotal(CCoolListCtrl& list, veyra::ColumnSetting& column, int inde
     RECT item{};
     Header_GetItemRect(header, index, &item);
     ::InvalidateRect(header, &item, TRUE);
+}
+
+}  // namespace
+
+void ShowHeaderTotals(CCoolListCtrl& list, ColumnSetting* columns, int firstLoadColumn, TotalFormat format) {
+    const SystemLoadSummary& load = theApp().systemLoad;
+    const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
+                             load.networkLoadPercent.load()};
+    for (int k = 0; k < 4; ++k) {
+        const int c = firstLoadColumn + k;
+        if (!columns[c].inView) continue;
+        ShowHeaderTotal(list, columns[c], c, format(c, values[k]), values[k]);
+    }
 }
 
 }  // namespace process_rows

@@ -28,10 +28,15 @@ void EndProcessAfterAsking(HWND fallbackOwner, const RecordRef& record, const st
 // Details tab as a click on the tab would.
 void GoToDetails(CDetailsView* details, uint32_t pid);
 
-// Shows one load column's total in the list's header band: `text` (cut to
-// what the band holds) and the value that colours it. Only a column whose
-// text or alarm state changed is drawn again.
-void ShowHeaderTotal(CCoolListCtrl& list, veyra::ColumnSetting& column, int index, const std::wstring& text,
-                     double percent);
+// The list's extended styles, and without visual styles a plain border in
+// place of the sunken edge.
+void SetUpList(CCoolListCtrl& list);
+
+// Shows the machine's totals (CPU, memory, disk, network of the load summary)
+// above the four load columns from `firstLoadColumn` on, in the texts
+// `format` gives for a column and a percentage. Only a column whose text or
+// alarm state changed is drawn again; a column out of view is left alone.
+using TotalFormat = std::wstring (*)(int column, double percent);
+void ShowHeaderTotals(CCoolListCtrl& list, veyra::ColumnSetting* columns, int firstLoadColumn, TotalFormat format);
 
 }  // namespace process_rows

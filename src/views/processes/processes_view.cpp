@@ -144,14 +144,9 @@ CProcessesView::~CProcessesView() = default;
 void CProcessesView::Initialize() {
     CVeyraApp& app = theApp();
     if (!list_.AttachTo(hwnd_, IDC_PROCESS_LIST)) return;
-    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-    LONG_PTR style = ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE);
+    process_rows::SetUpList(list_);
+    const LONG_PTR style = ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE);
     ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, style | LVS_SHAREIMAGELISTS);
-    if (!app.themeActive) {
-        const LONG_PTR ex = ::GetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE, ex & ~WS_EX_CLIENTEDGE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | WS_BORDER);
-    }
     list_.InsertColumns(app.settings.processColumns, IDS_PROC_COL_FIRST, kProcessColumnCount);
     serviceHostIcon_ = app.systemImageList ? ::ImageList_GetImageCount(app.systemImageList) - 1 : -1;
     list_.SetImageList(app.systemImageList);
@@ -588,16 +583,7 @@ void CProcessesView::Reclassify(int i, const std::vector<TopWindow>& windows) {
 }
 
 void CProcessesView::UpdateHeaderTotals() {
-    CVeyraApp& app = theApp();
-    const SystemLoadSummary& load = app.systemLoad;
-    const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
-                             load.networkLoadPercent.load()};
-    for (int c = kProcColCpu; c <= kProcColNetwork; ++c) {
-        ColumnSetting& column = app.settings.processColumns[c];
-        if (!column.inView) continue;
-        const double value = values[c - kProcColCpu];
-        process_rows::ShowHeaderTotal(list_, column, c, HeaderTotalText(c, value), value);
-    }
+    process_rows::ShowHeaderTotals(list_, theApp().settings.processColumns, kProcColCpu, HeaderTotalText);
 }
 
 // ---- sorting ---------------------------------------------------------------------------
@@ -724,19 +710,7 @@ void CProcessesView::Expand(int row) {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 
-void CProcessesView::Collapse(int row) {
-    ProcessRow* parent = list_.Row(row);
-    if (!parent || parent->rowKind != kRowExpanded) return;
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
-    while (row + 1 < list_.ItemCount()) {
-        const ProcessRow* below = list_.Row(row + 1);
-        if (!below || below->rowKind != kRowWindow) break;
-        list_.DeleteItem(row + 1);
-    }
-    parent->rowKind = kRowCollapsed;
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
-}
+void CProcessesView::Collapse(int row) { list_.Collapse(row); }
 
 // Expanding may sort, so rows move: look for the next candidate afresh each time. A row is
 // tried once, also when it cannot change (a row without a process), so this ends.

@@ -70,12 +70,7 @@ CUsersView::~CUsersView() = default;
 void CUsersView::Initialize() {
     CVeyraApp& app = theApp();
     if (!list_.AttachTo(hwnd_, IDC_USER_LIST)) return;
-    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-    if (!app.themeActive) {
-        const LONG_PTR ex = ::GetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE, ex & ~WS_EX_CLIENTEDGE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | WS_BORDER);
-    }
+    process_rows::SetUpList(list_);
     ColumnSetting* columns = app.settings.userColumns;
     list_.InsertColumns(columns, IDS_USER_COL_FIRST, kUserColumnCount);
     // Process rows show their figures too, not only their name.
@@ -263,19 +258,7 @@ void CUsersView::Expand(int row) {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 
-void CUsersView::Collapse(int row) {
-    ProcessRow* session = list_.Row(row);
-    if (!session || session->rowKind != kUserRowExpanded) return;
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
-    while (row + 1 < list_.ItemCount()) {
-        const ProcessRow* below = list_.Row(row + 1);
-        if (!below || below->rowKind != kUserRowProcess) break;
-        list_.DeleteItem(row + 1);
-    }
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
-    session->rowKind = kUserRowCollapsed;
-    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
-}
+void CUsersView::Collapse(int row) { list_.Collapse(row); }
 
 void CUsersView::ExpandAll(bool expand) {
     if (!list_.hwnd()) return;
@@ -402,16 +385,7 @@ void CUsersView::UpdateRow(int i, const RECT& client, double interval, const Pro
 }
 
 void CUsersView::UpdateHeaderTotals() {
-    CVeyraApp& app = theApp();
-    const SystemLoadSummary& load = app.systemLoad;
-    const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
-                             load.networkLoadPercent.load()};
-    for (int c = kUserColCpu; c <= kUserColNetwork; ++c) {
-        ColumnSetting& column = app.settings.userColumns[c];
-        if (!column.inView) continue;
-        const double value = values[c - kUserColCpu];
-        process_rows::ShowHeaderTotal(list_, column, c, UserHeaderTotalText(c, value), value);
-    }
+    process_rows::ShowHeaderTotals(list_, theApp().settings.userColumns, kUserColCpu, UserHeaderTotalText);
 }
 
 // ---- menus and commands -----------------------------------------------------------------
