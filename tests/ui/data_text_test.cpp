@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,13 +64,18 @@ protected:
         GetSystemDirectoryW(system, MAX_PATH);
         const std::wstring notepad = JoinPath(system, L"notepad.exe");
         ASSERT_TRUE(FileExists(notepad)) << Narrow(notepad);
-        for (auto [dir, name, process] : {std::tuple{&withDir_, L"R&D tool.exe", &with_},
-                                          std::tuple{&withoutDir_, L"RD tool.exe", &without_}}) {
-            const std::wstring copy = dir->File(name);
+        const struct {
+            TempDir* dir;
+            const wchar_t* name;
+            Process* process;
+        } copies[] = {{&withDir_, L"R&D tool.exe", &with_}, {&withoutDir_, L"RD tool.exe", &without_}};
+        for (const auto& c : copies) {
+            const std::wstring copy = c.dir->File(c.name);
             ASSERT_TRUE(CopyFileW(notepad.c_str(), copy.c_str(), FALSE)) << Narrow(copy);
-            ASSERT_TRUE(process->Start(copy, {}, dir->Path())) << Narrow(copy);
-            ASSERT_TRUE(WaitFor([&] { return !TopLevelWindows(process->Pid(), true).empty(); }, kFirstWindowTimeout))
-                << Narrow(name) << " showed no window";
+            ASSERT_TRUE(c.process->Start(copy, {}, c.dir->Path())) << Narrow(copy);
+            const DWORD pid = c.process->Pid();
+            ASSERT_TRUE(WaitFor([&] { return !TopLevelWindows(pid, true).empty(); }, kFirstWindowTimeout))
+                << Narrow(c.name) << " showed no window";
         }
     }
 
