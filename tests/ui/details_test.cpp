@@ -19,6 +19,7 @@ constexpr int kTabControlId = 1001;
 constexpr int kDetailsListId = 1016;
 constexpr int kDetailsTab = 3;
 constexpr UINT kCmdHideColumn = 32854;
+constexpr UINT kCmdSpeedPaused = 32786;
 constexpr int kDefaultWidth = 123;
 
 constexpr int kColName = 0;
@@ -450,10 +451,11 @@ TEST_F(DetailsTabTest, ColumnWidthsComeBackAfterARestart) {
     EXPECT_EQ(ListColumnWidths(list_), set);
 }
 
-// A column that a scroll of the list brings into view shows its figures by the next tick at the
-// latest, whichever way the list was scrolled: here by LVM_SCROLL, as a program or the keyboard
-// scrolls it, which sends no WM_HSCROLL.
-TEST_F(DetailsTabTest, ColumnsScrolledIntoViewShowTheirCellsByTheNextTick) {
+// A column that a scroll of the list brings into view shows its cells, whichever way the list
+// was scrolled: here by LVM_SCROLL, as a program scrolls it, which sends no WM_HSCROLL. With the
+// refresh paused no tick comes to repaint a row whose figures changed, so what the scroll
+// uncovered must be drawn in full by the scroll itself.
+TEST_F(DetailsTabTest, ColumnsScrolledIntoViewShowTheirCellsWithoutATick) {
     veyra::SettingsRecord settings = FullModeOnDetails();
     // Every column shown: the table is far wider than the window.
     for (veyra::DetailColumnSetting& c : settings.detailColumns) {
@@ -471,6 +473,7 @@ TEST_F(DetailsTabTest, ColumnsScrolledIntoViewShowTheirCellsByTheNextTick) {
     ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
     RealMove({0, 0});
     SetForegroundWindow(main_);
+    ASSERT_TRUE(SendCommand(main_, kCmdSpeedPaused));
     ASSERT_TRUE(WaitUntilIdle(main_));
 
     const std::optional<RECT> heading = HeadingRect(header_, kColDescription);
@@ -503,9 +506,9 @@ TEST_F(DetailsTabTest, ColumnsScrolledIntoViewShowTheirCellsByTheNextTick) {
         MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&r), 2);
         return InkCount(ScreenPixels(r));
     };
-    // Two ticks of the normal speed (one second) and some slack.
+    // The time of two ticks at the normal speed, had there been any.
     int ink = 0;
-    const bool shown = WaitFor([&] { return (ink = cellInk()) > 20; }, Millis(3000), Millis(100));
+    const bool shown = WaitFor([&] { return (ink = cellInk()) > 20; }, Millis(2000), Millis(100));
     SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"details_scrolled.png"));
     EXPECT_TRUE(shown) << "the Description cell stayed blank after the scroll (ink " << ink << ")";
 }
