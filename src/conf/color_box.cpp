@@ -64,11 +64,26 @@ bool CColorBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return true;
         }
         case WM_LBUTTONDOWN:
+            // Only a press that begins here drags a marker: the button may be down
+            // already when the dialog opens under the pointer (the double-click that
+            // opened it), and its release must pick nothing. The capture keeps the
+            // drag while the pointer leaves the box.
+            pressed_ = true;
+            ::SetCapture(hwnd_);
             Pick({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
             result = 0;
             return true;
         case WM_MOUSEMOVE:
-            if (::GetAsyncKeyState(VK_LBUTTON) != 0) Pick({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            if (pressed_ && (wp & MK_LBUTTON) != 0) Pick({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            result = 0;
+            return true;
+        case WM_LBUTTONUP:
+            pressed_ = false;
+            if (::GetCapture() == hwnd_) ::ReleaseCapture();
+            result = 0;
+            return true;
+        case WM_CAPTURECHANGED:
+            pressed_ = false;
             result = 0;
             return true;
         default:

@@ -25,6 +25,9 @@ protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    // A left press began in the box and has not been let go.
+    bool pressed_ = false;
+
     void Paint(HDC dc, const RECT& client);
     void PaintSquare(HDC dc);
     void PaintRedBar(HDC dc);

@@ -155,19 +155,31 @@ RECT CCoolListCtrl::UpdateColumnsInView() {
     return client;
 }
 
+void CCoolListCtrl::DeleteChildRows(int i) {
+    while (i + 1 < ItemCount()) {
+        const ProcessRow* below = Row(i + 1);
+        if (!below || below->rowKind != 3) break;
+        DeleteItem(i + 1);
+    }
+}
+
 void CCoolListCtrl::DeleteRowWithChildren(int i) {
     const ProcessRow* row = Row(i);
     if (!row) return;
     ::SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    if (row->rowKind == 1) {
-        while (i + 1 < ItemCount()) {
-            const ProcessRow* below = Row(i + 1);
-            if (!below || below->rowKind != 3) break;
-            DeleteItem(i + 1);
-        }
-    }
+    if (row->rowKind == 1) DeleteChildRows(i);
     if (row->rowKind != -1) DeleteItem(i);
     ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+}
+
+void CCoolListCtrl::Collapse(int i) {
+    ProcessRow* row = Row(i);
+    if (!row || row->rowKind != 1) return;
+    ::SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    DeleteChildRows(i);
+    row->rowKind = 0;
+    ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void CCoolListCtrl::SetCellText(int row, int column, const std::wstring& text) {
@@ -551,8 +563,10 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
             ::SetTextColor(dc, RGB(0, 0, 0));
             break;
         }
+        // Cells hold data (names, paths, command lines, window titles): an "&" in
+        // them is a character, not the mark of a keyboard prefix.
         ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,
-                    align | DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+                    align | DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
 
     // 9. Separators that open and close an expanded group.

@@ -91,6 +91,9 @@ public:
     RECT UpdateColumnsInView();
     // Deletes row i and, when it is expanded, the child rows below it.
     void DeleteRowWithChildren(int i);
+    // Folds an expanded row: deletes the child rows below it and marks it
+    // collapsed. Nothing for a row that is not expanded.
+    void Collapse(int i);
     void SetCellText(int row, int column, const std::wstring& text);
     // Inserts a row owned by the list from now on; the row's index or -1.
     int InsertRow(int index, std::unique_ptr<ProcessRow> row, const std::wstring& text);
@@ -105,6 +108,8 @@ protected:
     bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    // Deletes the child rows (kind 3) directly below row `i`.
+    void DeleteChildRows(int i);
     bool OnHeaderNotify(NMHEADERW& nm, LRESULT& result);
     LRESULT OnCustomDraw(NMLVCUSTOMDRAW& cd);
     void PrePaint(HDC dc);

@@ -70,6 +70,12 @@ bool CAboutDlg::OnInitDialog() {
     links_ = ReadLinks();
     const std::wstring build = veyra::BuildLine(__DATE__, __TIME__, VEYRA_VERSION_STRING);
     ::SetDlgItemTextW(hwnd_, IDC_ABOUT_BUILD, build.c_str());
+    // The first tab stop is the home-page link: left to the system, Enter on a
+    // fresh box would open the browser. OK takes the focus, so Enter closes.
+    if (HWND ok = ::GetDlgItem(hwnd_, IDOK)) {
+        ::SetFocus(ok);
+        return false;
+    }
     return true;
 }
 

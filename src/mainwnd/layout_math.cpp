@@ -1,5 +1,7 @@
 #include "mainwnd/layout_math.h"
 
+#include <algorithm>
+
 namespace veyra {
 
 int ViewTop(bool summaryView, int firstTabItemHeight, bool visualStyles) {
@@ -28,6 +30,11 @@ int CompactNameColumnWidth(int listWidth, int listHeight, int itemCount, int scr
 Rect32 KeepTopLeft(const Rect32& current, const Rect32& sizeFrom) {
     return {current.left, current.top, current.left + sizeFrom.Width(),
             current.top + sizeFrom.Height()};
+}
+
+int CompactNameRight(int textLeft, int textRight, int statusWidth) {
+    if (statusWidth <= 0) return textRight;
+    return std::max(textLeft, textRight - statusWidth - kCompactStatusGap);
 }
 
 }  // namespace veyra

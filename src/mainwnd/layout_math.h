@@ -26,6 +26,13 @@ Rect32 CompactListRect(int clientWidth, int clientHeight);
 // scroll bar when the rows do not fit.
 int CompactNameColumnWidth(int listWidth, int listHeight, int itemCount, int scrollBarWidth);
 
+// The right edge of a compact row's name: with a status text (`statusWidth`
+// pixels, right-aligned at `textRight`) the name ends a gap before it, so a
+// long name is cut with its ellipsis instead of printing over the status;
+// never left of `textLeft`.
+inline constexpr int kCompactStatusGap = 8;
+int CompactNameRight(int textLeft, int textRight, int statusWidth);
+
 // The rectangle of a mode switch: the current top-left corner with the size
 // remembered for the other mode.
 Rect32 KeepTopLeft(const Rect32& current, const Rect32& sizeFrom);

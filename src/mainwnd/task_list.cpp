@@ -1,6 +1,7 @@
 #include "mainwnd/task_list.h"
 
 #include "app/veyra_app.h"
+#include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
 #include "mainwnd/messages.h"
 #include "procinfo/process_table.h"
@@ -194,10 +195,18 @@ void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {
     ::SetBkMode(dc, TRANSPARENT);
     RECT text{r.left + 34, r.top, r.right - 6, r.bottom};
     const UINT flags = DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
+    // The name is data (an "&" in it is a character); it ends before the status.
+    const std::wstring status = ItemText(row, kColStatus);
+    RECT measured = text;
+    if (!status.empty())
+        ::DrawTextW(dc, status.c_str(), static_cast<int>(status.size()), &measured,
+                    DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    const int statusWidth = status.empty() ? 0 : measured.right - measured.left;
+    RECT nameRect = text;
+    nameRect.right = veyra::CompactNameRight(text.left, text.right, statusWidth);
     const std::wstring name = ItemText(row, kColText);
     ::SetTextColor(dc, plainSelection ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : app.windowTextColor);
-    ::DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text, flags | DT_LEFT);
-    const std::wstring status = ItemText(row, kColStatus);
+    ::DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &nameRect, flags | DT_LEFT | DT_NOPREFIX);
     ::SetTextColor(dc, RGB(200, 0, 0));
-    ::DrawTextW(dc, status.c_str(), static_cast<int>(status.size()), &text, flags | DT_RIGHT);
+    ::DrawTextW(dc, status.c_str(), static_cast<int>(status.size()), &text, flags | DT_RIGHT | DT_NOPREFIX);
 }

@@ -762,7 +762,20 @@ void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
     const CWaveBox* graph = performance_ ? &performance_->page().overallCpuGraph() : nullptr;
     const TrayPixels pixels = TrayIconPixels(graph && graph->hwnd() ? graph->historyA : nullptr,
                                              app.settings.graphColors[kGraphCpu].border);
-    if (operation == NIM_MODIFY && trayShown_ == pixels) return;
+    // Once the load is measured the tip shows it; before, the title.
+    if (operation == NIM_MODIFY && app.performanceReady)
+        FormatTrayTip(app.systemLoad.cpuLoadPercent.load(), app.systemLoad.memoryLoadPercent.load(), tray_.szTip,
+                      ARRAYSIZE(tray_.szTip));
+    const bool tipChanged = trayTipShown_ != tray_.szTip;
+    if (operation == NIM_MODIFY && trayShown_ == pixels) {
+        if (!tipChanged) return;
+        // The same picture: the tip goes alone, and no icon is made for it.
+        const UINT flags = tray_.uFlags;
+        tray_.uFlags = NIF_TIP;
+        if (::Shell_NotifyIconW(NIM_MODIFY, &tray_)) trayTipShown_ = tray_.szTip;
+        tray_.uFlags = flags;
+        return;
+    }
     trayShown_.reset();
     if (!trayBits_) {
         BITMAPINFO bi{};
@@ -798,7 +811,10 @@ void CVeyraDlg::UpdateTrayIcon(DWORD operation) {
     fw::UniqueIcon icon(::CreateIconIndirect(&info));
     tray_.hIcon = icon.get();
     // Without a shell this fails; the next tick simply tries again.
-    if (icon && ::Shell_NotifyIconW(operation, &tray_)) trayShown_ = pixels;
+    if (icon && ::Shell_NotifyIconW(operation, &tray_)) {
+        trayShown_ = pixels;
+        trayTipShown_ = tray_.szTip;
+    }
     tray_.hIcon = nullptr;
 }
 

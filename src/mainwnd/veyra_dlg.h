@@ -98,6 +98,9 @@ private:
     // The picture the notification icon last showed; none until a call
     // succeeded. An unchanged icon is not sent to the shell again.
     std::optional<veyra::TrayPixels> trayShown_;
+    // The tip the shell last took. The tip follows the load on every tick, and
+    // travels alone when the picture is unchanged.
+    std::wstring trayTipShown_;
     // The icon's bitmaps, made once: each new picture is written into the
     // colour bitmap's bits, and only the icon made from them is new.
     fw::UniqueBitmap trayColor_;

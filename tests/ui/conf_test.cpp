@@ -404,6 +404,55 @@ TEST_F(ConfTest, ColourBoxPicksWithTheMouse) {
     ASSERT_TRUE(CloseColorDialog(color, IDCANCEL));
 }
 
+// The colour box picks only with a press that began in it. The double-click that opens the
+// dialog leaves the button down over whatever the dialog put under the pointer; moving on to
+// the box and letting go there picks nothing. A press in the box and a drag still pick.
+TEST_F(ConfTest, ColourBoxIgnoresAPressThatBeganOutsideIt) {
+    ASSERT_NO_FATAL_FAILURE(StartConf(SettingsFileBytes(CustomRecord())));
+    HWND dialog = ConfDialog(conf_.Pid());
+    ASSERT_NE(dialog, nullptr);
+    HWND list = FindControl(dialog, kListId);
+    SetForegroundWindow(dialog);
+    ASSERT_TRUE(WaitUntilIdle(dialog));
+    // The CPU row's Border cell (column 2), hit as a user's double-click hits it.
+    const auto rowRect = ListRowRect(list, 0);
+    ASSERT_TRUE(rowRect);
+    const std::vector<int> widths = ListColumnWidths(list);
+    ASSERT_GE(widths.size(), 3u);
+    POINT cell{rowRect->left + widths[0] + widths[1] + widths[2] / 2, (rowRect->top + rowRect->bottom) / 2};
+    ClientToScreen(list, &cell);
+    ASSERT_TRUE(RealMouse(cell, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN}));
+    HWND color = WaitForTopLevelWindow(conf_.Pid(), kColorTitle);
+    ASSERT_NE(color, nullptr) << "no colour dialog";
+    ASSERT_TRUE(WaitFor([&] { return IsVisible(color); }) && WaitUntilIdle(color));
+    const std::array<std::wstring, 4> opened = EditTexts(color);
+    HWND box = FindControl(color, kColorBoxId);
+    const RECT boxRect = WindowRect(box);
+    // Still holding the button: over the square, then let go there.
+    const POINT square{boxRect.left + 60, boxRect.top + 200};
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(RealMouse({cell.x + (square.x - cell.x) * step / 4, cell.y + (square.y - cell.y) * step / 4},
+                              {MOUSEEVENTF_MOVE}));
+    ASSERT_TRUE(RealMouse(square, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTUP}));
+    ASSERT_TRUE(WaitUntilIdle(color));
+    EXPECT_FALSE(WaitFor([&] { return EditTexts(color) != opened; }, Millis(1500)))
+        << "a press that began outside the box picked a colour";
+    EXPECT_EQ(EditTexts(color), opened);
+    SaveWindowPng(color, JoinPath(OutputDir(CurrentTestName()), L"color_dialog_after_release.png"));
+
+    // A press in the square and a drag across it pick the colour where the button is let go.
+    const POINT from{boxRect.left + 1 + 10, boxRect.top + 1 + 10};
+    const POINT to{boxRect.left + 1 + 100, boxRect.top + 1 + 50};
+    ASSERT_TRUE(RealMouse(from, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN}));
+    ASSERT_TRUE(RealMouse({(from.x + to.x) / 2, (from.y + to.y) / 2}, {MOUSEEVENTF_MOVE}));
+    ASSERT_TRUE(RealMouse(to, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTUP}));
+    // Blue = x - 1, green = 256 - y at the box's client point (101, 51).
+    using Edits = std::array<std::wstring, 4>;
+    const Edits picked{opened[0], opened[1], L"205", L"100"};
+    EXPECT_EQ(Eventually([&] { return EditTexts(color); }, picked), picked);
+    ASSERT_TRUE(CloseColorDialog(color, IDCANCEL));
+}
+
 // Veyra starts VeyraConf from its own folder; Apply there reaches the running Veyra, which takes
 // the new colours and keeps its window, speed and the rest of its record.
 TEST_F(ConfTest, SettingsCommandStartsItAndApplyReloadsVeyrasColours) {

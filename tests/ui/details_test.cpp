@@ -19,6 +19,7 @@ constexpr int kTabControlId = 1001;
 constexpr int kDetailsListId = 1016;
 constexpr int kDetailsTab = 3;
 constexpr UINT kCmdHideColumn = 32854;
+constexpr UINT kCmdSpeedPaused = 32786;
 constexpr int kDefaultWidth = 123;
 
 constexpr int kColName = 0;
@@ -448,6 +449,68 @@ TEST_F(DetailsTabTest, ColumnWidthsComeBackAfterARestart) {
 
     ASSERT_TRUE(Start(std::nullopt));  // the file it saved
     EXPECT_EQ(ListColumnWidths(list_), set);
+}
+
+// A column that a scroll of the list brings into view shows its cells, whichever way the list
+// was scrolled: here by LVM_SCROLL, as a program scrolls it, which sends no WM_HSCROLL. With the
+// refresh paused no tick comes to repaint a row whose figures changed, so what the scroll
+// uncovered must be drawn in full by the scroll itself.
+TEST_F(DetailsTabTest, ColumnsScrolledIntoViewShowTheirCellsWithoutATick) {
+    veyra::SettingsRecord settings = FullModeOnDetails();
+    // Every column shown: the table is far wider than the window.
+    for (veyra::DetailColumnSetting& c : settings.detailColumns) {
+        c.width = kDefaultWidth;
+        c.shown = 1;
+    }
+    ASSERT_TRUE(Start(settings));
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--exit-after", L"120000"}));
+    int row = WaitForRow(helper, std::chrono::steady_clock::now());
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(WaitFor([&] { return CellText(list_, RowOfPid(list_, helper.Pid()), kColDescription) == L"Veyra test helper"; }))
+        << "the helper's description never filled";
+    row = RowOfPid(list_, helper.Pid());
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
+    RealMove({0, 0});
+    SetForegroundWindow(main_);
+    ASSERT_TRUE(SendCommand(main_, kCmdSpeedPaused));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+
+    const std::optional<RECT> heading = HeadingRect(header_, kColDescription);
+    ASSERT_TRUE(heading);
+    const RECT client = ClientRect(list_);
+    ASSERT_GE(heading->left, client.right) << "the Description column is in view from the start";
+    // Scroll just far enough that the Description column comes in at the right: what comes
+    // into view is a strip the list paints at once.
+    const int dx = heading->left - client.right + kDefaultWidth;
+    // (Wine's list does not scroll sideways for the arrow keys; LVM_SCROLL is the way in.)
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_SCROLL, static_cast<WPARAM>(dx), 0));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+
+    // The cell's place on the screen now, and what it shows there.
+    const auto cellInk = [&] {
+        RemoteBuffer remote(WindowPid(list_), sizeof(RECT));
+        RECT r{};
+        r.top = kColDescription;
+        r.left = LVIR_BOUNDS;
+        LRESULT ok = 0;
+        const int now = RowOfPid(list_, helper.Pid());
+        if (now < 0 || !remote.Write(0, &r, sizeof r) ||
+            !SendWithTimeout(list_, LVM_GETSUBITEMRECT, static_cast<WPARAM>(now), reinterpret_cast<LPARAM>(remote.Address()), &ok) ||
+            !ok || !remote.Read(0, &r, sizeof r))
+            return -1;
+        // Inside the cell's separators, and only what the list shows of it.
+        r.left = std::max(r.left + 2, 0L);
+        r.right = std::min(r.right - 2, client.right);
+        if (r.right - r.left < 40) return -1;
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        return InkCount(ScreenPixels(r));
+    };
+    // The time of two ticks at the normal speed, had there been any.
+    int ink = 0;
+    const bool shown = WaitFor([&] { return (ink = cellInk()) > 20; }, Millis(2000), Millis(100));
+    SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"details_scrolled.png"));
+    EXPECT_TRUE(shown) << "the Description cell stayed blank after the scroll (ink " << ink << ")";
 }
 
 TEST_F(DetailsTabTest, Screenshot) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -1289,6 +1290,167 @@ std::vector<uint32_t> ScreenPixels(const RECT& screenRect) {
 
 bool SaveScreenRectPng(const RECT& screenRect, const std::wstring& path) {
     return SavePng(CaptureWhenStable(screenRect), path);
+}
+
+bool IsInk(uint32_t rgb, int threshold) {
+    const int sum = static_cast<int>((rgb >> 16) & 0xFF) + static_cast<int>((rgb >> 8) & 0xFF) +
+                    static_cast<int>(rgb & 0xFF);
+    return sum < threshold * 3;
+}
+
+int InkCount(const std::vector<uint32_t>& pixels, int threshold) {
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) { return IsInk(p, threshold); }));
+}
+
+std::vector<std::pair<int, int>> InkBands(const std::vector<uint32_t>& pixels, int width, int threshold) {
+    std::vector<std::pair<int, int>> bands;
+    if (width <= 0) return bands;
+    const int height = static_cast<int>(pixels.size()) / width;
+    int start = -1;
+    for (int y = 0; y <= height; ++y) {
+        bool ink = false;
+        for (int x = 0; y < height && x < width && !ink; ++x) ink = IsInk(pixels[static_cast<size_t>(y * width + x)], threshold);
+        if (ink && start < 0) start = y;
+        if (!ink && start >= 0) {
+            bands.emplace_back(start, y);
+            start = -1;
+        }
+    }
+    return bands;
+}
+
+std::vector<std::pair<int, int>> InkColumns(const std::vector<uint32_t>& pixels, int width, int top, int bottom,
+                                            int threshold) {
+    std::vector<std::pair<int, int>> columns;
+    if (width <= 0) return columns;
+    const int height = static_cast<int>(pixels.size()) / width;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    int start = -1;
+    for (int x = 0; x <= width; ++x) {
+        bool ink = false;
+        for (int y = top; x < width && y < bottom && !ink; ++y) ink = IsInk(pixels[static_cast<size_t>(y * width + x)], threshold);
+        if (ink && start < 0) start = x;
+        if (!ink && start >= 0) {
+            columns.emplace_back(start, x);
+            start = -1;
+        }
+    }
+    return columns;
+}
+
+long long Darkness(const std::vector<uint32_t>& pixels) {
+    long long sum = 0;
+    for (uint32_t p : pixels) {
+        const int mean = (static_cast<int>((p >> 16) & 0xFF) + static_cast<int>((p >> 8) & 0xFF) + static_cast<int>(p & 0xFF)) / 3;
+        sum += 255 - mean;
+    }
+    return sum;
+}
+
+long long RenderedTextDarkness(const std::wstring& text, const LOGFONTW& font, int* inkRows) {
+    constexpr int kWidth = 400, kHeight = 80;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = kWidth;
+    bi.bmiHeader.biHeight = -kHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    long long ink = -1;
+    if (dc && bitmap && bits) {
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        HFONT f = CreateFontIndirectW(&font);
+        HGDIOBJ oldFont = SelectObject(dc, f);
+        RECT all{0, 0, kWidth, kHeight};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOutW(dc, 4, 4, text.c_str(), static_cast<int>(text.size()));
+        GdiFlush();
+        const auto* p = static_cast<const uint32_t*>(bits);
+        const std::vector<uint32_t> pixels(p, p + kWidth * kHeight);
+        ink = Darkness(pixels);
+        if (inkRows) {
+            const auto bands = InkBands(pixels, kWidth, 200);
+            *inkRows = bands.empty() ? 0 : bands.back().second - bands.front().first;
+        }
+        SelectObject(dc, oldFont);
+        DeleteObject(f);
+        SelectObject(dc, oldBitmap);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+    return ink;
+}
+
+LOGFONTW MenuFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return metrics.lfMenuFont;
+}
+
+bool MenuLineIsBold(HWND popup, size_t line, const std::wstring& text, std::string* detail) {
+    const RECT r = WindowRect(popup);
+    // The frame's dark outer edge is no text: only the inside is read.
+    const RECT inside{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+    const int width = inside.right - inside.left;
+    const std::vector<uint32_t> pixels = ScreenPixels(inside);
+    LOGFONTW font = MenuFont();
+    int rows = 0;
+    const long long normal = RenderedTextDarkness(text, font, &rows);
+    font.lfWeight = FW_BOLD;
+    int boldRows = 0;
+    const long long bold = RenderedTextDarkness(text, font, &boldRows);
+    rows = std::max(rows, boldRows);
+    // Lines of text lie close together in a menu, so the lines are told apart by their
+    // strokes' cores (threshold 100), and each line then read over the height the text has.
+    const auto cores = InkBands(pixels, width);
+    const auto lightRow = [&](int y) {
+        for (int x = 0; x < width; ++x)
+            if (IsInk(pixels[static_cast<size_t>(y * width + x)], 200)) return true;
+        return false;
+    };
+    long long ink = -1;
+    if (line < cores.size()) {
+        // The line starts where its smoothed top does, above the cores.
+        int top = cores[line].first;
+        const int floor = line > 0 ? cores[line - 1].second : 0;
+        while (top > floor && lightRow(top - 1)) --top;
+        const int bottom = std::min(top + rows + 1, static_cast<int>(pixels.size()) / width);
+        ink = Darkness(std::vector<uint32_t>(pixels.begin() + top * width, pixels.begin() + bottom * width));
+    }
+    if (detail)
+        *detail = "menu line " + std::to_string(line) + " of " + std::to_string(cores.size()) + ": darkness " +
+                  std::to_string(ink) + ", the text normal " + std::to_string(normal) + ", bold " + std::to_string(bold);
+    return ink >= 0 && bold > normal && std::llabs(ink - bold) < std::llabs(ink - normal);
+}
+
+HWND RightClickForMenu(DWORD pid, POINT at, int attempts) {
+    HWND popup = nullptr;
+    for (int attempt = 0; attempt < attempts && !popup; ++attempt) {
+        if (attempt > 0) {
+            RealMove({at.x, at.y + 40});
+            std::this_thread::sleep_for(Millis(GetDoubleClickTime()));
+        }
+        RealRightClick({at.x + attempt * 3 * GetSystemMetrics(SM_CXDOUBLECLK), at.y});
+        WaitFor([&] { return (popup = OpenPopupMenu(pid)) != nullptr; }, Millis(3000));
+    }
+    return popup;
+}
+
+std::optional<POINT> RowScreenPoint(HWND list, int row) {
+    const std::optional<RECT> r = ListRowRect(list, row);
+    if (!r) return std::nullopt;
+    POINT p = Centre(*r);
+    ClientToScreen(list, &p);
+    return p;
 }
 
 std::optional<SIZE> PictureSize(const std::wstring& path) {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/settings_record.h"
@@ -377,6 +378,41 @@ bool SaveScreenPng(const std::wstring& path);
 std::vector<uint32_t> ScreenPixels(const RECT& screenRect);
 // Saves a screen rectangle (a crop of the screen, e.g. the notification area) as PNG.
 bool SaveScreenRectPng(const RECT& screenRect, const std::wstring& path);
+// Ink of text on a light background: the pixels darker than `threshold` (the mean of red,
+// green and blue, 0..255).
+inline constexpr int kInkThreshold = 100;
+bool IsInk(uint32_t rgb, int threshold = kInkThreshold);
+int InkCount(const std::vector<uint32_t>& pixels, int threshold = kInkThreshold);
+// The rows (top, bottom exclusive) of a picture `width` pixels wide that hold ink, as bands
+// of consecutive rows: the lines of text in a menu or a list, from the top.
+std::vector<std::pair<int, int>> InkBands(const std::vector<uint32_t>& pixels, int width,
+                                          int threshold = kInkThreshold);
+// The columns (left, right exclusive) of a band of rows that hold ink, left to right.
+std::vector<std::pair<int, int>> InkColumns(const std::vector<uint32_t>& pixels, int width, int top,
+                                            int bottom, int threshold = kInkThreshold);
+// How dark a picture is in all: the sum over its pixels of 255 less the mean of red, green and
+// blue. Smoothed text leaves few fully dark pixels; this counts the grey ones too.
+long long Darkness(const std::vector<uint32_t>& pixels);
+// The darkness `text` leaves drawn in black on white in this process with `font`, as a screen
+// shows it: what a control of another process draws with the same font can be held against it
+// (the fonts and their smoothing are the prefix's, the same on both sides).
+// `inkRows`, when given, gets how many rows from the first to the last that hold any ink
+// (threshold 200).
+long long RenderedTextDarkness(const std::wstring& text, const LOGFONTW& font, int* inkRows = nullptr);
+// The font of menus (the system's non-client metrics).
+LOGFONTW MenuFont();
+// Whether the text of line `line` (0 for the first item) of an open popup menu is drawn in the
+// bold of the menu font, as its default item is: its ink on the screen is held against `text`
+// drawn here in the menu font, normal and bold. `detail` gets the three counts.
+bool MenuLineIsBold(HWND popup, size_t line, const std::wstring& text, std::string* detail);
+// Right-clicks at a screen point with the real pointer and waits for the popup menu of `pid`
+// it opens. Under a loaded Wine a click now and then opens nothing; such a click is given
+// again (up to `attempts` in all), each a little to the right and after the pointer has left,
+// so that no two make a double-click. nullptr when no menu came.
+HWND RightClickForMenu(DWORD pid, POINT at, int attempts = 3);
+// A screen point in the middle of a list row's label, as a user would aim at it.
+std::optional<POINT> RowScreenPoint(HWND list, int row);
+
 // Width and height of a PNG (or any picture GDI+ decodes); nullopt if it does not decode.
 std::optional<SIZE> PictureSize(const std::wstring& path);
 

@@ -592,6 +592,59 @@ TEST_F(CompactList, MarksAProgramThatStopsResponding) {
     EXPECT_EQ(Eventually([&] { return HelperStatus(); }, hung, kFirstWindowTimeout), hung);
 }
 
+// In a narrow window a long name ends in an ellipsis before the red "Not Responding" at the
+// right of its row; it never prints over the status.
+TEST_F(CompactList, LongNameEndsBeforeTheNotRespondingStatus) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1", L"--hang-after", L"1000"}));
+    const std::optional<std::wstring> hung = L"Not Responding";
+    ASSERT_EQ(Eventually([&] { return HelperStatus(); }, hung, kFirstWindowTimeout), hung);
+    // Narrow enough that the name and the status cannot both be drawn whole.
+    const RECT frame = WindowRect(main_);
+    ASSERT_TRUE(SetWindowPos(main_, nullptr, 0, 0, 190, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    RealMove({0, 0});
+    int row = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        const Table table = ReadList(list_);
+        for (size_t r = 0; r < table.size(); ++r)
+            if (table[r].size() > 1 && table[r][0] == kHelperName) row = static_cast<int>(r);
+        return row >= 0;
+    }));
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    std::optional<RECT> rowRect = ListRowRect(list_, row);
+    ASSERT_TRUE(rowRect);
+    // The whole row, as wide as the list shows it.
+    RECT screen{0, rowRect->top, ClientRect(list_).right, rowRect->bottom};
+    MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+    SaveWindowPng(main_, JoinPath(OutputDir(L"CompactList"), L"compact_long_name_status.png"));
+    // The status is red (200,0,0) and the name black, both smoothed against the background.
+    const auto red = [](uint32_t p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return r > 120 && r - g > 60 && r - b > 60;
+    };
+    const auto black = [](uint32_t p) { return ((p >> 16) & 0xFF) < 110 && ((p >> 8) & 0xFF) < 110 && (p & 0xFF) < 110; };
+    bool apart = false;
+    int redLeft = width, blackRight = -1;
+    const bool ok = WaitFor([&] {
+        const std::vector<uint32_t> pixels = ScreenPixels(screen);
+        if (pixels.size() != static_cast<size_t>(width) * height) return false;
+        redLeft = width, blackRight = -1;
+        // The name's text starts right of the icon (34 pixels in).
+        for (int y = 0; y < height; ++y)
+            for (int x = 34; x < width; ++x) {
+                const uint32_t p = pixels[static_cast<size_t>(y * width + x)];
+                if (red(p)) redLeft = std::min(redLeft, x);
+                if (black(p)) blackRight = std::max(blackRight, x);
+            }
+        apart = redLeft < width && blackRight >= 34 && blackRight < redLeft;
+        return apart;
+    }, Millis(5000));
+    EXPECT_TRUE(ok && apart) << "the name reaches x " << blackRight << ", the status starts at x " << redLeft;
+}
+
 // The row of a program comes and goes with its last visible window, not with the program.
 TEST_F(CompactList, RowFollowsTheVisibilityOfTheWindow) {
     Process helper;

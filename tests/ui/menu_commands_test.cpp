@@ -75,6 +75,37 @@ TEST_F(MenuCommands, AboutShowsTheBuildLineAndClosesWithOk) {
     EXPECT_TRUE(WaitUntilIdle(main));
 }
 
+// A freshly opened About box has its focus on OK, so Enter closes it; the links are reached
+// with Tab. Enter on a link would start the browser instead and leave the box open.
+TEST_F(MenuCommands, EnterOnAFreshAboutBoxClosesIt) {
+    // Should a link still take Enter, its page is one that nothing answers.
+    const std::string ini = "[About]\r\nHomePage=http://127.0.0.1:9/\r\n";
+    ASSERT_TRUE(WriteFileBytes(JoinPath(dir_.Path(), L"Veyra.ini"), std::vector<uint8_t>(ini.begin(), ini.end())));
+    HWND main = Start();
+    ASSERT_TRUE(main);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(SendCommand(main, kCmdAbout));
+    HWND about = WaitForOtherDialog(main);
+    ASSERT_TRUE(about) << "no About box appeared";
+    ASSERT_TRUE(WaitUntilIdle(about));
+    SetForegroundWindow(about);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == about; })) << "the About box is not in front";
+    const RECT shown = WindowRect(about);
+    SaveWindowPng(about, JoinPath(OutputDir(L"menu_commands"), L"about_focus.png"));
+
+    ASSERT_TRUE(RealKeys({VK_RETURN}));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }, Millis(5000)))
+        << "Enter did not close the About box (the focus is not on OK)";
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }));
+    // Where the box was, the screen now shows the main window or the desktop, not its white band.
+    ASSERT_TRUE(WaitUntilIdle(main));
+    if (IsWindow(about)) {
+        PressDialogButton(about, IDOK);
+    } else {
+        SaveScreenRectPng(shown, JoinPath(OutputDir(L"menu_commands"), L"about_after_enter.png"));
+    }
+}
+
 // The file name box of a save dialog: the edit of combo box 1148 in the Explorer style, edit 1152
 // in the old one.
 HWND FileNameEdit(HWND dialog) {

@@ -143,10 +143,29 @@ protected:
             const std::wstring& type = row[kTypeColumn];
             const std::wstring group = GroupAbove(table, static_cast<int>(r));
             const std::wstring& expected =
-                type == L"App" ? kAppsHeader : (type == kWindowsHeader ? kWindowsHeader : kBackgroundHeader);
+                type == kAppsHeader ? kAppsHeader : (type == kWindowsHeader ? kWindowsHeader : kBackgroundHeader);
             if (group != expected) return false;
         }
         return true;
+    }
+
+    // Every group header's count against the rows of its type listed under it (with no app
+    // expanded: window rows copy their app's cells); empty when all agree, else what differs.
+    static std::string HeaderCountMismatches(const Table& table) {
+        std::string out;
+        for (size_t r = 0; r < table.size(); ++r) {
+            const std::wstring group = GroupOfHeader(table[r]);
+            if (group.empty()) continue;
+            const std::wstring& text = table[r][kNameColumn];
+            const size_t open = text.rfind(L'(');
+            const int shown = open == std::wstring::npos ? -1 : _wtoi(text.c_str() + open + 1);
+            int listed = 0;
+            for (size_t below = r + 1; below < table.size() && GroupOfHeader(table[below]).empty(); ++below)
+                if (table[below][kTypeColumn] == group) ++listed;
+            if (shown != listed)
+                out += Narrow(text) + " above " + std::to_string(listed) + " rows; ";
+        }
+        return out;
     }
 
     // A read of the list that two reads in a row agree on. Rows move while another process
@@ -194,11 +213,97 @@ TEST_F(ProcessesTab, BackgroundHelperMovesToAppsWhileItShowsAWindowAndBack) {
     HWND hidden = WaitForTopLevelWindow(helper.Pid(), L"vhelper hidden");
     ASSERT_NE(hidden, nullptr);
     ShowWindowAsync(hidden, SW_SHOWNOACTIVATE);
-    EXPECT_TRUE(WaitForGroup(helper.Pid(), kAppsHeader, L"App", table)) << "not moved to the apps";
+    EXPECT_TRUE(WaitForGroup(helper.Pid(), kAppsHeader, kAppsHeader, table)) << "not moved to the apps";
 
     ShowWindowAsync(hidden, SW_HIDE);
-    EXPECT_TRUE(WaitForGroup(helper.Pid(), kBackgroundHeader, L"Background Process", table))
+    EXPECT_TRUE(WaitForGroup(helper.Pid(), kBackgroundHeader, kBackgroundHeader, table))
         << "not moved back to the background processes";
+}
+
+// The Type column speaks the language of the group headers, for rows listed at the start and
+// for rows that moved between the groups alike.
+TEST_F(ProcessesTab, TypeTextsAreTheGroupNamesBeforeAndAfterAMove) {
+    Process app;
+    ASSERT_TRUE(StartHelper(app, {L"--windows", L"1", L"--exit-after", kHelperLifetime}));
+    Table table;
+    ASSERT_TRUE(WaitForGroup(app.Pid(), kAppsHeader, kAppsHeader, table)) << Names(table);
+    for (const auto& row : table) {
+        if (row[kPidColumn].empty()) continue;
+        EXPECT_TRUE(row[kTypeColumn] == kAppsHeader || row[kTypeColumn] == kBackgroundHeader ||
+                    row[kTypeColumn] == kWindowsHeader)
+            << Narrow(row[kNameColumn]) << ": " << Narrow(row[kTypeColumn]);
+    }
+    HWND window = WaitForTopLevelWindow(app.Pid(), L"vhelper 1");
+    ASSERT_NE(window, nullptr);
+    ShowWindowAsync(window, SW_HIDE);
+    EXPECT_TRUE(WaitForGroup(app.Pid(), kBackgroundHeader, kBackgroundHeader, table))
+        << "a hidden app does not read " << Narrow(kBackgroundHeader);
+    ShowWindowAsync(window, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(WaitForGroup(app.Pid(), kAppsHeader, kAppsHeader, table))
+        << "a shown app does not read " << Narrow(kAppsHeader);
+    EXPECT_TRUE(RowsUnderTheirHeaders(table)) << Names(table);
+}
+
+// The counts in the group headers are the rows under them, also after rows moved between the
+// groups and after a process ended.
+TEST_F(ProcessesTab, GroupHeaderCountsFollowRowsThatMoveAndEnd) {
+    Process helper, other;
+    ASSERT_TRUE(StartHelper(helper, {L"--hidden-window", L"--exit-after", kHelperLifetime}));
+    ASSERT_TRUE(StartHelper(other, {L"--windows", L"1", L"--exit-after", kHelperLifetime}));
+    Table table;
+    ASSERT_TRUE(WaitForGroup(helper.Pid(), kBackgroundHeader, kBackgroundHeader, table)) << Names(table);
+    ASSERT_TRUE(WaitForGroup(other.Pid(), kAppsHeader, kAppsHeader, table)) << Names(table);
+    std::string mismatch;
+    const auto countsAgree = [&] {
+        table = StableRead();
+        mismatch = HeaderCountMismatches(table);
+        return mismatch.empty();
+    };
+    EXPECT_TRUE(WaitFor(countsAgree, Millis(10000), Millis(300))) << mismatch;
+
+    HWND hidden = WaitForTopLevelWindow(helper.Pid(), L"vhelper hidden");
+    ASSERT_NE(hidden, nullptr);
+    ShowWindowAsync(hidden, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(WaitForGroup(helper.Pid(), kAppsHeader, kAppsHeader, table));
+    EXPECT_TRUE(WaitFor(countsAgree, Millis(10000), Millis(300))) << "after a move to the apps: " << mismatch;
+    HWND shown = WaitForTopLevelWindow(other.Pid(), L"vhelper 1");
+    ASSERT_NE(shown, nullptr);
+    ShowWindowAsync(shown, SW_HIDE);
+    ASSERT_TRUE(WaitForGroup(other.Pid(), kBackgroundHeader, kBackgroundHeader, table));
+    EXPECT_TRUE(WaitFor(countsAgree, Millis(10000), Millis(300))) << "after a move to the background: " << mismatch;
+
+    // Each ends in the group it moved to: its header loses it, not the one it was listed under.
+    helper.Kill();
+    other.Kill();
+    EXPECT_TRUE(WaitFor([&] { return RowsOf(ReadList(list_), helper.Pid()).empty() &&
+                                     RowsOf(ReadList(list_), other.Pid()).empty(); }));
+    EXPECT_TRUE(WaitFor(countsAgree, Millis(10000), Millis(300))) << "after both ended: " << mismatch;
+    SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"processes_group_counts.png"));
+}
+
+// A right-click on an app row opens its menu with "展开" as the default item, drawn in bold.
+TEST_F(ProcessesTab, RowMenuShowsExpandAsItsBoldDefault) {
+    Process app;
+    ASSERT_TRUE(StartHelper(app, {L"--windows", L"2", L"--exit-after", kHelperLifetime}));
+    Table table;
+    ASSERT_TRUE(WaitForGroup(app.Pid(), kAppsHeader, kAppsHeader, table));
+    PauseUpdates();
+    table = StableRead();
+    const int row = RowsOf(table, app.Pid()).at(0);
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
+    SetForegroundWindow(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    const std::optional<POINT> at = RowScreenPoint(list_, row);
+    ASSERT_TRUE(at);
+    HWND popup = RightClickForMenu(veyra_.Pid(), *at);
+    ASSERT_TRUE(popup) << "no row menu";
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    std::string detail;
+    const bool bold = WaitFor([&] { return MenuLineIsBold(popup, 0, L"展开", &detail); }, Millis(3000));
+    SaveScreenRectPng(WindowRect(popup), JoinPath(OutputDir(CurrentTestName()), L"processes_row_menu.png"));
+    EXPECT_TRUE(bold) << "the default item is not bold: " << detail;
+    ASSERT_TRUE(RealKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));
 }
 
 TEST_F(ProcessesTab, AppWithThreeWindowsExpandsIntoThreeWindowRows) {
@@ -251,7 +356,7 @@ TEST_F(ProcessesTab, SortingByCpuRemovesTheGroupHeadersAndNameRestoresThem) {
     ASSERT_TRUE(StartHelper(app, {L"--windows", L"1", L"--exit-after", kHelperLifetime}));
     ASSERT_TRUE(StartHelper(background, {L"--exit-after", kHelperLifetime}));
     Table table;
-    ASSERT_TRUE(WaitForGroup(app.Pid(), kAppsHeader, L"App", table));
+    ASSERT_TRUE(WaitForGroup(app.Pid(), kAppsHeader, kAppsHeader, table));
     ASSERT_TRUE(WaitForGroup(background.Pid(), kBackgroundHeader, kBackgroundHeader, table));
     PauseUpdates();
     const auto grouped = [](const Table& t) { return HeaderCount(t) == 3 && RowsUnderTheirHeaders(t); };
@@ -319,7 +424,7 @@ TEST_F(ProcessesTab, EndTaskAsksAndEndsTheHelper) {
     Process helper;
     ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1", L"--exit-after", kHelperLifetime}));
     Table table;
-    ASSERT_TRUE(WaitForGroup(helper.Pid(), kAppsHeader, L"App", table));
+    ASSERT_TRUE(WaitForGroup(helper.Pid(), kAppsHeader, kAppsHeader, table));
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<int> rows = RowsOf(ReadList(list_), helper.Pid());
         if (rows.empty() || !SelectRow(list_, rows[0])) return false;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -269,6 +271,85 @@ TEST_F(TrayTest, IconBarsFollowLoadAndColourAndHoldStillWhilePaused) {
     ASSERT_TRUE(WriteFileBytes(veyra_.SettingsPath(), SettingsFileBytes(record)));
     ASSERT_TRUE(PostMessageW(main, kMsgReloadColors, 0, 0));
     EXPECT_TRUE(WaitFor([&] { return ReadIcon(*icon, ScreenRgb(kFirst)).barPixels > 0; }));
+}
+
+// The texts of the tools of the shell's tooltips: what each shows when the pointer rests on
+// its tool (Wine's taskbar keeps one tool per notification icon), read in the shell's process.
+std::vector<std::wstring> ShellTipTexts(HWND* visibleTip) {
+    std::vector<std::wstring> texts;
+    HWND taskbar = Taskbar();
+    if (!taskbar) return texts;
+    const DWORD shell = WindowPid(taskbar);
+    constexpr size_t kChars = 256;
+    for (HWND w : TopLevelWindows(shell, false)) {
+        if (ClassName(w) != L"tooltips_class32") continue;
+        if (visibleTip && IsVisible(w)) *visibleTip = w;
+        LRESULT count = 0;
+        if (!SendWithTimeout(w, TTM_GETTOOLCOUNT, 0, 0, &count)) continue;
+        RemoteBuffer remote(shell, sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t));
+        if (!remote.Valid()) continue;
+        auto* text = static_cast<wchar_t*>(remote.Address(sizeof(TTTOOLINFOW)));
+        for (LRESULT i = 0; i < count; ++i) {
+            TTTOOLINFOW info{};
+            info.cbSize = sizeof info;
+            const wchar_t none[1] = {};
+            LRESULT ok = 0;
+            if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, none, sizeof none) ||
+                !SendWithTimeout(w, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote.Address()), &ok) ||
+                !ok || !remote.Read(0, &info, sizeof info))
+                continue;
+            info.lpszText = text;
+            if (!remote.Write(0, &info, sizeof info) ||
+                !SendWithTimeout(w, TTM_GETTEXTW, kChars, reinterpret_cast<LPARAM>(remote.Address())))
+                continue;
+            texts.push_back(remote.ReadString(text, kChars));
+        }
+    }
+    return texts;
+}
+
+// The tip follows the machine's load on every tick, also while the icon's picture stays the
+// same: here the bars are white on the white square, so the picture never changes, as on an
+// idle machine where every bar is one pixel high.
+TEST_F(TrayTest, TipShowsTheUsageFiguresWhileThePictureStaysTheSame) {
+    veyra::SettingsRecord record = Defaults();
+    record.graphColors[0].border = RGB(255, 255, 255);
+    HWND main = Start(record);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(SendCommand(main, kCmdSpeedHigh));
+    const std::optional<RECT> icon = WaitForTrayIcon();
+    ASSERT_TRUE(icon);
+    const POINT centre = Centre(*icon);
+    // "Quelt Task Manager\nCPU Usage: 12.34%  \nMemory Usage:56.78%"
+    const std::wregex usage(LR"(Quelt Task Manager\nCPU Usage: [0-9]+\.[0-9]{2}%  \nMemory Usage:[0-9]+\.[0-9]{2}%)");
+    std::wstring seen;
+    HWND tipWindow = nullptr;
+    // The pointer rests on the icon, as a user's would to read the tip.
+    ASSERT_TRUE(RealMove(centre));
+    const bool shown = WaitFor(
+        [&] {
+            for (const std::wstring& text : ShellTipTexts(&tipWindow)) {
+                seen = text;
+                if (std::regex_match(text, usage)) return true;
+            }
+            return false;
+        },
+        Millis(15000), Millis(300));
+    EXPECT_TRUE(shown) << "the tip reads \"" << Narrow(seen) << "\"";
+    // Each tick brings the figures of its sample: the tip does not stay as it first read.
+    const std::wstring first = seen;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const std::wstring& text : ShellTipTexts(nullptr))
+            if (std::regex_match(text, usage) && text != first) return true;
+        return false;
+    }, Millis(15000), Millis(300))) << "the tip stayed \"" << Narrow(first) << "\"";
+    // What the shell shows of it, once the tip is up.
+    WaitFor([&] {
+        ShellTipTexts(&tipWindow);
+        return tipWindow != nullptr;
+    }, Millis(3000));
+    if (tipWindow) SaveScreenRectPng(WindowRect(tipWindow), JoinPath(OutputDir(CurrentTestName()), L"tray_tip.png"));
+    RealMove({40, 40});
 }
 
 TEST_F(TrayTest, MenuRestoresAndTogglesAlwaysOnTop) {

@@ -159,6 +159,40 @@ TEST_F(UsersTabTest, ListsTheSessionsOfTheSessionApiOrItsOwnSessionWhereNoneIsEn
               (std::vector<std::wstring>{L"用户", L"ID", L"会话", L"客户端名", L"状态", L"CPU", L"内存", L"磁盘", L"网络"}));
 }
 
+// A right-click on a session row opens its menu with "展开" as the bold default item; once the
+// session is expanded the same item reads "收起", still bold.
+TEST_F(UsersTabTest, SessionMenuShowsExpandOrCollapseAsItsBoldDefault) {
+    ASSERT_TRUE(Start());
+    for (const std::wstring text : {L"展开", L"收起"}) {
+        SetForegroundWindow(main_);
+        ASSERT_TRUE(WaitUntilIdle(main_));
+        // The window's picture settles first (saving it waits for that), so that nothing of
+        // its first paint is still on its way when the menu opens over it.
+        SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"users_before_menu.png"));
+        std::optional<POINT> at = RowScreenPoint(list_, 0);
+        ASSERT_TRUE(at);
+        // The second click lands elsewhere on the row: two at one spot in quick succession
+        // would make a double-click.
+        if (text != L"展开") at->x += 3 * GetSystemMetrics(SM_CXDOUBLECLK);
+        HWND popup = RightClickForMenu(veyra_.Pid(), *at);
+        ASSERT_TRUE(popup) << "no row menu for " << Narrow(text);
+        ASSERT_TRUE(WaitUntilIdle(main_));
+        std::string detail;
+        const bool bold = WaitFor([&] { return MenuLineIsBold(popup, 0, text, &detail); }, Millis(3000));
+        SaveScreenRectPng(WindowRect(popup), JoinPath(OutputDir(CurrentTestName()),
+                                                      text == L"展开" ? L"users_menu_expand.png" : L"users_menu_collapse.png"));
+        EXPECT_TRUE(bold) << Narrow(text) << " is not bold: " << detail;
+        if (text == L"展开") {
+            // The first item expands the session.
+            ASSERT_TRUE(RealKeys({VK_DOWN, VK_RETURN}));
+            ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) > 1; })) << "the session did not expand";
+        } else {
+            ASSERT_TRUE(RealKeys({VK_ESCAPE}));
+        }
+        EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));
+    }
+}
+
 TEST_F(UsersTabTest, ExpandsASessionIntoItsUsersProcessesAndFollowsThemUntilCollapsed) {
     Process helper;
     ASSERT_TRUE(StartHelper(helper, {L"--exit-after", kHelperLifetime}));

@@ -111,5 +111,19 @@ TEST(MainLayout, ModeSwitchKeepsTopLeft) {
     EXPECT_EQ(KeepTopLeft({-20, -5, 0, 0}, {10, 10, 500, 525}), (Rect32{-20, -5, 470, 510}));
 }
 
+// A compact row's name stops a gap before its status, and takes the whole row without one.
+TEST(CompactNameRight, EndsBeforeTheStatus) {
+    struct Case {
+        const char* what;
+        int left, right, statusWidth, expected;
+    };
+    const Case cases[] = {
+        {"no status: the whole width", 34, 240, 0, 240},
+        {"a status takes its width and the gap", 34, 240, 90, 240 - 90 - kCompactStatusGap},
+        {"a status wider than the row leaves no room for the name", 34, 120, 200, 34},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompactNameRight(c.left, c.right, c.statusWidth), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace veyra

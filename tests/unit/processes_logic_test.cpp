@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <vector>
 
 namespace veyra {
 namespace {
@@ -206,6 +207,47 @@ TEST(Reclassify, FollowsTheWindows) {
         EXPECT_EQ(r.reexpand, c.reexpand) << c.what;
         EXPECT_EQ(r.typeChanged, c.typeChanged) << c.what;
     }
+}
+
+// ---- group headers -----------------------------------------------------------------
+
+// A header counts the rows listed under it now: rows that moved count in their new group,
+// window rows of an expanded app and the headers count for none.
+TEST(GroupCounts, AreTheRowsListedInEachGroup) {
+    struct Case {
+        const char* what;
+        std::vector<RowClass> rows;
+        GroupCounts expected;
+    };
+    const RowClass appsHeader{kCatAppsHeader, kRowHeader, 0}, backgroundHeader{kCatBackgroundHeader, kRowHeader, 0},
+        windowsHeader{kCatWindowsHeader, kRowHeader, 0};
+    const Case cases[] = {
+        {"empty list", {}, {0, 0, 0}},
+        {"headers alone", {appsHeader, backgroundHeader, windowsHeader}, {0, 0, 0}},
+        {"one of each",
+         {appsHeader, {kCatApp, kRowCollapsed, 1}, backgroundHeader, {kCatBackground, kRowPlain, 0}, windowsHeader,
+          {kCatWindows, kRowPlain, 0}},
+         {1, 1, 1}},
+        {"an expanded app with its two window rows is one app",
+         {appsHeader, {kCatApp, kRowExpanded, 2}, {kCatApp, kRowWindow, 0}, {kCatApp, kRowWindow, 0}},
+         {1, 0, 0}},
+        {"a background process that showed a window counts as an app",
+         {appsHeader, {kCatApp, kRowCollapsed, 1}, {kCatApp, kRowCollapsed, 1}, backgroundHeader,
+          {kCatBackground, kRowPlain, 0}},
+         {2, 1, 0}},
+        {"ungrouped: no headers, the rows still count", {{kCatBackground, kRowPlain, 0}, {kCatApp, kRowCollapsed, 1}},
+         {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const GroupCounts counts = CountGroupRows(c.rows);
+        EXPECT_EQ(counts.apps, c.expected.apps) << c.what;
+        EXPECT_EQ(counts.background, c.expected.background) << c.what;
+        EXPECT_EQ(counts.windows, c.expected.windows) << c.what;
+    }
+    const GroupCounts counts{3, 5, 7};
+    EXPECT_EQ(HeaderCount(counts, kCatAppsHeader), 3);
+    EXPECT_EQ(HeaderCount(counts, kCatBackgroundHeader), 5);
+    EXPECT_EQ(HeaderCount(counts, kCatWindowsHeader), 7);
 }
 
 // ---- sorting ---------------------------------------------------------------------

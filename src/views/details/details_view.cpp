@@ -322,6 +322,7 @@ void CDetailsView::RecomputeInView() {
     RECT client;
     ::GetClientRect(list_.hwnd(), &client);
     HWND header = list_.Header();
+    bool uncovered = false;
     for (int i = 0; i < veyra::kDetailColumnCount; ++i) {
         veyra::DetailColumnSetting& c = app.settings.detailColumns[i];
         // The live width decides; the stored one changes only when saving.
@@ -337,9 +338,15 @@ void CDetailsView::RecomputeInView() {
         item.top = 0;
         item.bottom = 20;
         RECT overlap;
+        const uint8_t was = c.shown;
         c.shown = ::IntersectRect(&overlap, &item, &client) ? 1 : 0;
+        // A column that came into view may have been painted blank while it was
+        // out of it, and its cells need not change to be drawn: paint them now.
+        // (Some scrolls, LVM_SCROLL among them, tell the list's parent nothing.)
+        if (c.shown && !was) uncovered = true;
     }
     app.settings.detailColumns[list_.sortColumn].shown = 1;
+    if (uncovered) ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
 }
 
 void CDetailsView::PeriodicUpdate() {

@@ -45,6 +45,8 @@ bool CQueltListCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
             drawEveryColumn = false;
             return true;
         case WM_HSCROLL:
+        case LVM_SCROLL:
+            // Both move the columns sideways; only the first is a scroll bar's.
             result = Default(msg, wp, lp);
             if (onViewMoved) onViewMoved();
             ::InvalidateRect(hwnd_, nullptr, FALSE);
@@ -164,8 +166,9 @@ void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
         Header_GetItem(hdr, col, &item);
         const UINT align = (item.fmt & HDF_RIGHT) ? DT_RIGHT : DT_LEFT;
         RECT text{cell.left + 6, cell.top, cell.right - 6, cell.bottom};
+        // Cells hold data (names, paths, command lines): an "&" is a character here.
         const std::wstring s = ItemText(row, col);
         ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,
-                    DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | align);
+                    DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | align);
     }
 }

@@ -167,6 +167,31 @@ Reclassification Reclassify(const RowClass& current, const WindowCounts& counts)
     return r;
 }
 
+// ---- group headers -----------------------------------------------------------
+
+GroupCounts CountGroupRows(const std::vector<RowClass>& rows) {
+    GroupCounts counts;
+    for (const RowClass& row : rows) {
+        if (row.rowKind == kRowHeader || row.rowKind == kRowWindow) continue;
+        switch (row.category) {
+            case kCatApp: ++counts.apps; break;
+            case kCatBackground: ++counts.background; break;
+            case kCatWindows: ++counts.windows; break;
+            default: break;
+        }
+    }
+    return counts;
+}
+
+int HeaderCount(const GroupCounts& counts, RowCategory headerCategory) {
+    switch (headerCategory) {
+        case kCatAppsHeader: return counts.apps;
+        case kCatBackgroundHeader: return counts.background;
+        case kCatWindowsHeader: return counts.windows;
+        default: return 0;
+    }
+}
+
 // ---- sorting -----------------------------------------------------------------
 
 namespace {

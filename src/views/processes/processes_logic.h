@@ -143,6 +143,21 @@ struct Reclassification {
 };
 Reclassification Reclassify(const RowClass& current, const WindowCounts& counts);
 
+// ---- group headers -----------------------------------------------------------
+
+// What a group header counts: the process rows listed in its group, by the group each row
+// is in now (a row moves when its windows change). Window rows under an expanded app and the
+// headers themselves count for none.
+struct GroupCounts {
+    int apps = 0;
+    int background = 0;
+    int windows = 0;
+    friend bool operator==(const GroupCounts&, const GroupCounts&) = default;
+};
+GroupCounts CountGroupRows(const std::vector<RowClass>& rows);
+// A header's count, for the header's category.
+int HeaderCount(const GroupCounts& counts, RowCategory headerCategory);
+
 // ---- sorting -----------------------------------------------------------------
 
 // What the comparison needs of one row, read before the sort.

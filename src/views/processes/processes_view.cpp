@@ -2,13 +2,13 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
-#include "controls/confirm_box.h"
 #include "framework/resources.h"
 #include "framework/slow_log.h"
 #include "framework/worker.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
 #include "views/details/process_control.h"
+#include "views/process_rows.h"
 
 #include <psapi.h>
 
@@ -28,10 +28,7 @@ constexpr int kStripHeight = 50;
 constexpr int kButtonGap = 13;
 constexpr int kMinHeightForHeader = 110;
 constexpr int kTitleChars = 260;
-constexpr int kTabDetails = 3;
 
-const wchar_t kTypeApp[] = L"App";
-const wchar_t kTypeBackground[] = L"Background Process";
 const wchar_t kNotResponding[] = L"Not Responding";
 
 std::vector<TopWindow> ReadTopWindows() {
@@ -147,14 +144,9 @@ CProcessesView::~CProcessesView() = default;
 void CProcessesView::Initialize() {
     CVeyraApp& app = theApp();
     if (!list_.AttachTo(hwnd_, IDC_PROCESS_LIST)) return;
-    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-    LONG_PTR style = ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE);
+    process_rows::SetUpList(list_);
+    const LONG_PTR style = ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE);
     ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, style | LVS_SHAREIMAGELISTS);
-    if (!app.themeActive) {
-        const LONG_PTR ex = ::GetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE, ex & ~WS_EX_CLIENTEDGE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | WS_BORDER);
-    }
     list_.InsertColumns(app.settings.processColumns, IDS_PROC_COL_FIRST, kProcessColumnCount);
     serviceHostIcon_ = app.systemImageList ? ::ImageList_GetImageCount(app.systemImageList) - 1 : -1;
     list_.SetImageList(app.systemImageList);
@@ -180,8 +172,10 @@ void CProcessesView::Layout(int width, int height) {
     list_.UpdateColumnsInView();
 }
 
+// The Type cell names the row's group as its header does, in the one language of the
+// string table, however the row came to be in it.
 std::wstring CProcessesView::TypeText(uint8_t category) const {
-    if (category == kCatApp) return kTypeApp;
+    if (category == kCatApp) return fw::LoadStr(IDS_GROUP_APPS);
     return fw::LoadStr(category == kCatWindows ? IDS_GROUP_WINDOWS : IDS_GROUP_BACKGROUND);
 }
 
@@ -189,7 +183,6 @@ std::wstring CProcessesView::TypeText(uint8_t category) const {
 
 void CProcessesView::OnRebuild() {
     if (!detailsView_ || !list_.hwnd()) return;
-    appCount_ = backgroundCount_ = windowsCount_ = 0;
     std::vector<RecordRef> records;
     {
         std::lock_guard lock(detailsView_->table().Lock());
@@ -226,14 +219,7 @@ void CProcessesView::AddRow(const RecordRef& record, int position, bool bulk) {
     const int at = list_.InsertRow(position, std::move(row), data->displayName);
     if (at < 0) return;
 
-    if (data->category == kCatApp) {
-        data->rowKind = kRowCollapsed;
-        ++appCount_;
-    } else if (data->category == kCatWindows) {
-        ++windowsCount_;
-    } else {
-        ++backgroundCount_;
-    }
+    if (data->category == kCatApp) data->rowKind = kRowCollapsed;
     list_.SetCellText(at, kProcColType, TypeText(data->category));
     if (data->displayName.empty()) list_.SetCellText(at, kProcColName, record->name);
     list_.SetCellText(at, kProcColProcessName, record->name);
@@ -252,24 +238,63 @@ void CProcessesView::AddRow(const RecordRef& record, int position, bool bulk) {
     list_.SetCellText(at, kProcColNetwork, kNetworkZeroText);
 }
 
+// The counts come from the rows as they are listed now, never from a tally kept as rows come,
+// move and go: a tally by a row's first group loses track once a row moves.
+GroupCounts CProcessesView::CountRows() const {
+    std::vector<RowClass> rows;
+    const int count = list_.ItemCount();
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (const ProcessRow* row = list_.Row(i)) rows.push_back({row->category, row->rowKind, row->childCount});
+    return CountGroupRows(rows);
+}
+
+void CProcessesView::StoreCounts(const GroupCounts& counts) {
+    appCount_ = counts.apps;
+    backgroundCount_ = counts.background;
+    windowsCount_ = counts.windows;
+}
+
+std::wstring CProcessesView::HeaderText(uint8_t headerCategory) const {
+    const auto category = static_cast<RowCategory>(headerCategory);
+    const UINT name = category == kCatAppsHeader ? IDS_GROUP_APPS
+                      : category == kCatBackgroundHeader ? IDS_GROUP_BACKGROUND : IDS_GROUP_WINDOWS;
+    const GroupCounts counts{appCount_, backgroundCount_, windowsCount_};
+    return GroupHeaderText(category, fw::LoadStr(name), HeaderCount(counts, category));
+}
+
+// Which group a header row heads, from its text: its category follows the sort direction.
+uint8_t CProcessesView::HeaderCategoryOf(const std::wstring& text) const {
+    const auto startsWith = [&](UINT id) { return text.rfind(fw::LoadStr(id), 0) == 0; };
+    if (startsWith(IDS_GROUP_APPS)) return kCatAppsHeader;
+    if (startsWith(IDS_GROUP_BACKGROUND)) return kCatBackgroundHeader;
+    return kCatWindowsHeader;
+}
+
+void CProcessesView::UpdateGroupHeaders() {
+    if (!list_.hwnd()) return;
+    const GroupCounts counts = CountRows();
+    if (counts == GroupCounts{appCount_, backgroundCount_, windowsCount_}) return;
+    StoreCounts(counts);
+    const int count = list_.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (!IsHeader(row)) continue;
+        list_.SetCellText(i, kProcColName, HeaderText(HeaderCategoryOf(list_.ItemText(i, kProcColName))));
+    }
+}
+
 void CProcessesView::AddGroupHeaders() {
     // Any headers of an earlier grouping go first.
     for (int i = list_.ItemCount() - 1; i >= 0; --i)
         if (IsHeader(list_.Row(i))) list_.DeleteItem(i);
-    const struct {
-        uint8_t category;
-        UINT text;
-        int count;
-    } headers[] = {{kCatWindowsHeader, IDS_GROUP_WINDOWS, windowsCount_},
-                   {kCatBackgroundHeader, IDS_GROUP_BACKGROUND, backgroundCount_},
-                   {kCatAppsHeader, IDS_GROUP_APPS, appCount_}};
-    for (const auto& h : headers) {
+    StoreCounts(CountRows());
+    for (const uint8_t category : {kCatWindowsHeader, kCatBackgroundHeader, kCatAppsHeader}) {
         auto row = std::make_unique<ProcessRow>();
-        row->category = h.category;
+        row->category = category;
         row->rowKind = kRowHeader;
         row->rowIcon = -1;
-        list_.InsertRow(0, std::move(row),
-                        GroupHeaderText(static_cast<RowCategory>(h.category), fw::LoadStr(h.text), h.count));
+        list_.InsertRow(0, std::move(row), HeaderText(category));
     }
 }
 
@@ -277,6 +302,7 @@ void CProcessesView::OnProcessAdded(RecordRef record) {
     if (!list_.hwnd() || !detailsView_ || !record || record->pid == 0) return;
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     AddRow(record, 0, false);
+    UpdateGroupHeaders();
     if (!SortIsStatic()) SortRows();
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
@@ -299,13 +325,8 @@ void CProcessesView::ForgetProcess(CProcessRecord* record) {
     if (!list_.hwnd()) return;
     const int i = FirstRowOf(record);
     if (i < 0) return;
-    switch (list_.Row(i)->category) {
-        case kCatApp: --appCount_; break;
-        case kCatBackground: --backgroundCount_; break;
-        case kCatWindows: --windowsCount_; break;
-        default: break;
-    }
     list_.DeleteRowWithChildren(i);
+    UpdateGroupHeaders();
     UpdateEndTaskButton();
 }
 
@@ -474,6 +495,8 @@ void CProcessesView::PeriodicUpdate() {
     // follows the names, groups and window titles, which only change with
     // the windows or with the Name cells).
     const int sortBy = list_.sortColumn;
+    // Rows may have moved between the groups: the headers count them again.
+    if (changed) UpdateGroupHeaders();
     const bool sortTextChanged = sortBy >= 0 && sortBy < 32 && (list_.textsChanged & (1u << sortBy)) != 0;
     if (!SortIsStatic() && (changed || sortTextChanged)) SortRows();
     UpdateHeaderTotals();
@@ -542,7 +565,7 @@ void CProcessesView::Reclassify(int i, const std::vector<TopWindow>& windows) {
     row = list_.Row(i);
     if (r.typeChanged) {
         row->category = r.next.category;
-        list_.SetCellText(i, kProcColType, r.next.category == kCatApp ? kTypeApp : kTypeBackground);
+        list_.SetCellText(i, kProcColType, TypeText(r.next.category));
     }
     row->childCount = r.next.childCount;
     if (r.reexpand) {
@@ -560,34 +583,7 @@ void CProcessesView::Reclassify(int i, const std::vector<TopWindow>& windows) {
 }
 
 void CProcessesView::UpdateHeaderTotals() {
-    CVeyraApp& app = theApp();
-    const SystemLoadSummary& load = app.systemLoad;
-    const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
-                             load.networkLoadPercent.load()};
-    HWND header = list_.header.hwnd();
-    for (int c = kProcColCpu; c <= kProcColNetwork; ++c) {
-        ColumnSetting& column = app.settings.processColumns[c];
-        if (!column.inView) continue;
-        const double value = values[c - kProcColCpu];
-        const std::wstring text = HeaderTotalText(c, value);
-        const std::u16string text16(text.begin(), text.end());
-        const std::u16string old(column.headerText,
-                                 std::find(std::begin(column.headerText), std::end(column.headerText), u'\0'));
-        const float percent = static_cast<float>(value);
-        if (text16 == old && percent == column.headerPercent) continue;
-        // What the band shows of a column is its total and whether it is red:
-        // only a column where either changed is drawn again.
-        const bool redrawn = text16 != old || (percent > CCoolheaderCtrl::kAlarmPercent) !=
-                                                  (column.headerPercent > CCoolheaderCtrl::kAlarmPercent);
-        std::fill(std::begin(column.headerText), std::end(column.headerText), u'\0');
-        std::copy(text16.begin(), text16.end(), column.headerText);
-        column.headerPercent = percent;
-        if (redrawn && header) {
-            RECT item{};
-            Header_GetItemRect(header, c, &item);
-            ::InvalidateRect(header, &item, TRUE);
-        }
-    }
+    process_rows::ShowHeaderTotals(list_, theApp().settings.processColumns, kProcColCpu, HeaderTotalText);
 }
 
 // ---- sorting ---------------------------------------------------------------------------
@@ -714,19 +710,7 @@ void CProcessesView::Expand(int row) {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 
-void CProcessesView::Collapse(int row) {
-    ProcessRow* parent = list_.Row(row);
-    if (!parent || parent->rowKind != kRowExpanded) return;
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
-    while (row + 1 < list_.ItemCount()) {
-        const ProcessRow* below = list_.Row(row + 1);
-        if (!below || below->rowKind != kRowWindow) break;
-        list_.DeleteItem(row + 1);
-    }
-    parent->rowKind = kRowCollapsed;
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
-}
+void CProcessesView::Collapse(int row) { list_.Collapse(row); }
 
 // Expanding may sort, so rows move: look for the next candidate afresh each time. A row is
 // tried once, also when it cannot change (a row without a process), so this ends.
@@ -787,13 +771,10 @@ void CProcessesView::OnRowMenu(int row) {
     HMENU popup = ::GetSubMenu(menu.get(), windowRow ? POPUP_CONTEXT_WINDOW_ROW : POPUP_CONTEXT_PROCESSES);
     if (!popup) return;
     if (!windowRow) {
-        ::SetMenuDefaultItem(popup, ID_PROCESSES_EXPAND, FALSE);
-        if (data->rowKind == kRowPlain) {
+        if (data->rowKind == kRowPlain)
             ::DeleteMenu(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND);
-        } else {
-            const std::wstring text = fw::LoadStr(data->rowKind == kRowCollapsed ? IDS_EXPAND : IDS_COLLAPSE);
-            ::ModifyMenuW(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND | MF_STRING, ID_PROCESSES_EXPAND, text.c_str());
-        }
+        else
+            process_rows::SetExpandItem(popup, ID_PROCESSES_EXPAND, data->rowKind != kRowCollapsed);
         ::CheckMenuRadioItem(popup, ID_PROCESSES_MEMORY_PERCENT, ID_PROCESSES_MEMORY_VALUES,
                              theApp().settings.memoryAsPercent ? ID_PROCESSES_MEMORY_PERCENT : ID_PROCESSES_MEMORY_VALUES,
                              MF_BYCOMMAND);
@@ -818,31 +799,7 @@ void CProcessesView::OnHeaderMenu() {
 void CProcessesView::EndTask(int row) {
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
     if (!data || !data->process || data->rowKind == kRowWindow) return;
-    const RecordRef record = data->process;
-    HWND main = theApp().mainWindow;
-    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), record->name);
-    const int answer = ConfirmBox(main ? main : hwnd_, fw::LoadStr(IDS_END_PROCESS_MESSAGE), fw::WindowText(main),
-                                  MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
-    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
-}
-
-void CProcessesView::GoToDetails(const CProcessRecord& record) {
-    if (!detailsView_) return;
-    CQueltListCtrl& details = detailsView_->list();
-    const int count = details.ItemCount();
-    for (int i = 0; i < count; ++i) {
-        const auto* r = reinterpret_cast<const CProcessRecord*>(details.ItemData(i));
-        if (!r || r->pid != record.pid) continue;
-        ListView_SetItemState(details.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_SetItemState(details.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(details.hwnd(), i, FALSE);
-        break;
-    }
-    HWND tab = theApp().tabControl;
-    if (!tab) return;
-    TabCtrl_SetCurSel(tab, kTabDetails);
-    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+    process_rows::EndProcessAfterAsking(hwnd_, data->process, data->process->name);
 }
 
 void CProcessesView::OnCommand(UINT id) {
@@ -874,7 +831,7 @@ void CProcessesView::OnCommand(UINT id) {
             EndTask(row);
             break;
         case ID_PROCESSES_GO_TO_DETAILS:
-            GoToDetails(*record);
+            process_rows::GoToDetails(detailsView_, record->pid);
             break;
         case ID_PROCESSES_OPEN_LOCATION:
             OpenFileLocation(processInfo_.GetImagePath(record->handle));

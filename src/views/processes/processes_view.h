@@ -68,6 +68,12 @@ private:
     void OnRebuild();
     void AddRow(const RecordRef& record, int position, bool bulk);
     void AddGroupHeaders();
+    veyra::GroupCounts CountRows() const;
+    void StoreCounts(const veyra::GroupCounts& counts);
+    std::wstring HeaderText(uint8_t headerCategory) const;
+    uint8_t HeaderCategoryOf(const std::wstring& text) const;
+    // Rewrites the group headers' counts when the rows under them changed.
+    void UpdateGroupHeaders();
     void StartFactsWorker(FactsUse use);
     void OnFacts(FactsUse use, std::unique_ptr<std::vector<ProcessFacts>> facts);
     void StartRefresh() { StartFactsWorker(FactsUse::kRefresh); }
@@ -95,7 +101,6 @@ private:
     void OnHeaderMenu();
     void OnCommand(UINT id);
     void EndTask(int row);
-    void GoToDetails(const CProcessRecord& record);
     void UpdateEndTaskButton();
 
     CCoolListCtrl list_;

@@ -2,11 +2,11 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
-#include "controls/confirm_box.h"
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
 #include "views/details/process_control.h"
+#include "views/process_rows.h"
 #include "views/users/user_sessions.h"
 #include "views/users/users_logic.h"
 
@@ -26,7 +26,6 @@ constexpr int kButtonRight = 109;
 constexpr int kButtonFromBottom = 36;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 24;
-constexpr int kTabDetails = 3;
 constexpr uint8_t kUserCategory = 1;
 
 bool RunningUnderWine() {
@@ -71,12 +70,7 @@ CUsersView::~CUsersView() = default;
 void CUsersView::Initialize() {
     CVeyraApp& app = theApp();
     if (!list_.AttachTo(hwnd_, IDC_USER_LIST)) return;
-    list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-    if (!app.themeActive) {
-        const LONG_PTR ex = ::GetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_EXSTYLE, ex & ~WS_EX_CLIENTEDGE);
-        ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE) | WS_BORDER);
-    }
+    process_rows::SetUpList(list_);
     ColumnSetting* columns = app.settings.userColumns;
     list_.InsertColumns(columns, IDS_USER_COL_FIRST, kUserColumnCount);
     // Process rows show their figures too, not only their name.
@@ -264,19 +258,7 @@ void CUsersView::Expand(int row) {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 
-void CUsersView::Collapse(int row) {
-    ProcessRow* session = list_.Row(row);
-    if (!session || session->rowKind != kUserRowExpanded) return;
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
-    while (row + 1 < list_.ItemCount()) {
-        const ProcessRow* below = list_.Row(row + 1);
-        if (!below || below->rowKind != kUserRowProcess) break;
-        list_.DeleteItem(row + 1);
-    }
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
-    session->rowKind = kUserRowCollapsed;
-    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
-}
+void CUsersView::Collapse(int row) { list_.Collapse(row); }
 
 void CUsersView::ExpandAll(bool expand) {
     if (!list_.hwnd()) return;
@@ -403,22 +385,7 @@ void CUsersView::UpdateRow(int i, const RECT& client, double interval, const Pro
 }
 
 void CUsersView::UpdateHeaderTotals() {
-    CVeyraApp& app = theApp();
-    const SystemLoadSummary& load = app.systemLoad;
-    const double values[] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(), load.diskLoadPercent.load(),
-                             load.networkLoadPercent.load()};
-    bool written = false;
-    for (int c = kUserColCpu; c <= kUserColNetwork; ++c) {
-        ColumnSetting& column = app.settings.userColumns[c];
-        if (!column.inView) continue;
-        const double value = values[c - kUserColCpu];
-        const std::wstring text = UserHeaderTotalText(c, value);
-        std::fill(std::begin(column.headerText), std::end(column.headerText), u'\0');
-        std::copy(text.begin(), text.end(), column.headerText);
-        column.headerPercent = static_cast<float>(value);
-        written = true;
-    }
-    if (written) ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
+    process_rows::ShowHeaderTotals(list_, theApp().settings.userColumns, kUserColCpu, UserHeaderTotalText);
 }
 
 // ---- menus and commands -----------------------------------------------------------------
@@ -439,11 +406,9 @@ void CUsersView::OnRowMenu(int row) {
 
 void CUsersView::OnInitMenuPopup(HMENU menu) {
     if (::GetMenuState(menu, ID_USERS_EXPAND, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
-    ::SetMenuDefaultItem(menu, ID_USERS_EXPAND, FALSE);
     const int row = list_.SelectedItem();
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
-    const std::wstring text = fw::LoadStr(data && data->rowKind != kUserRowCollapsed ? IDS_COLLAPSE : IDS_EXPAND);
-    ::ModifyMenuW(menu, ID_USERS_EXPAND, MF_BYCOMMAND | MF_STRING, ID_USERS_EXPAND, text.c_str());
+    process_rows::SetExpandItem(menu, ID_USERS_EXPAND, data && data->rowKind != kUserRowCollapsed);
 }
 
 void CUsersView::OnHeaderMenu() {
@@ -474,36 +439,12 @@ void CUsersView::Disconnect(int row) {
 void CUsersView::EndTask(int row) {
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
     if (!data || data->rowKind != kUserRowProcess || !data->process) return;
-    const RecordRef record = data->process;
     std::wstring name;
     {
         std::lock_guard lock(detailsView_->table().Lock());
-        name = record->name;
+        name = data->process->name;
     }
-    HWND main = theApp().mainWindow;
-    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), name);
-    const int answer = ConfirmBox(main ? main : hwnd_, fw::LoadStr(IDS_END_PROCESS_MESSAGE), fw::WindowText(main),
-                                  MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
-    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
-}
-
-void CUsersView::GoToDetails(const CProcessRecord& record) {
-    if (!detailsView_) return;
-    CQueltListCtrl& details = detailsView_->list();
-    const int count = details.ItemCount();
-    for (int i = 0; i < count; ++i) {
-        const auto* r = reinterpret_cast<const CProcessRecord*>(details.ItemData(i));
-        if (!r || r->pid != record.pid) continue;
-        ListView_SetItemState(details.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(details.hwnd(), i, FALSE);
-        ListView_SetItemState(details.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        break;
-    }
-    HWND tab = theApp().tabControl;
-    if (!tab) return;
-    TabCtrl_SetCurSel(tab, kTabDetails);
-    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+    process_rows::EndProcessAfterAsking(hwnd_, data->process, name);
 }
 
 void CUsersView::OnCommand(UINT id) {
@@ -544,7 +485,7 @@ void CUsersView::OnCommand(UINT id) {
             EndTask(row);
             break;
         case ID_PROCESSES_GO_TO_DETAILS:
-            GoToDetails(*record);
+            process_rows::GoToDetails(detailsView_, record->pid);
             break;
         case ID_PROCESSES_OPEN_LOCATION:
             OpenFileLocation(processInfo_.GetImagePath(record->handle));

@@ -62,7 +62,6 @@ private:
     void OnCommand(UINT id);
     void Disconnect(int row);
     void EndTask(int row);
-    void GoToDetails(const CProcessRecord& record);
 
     CCoolListCtrl list_;
     CProcessInfo processInfo_;
