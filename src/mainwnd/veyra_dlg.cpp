@@ -13,6 +13,7 @@
 #include "app/shell_actions.h"
 #include "resource.h"
 #include "views/details/details_view.h"
+#include "views/details/process_control.h"
 #include "views/performance/mini_perf_dlg.h"
 #include "views/performance/performance_view.h"
 #include "views/processes/processes_view.h"
@@ -929,7 +930,9 @@ void CVeyraDlg::OnTaskListCommand(UINT id) {
             break;
         }
         case ID_TASKLIST_END_TASK:
-            if (record->handle) ::TerminateProcess(record->handle, 4);
+            // The window thread writes the name, so it reads it without the lock.
+            if (veyra::EndRecordProcess(*record) == veyra::EndOutcome::kRefused)
+                veyra::ShowEndRefused(hwnd_, {record->name});
             break;
         case ID_TASKLIST_OPEN_LOCATION:
             veyra::OpenFileLocation(info.GetImagePath(record->handle));

@@ -1,5 +1,6 @@
 #include "procinfo/process_sampler.h"
 
+#include "framework/access_gate.h"
 #include "app/veyra_app.h"
 #include "framework/com.h"
 #include "framework/window.h"
@@ -15,8 +16,12 @@
 
 namespace {
 
-constexpr DWORD kRecordAccess = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE |
-                                SYNCHRONIZE;  // SYNCHRONIZE: to tell an ended process from a reused id
+// Only what the system grants for nearly every process: a handle that also
+// asked for PROCESS_TERMINATE would be refused whole for the processes of
+// services and other users without administrator rights. Ending a process
+// asks for that right when the user ends it. SYNCHRONIZE tells an ended
+// process from a reused id.
+constexpr DWORD kRecordAccess = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
 constexpr DWORD kPassIntervalMs = 1000;
 // The least pause between two passes, so a machine too busy to finish a pass
 // within the interval still gets the processor back between passes.
@@ -69,6 +74,8 @@ bool ProcessSampler::ReadProcessList(std::vector<veyra::ListedProcess>& out,
 
 namespace {
 
+// Only where the process list did not say: asking the process needs rights
+// over it, and a refusal would make any elevated program a Windows process.
 uint32_t SessionOf(uint32_t pid) {
     DWORD session = 0;
     if (pid == 0 || !::ProcessIdToSessionId(pid, &session)) return 0;
@@ -131,13 +138,14 @@ ProcessSampler::~ProcessSampler() {
     ::SetEvent(state_->stopEvent.get());
 }
 
-RecordRef ProcessSampler::NewRecord(uint32_t pid, const std::wstring& exeName) {
+RecordRef ProcessSampler::NewRecord(uint32_t pid, const std::wstring& exeName,
+                                    std::optional<uint32_t> sessionId) {
     RecordRef r = RecordRef::Adopt(CProcessRecord::Create());
-    r->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
+    r->handle = fw::OpenProcessWith(kRecordAccess, pid);
     r->name = pid == 4 ? L"System" : exeName;
     r->kind = 3;
     r->pid = pid;
-    r->sessionId = SessionOf(pid);
+    r->sessionId = sessionId ? *sessionId : SessionOf(pid);
     r->iconIndex = 0;
     return r;
 }
@@ -262,10 +270,11 @@ void ProcessSampler::RefreshAll(std::shared_ptr<State> state, bool firstTime) {
     ::PostMessageW(state->view, kMsgSamplerPassDone, firstTime ? 1 : 0, 0);
 }
 
-RecordRef ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName,
-                                     bool mayWait) {
+RecordRef ProcessSampler::AddProcess(State& state, const veyra::ListedProcess& listed, bool mayWait) {
+    const uint32_t pid = listed.pid;
+    const std::wstring& snapshotName = listed.imageName;
     RecordRef record = RecordRef::Adopt(CProcessRecord::Create());
-    record->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
+    record->handle = fw::OpenProcessWith(kRecordAccess, pid);
     const std::wstring path =
         record->handle ? state.info.GetImagePath(record->handle) : veyra::WmiProcessCaption(pid);
     record->name = CProcessInfo::GetFileName(path);
@@ -277,7 +286,7 @@ RecordRef ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstr
     // The icon comes with the facts; until then the row has none.
     record->iconIndex = -1;
     record->parentPid = veyra::QueryParentProcessId(record->handle);
-    record->sessionId = SessionOf(pid);
+    record->sessionId = listed.sessionId;
     record->kind = record->sessionId == 0 ? 5 : (IsApp(pid) ? 1 : 3);
     {
         std::lock_guard lock(state.table.Lock());
@@ -353,12 +362,12 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             }
             std::vector<uint32_t> pids;
             std::map<uint32_t, int64_t> listedTimes;
-            std::map<uint32_t, std::wstring> names;
+            std::map<uint32_t, veyra::ListedProcess> listedOf;
             pids.reserve(entries.size());
             for (veyra::ListedProcess& e : entries) {
                 pids.push_back(e.pid);
                 listedTimes.emplace(e.pid, e.created);
-                names.emplace(e.pid, std::move(e.imageName));
+                listedOf.emplace(e.pid, std::move(e));
             }
             // An id whose old process has ended belongs to a new process now.
             // The creation times tell without asking each process; only a
@@ -383,7 +392,9 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             for (uint32_t pid : changes.added) {
                 if (state->stopping) return;
                 int& passes = stillWaiting[pid] = waiting[pid] + 1;
-                if (RecordRef r = AddProcess(*state, pid, names[pid], passes < kMaxNamelessPasses)) {
+                veyra::ListedProcess& entry = listedOf[pid];
+                entry.pid = pid;
+                if (RecordRef r = AddProcess(*state, entry, passes < kMaxNamelessPasses)) {
                     recordOf[pid] = r.get();
                     listed.push_back(std::move(r));
                     stillWaiting.erase(pid);

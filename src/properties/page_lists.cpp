@@ -1,5 +1,6 @@
 #include "properties/page_lists.h"
 
+#include "framework/access_gate.h"
 #include "framework/resources.h"
 #include "framework/theme.h"
 #include "procinfo/process_info.h"
@@ -112,7 +113,7 @@ namespace veyra {
 std::vector<ModuleRow> ReadModules(uint32_t pid) {
     std::vector<ModuleRow> rows;
     fw::UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+        fw::OpenProcessWith(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, pid));
     if (!process) return rows;
     HMODULE modules[kMaxModules] = {};
     DWORD needed = 0;
@@ -151,7 +152,7 @@ std::optional<ProcessHandleTable> ReadHandleTable(uint32_t pid) {
 std::vector<NamedHandle> ReadNamedHandles(uint32_t pid) {
     std::vector<NamedHandle> out;
     fw::UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE, FALSE, pid));
+        fw::OpenProcessWith(PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE, pid));
     if (!process) return out;
     const auto table = ReadHandleTable(pid);
     if (!table) return out;

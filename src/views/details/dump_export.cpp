@@ -1,5 +1,6 @@
 #include "views/details/dump_export.h"
 
+#include "framework/access_gate.h"
 #include "app/veyra_app.h"
 #include "framework/handles.h"
 #include "views/details/details_view.h"
@@ -98,7 +99,7 @@ std::optional<std::wstring> AskSaveFileName(const std::wstring& proposed,
 
 DumpResult WriteDumpFile(uint32_t pid, const std::wstring& path, int dumpType) {
     fw::UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+        fw::OpenProcessWith(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, pid));
     if (!process) return DumpResult::kCannotOpenProcess;
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,

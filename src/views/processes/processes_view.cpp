@@ -442,7 +442,7 @@ void CProcessesView::PeriodicUpdate() {
         client = list_.UpdateColumnsInView();
     }
     std::optional<ProcessTimesMap> times;
-    if (ProcessTimesNeedSnapshot()) {
+    if (ProcessTimesFromList(detailsView_->table())) {
         // The process list that carries the times also serves the process
         // pass, which then reads none of its own: one list per tick.
         fw::SlowScope scope("processes: times snapshot");
@@ -819,11 +819,7 @@ void CProcessesView::EndTask(int row) {
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
     if (!data || !data->process || data->rowKind == kRowWindow) return;
     const RecordRef record = data->process;
-    HWND main = theApp().mainWindow;
-    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), record->name);
-    const int answer = ConfirmBox(main ? main : hwnd_, fw::LoadStr(IDS_END_PROCESS_MESSAGE), fw::WindowText(main),
-                                  MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
-    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
+    ConfirmAndEnd(hwnd_, record, record->name);
 }
 
 void CProcessesView::GoToDetails(const CProcessRecord& record) {

@@ -346,7 +346,7 @@ void CUsersView::PeriodicUpdate() {
     bool anyProcess = false;
     for (int i = 0; i < list_.ItemCount() && !anyProcess; ++i)
         if (const ProcessRow* row = list_.Row(i); row && row->rowKind == kUserRowProcess) anyProcess = true;
-    if (anyProcess && ProcessTimesNeedSnapshot()) times = ReadProcessTimesSnapshot();
+    if (anyProcess && ProcessTimesFromList(detailsView_->table())) times = ReadProcessTimesSnapshot();
     for (int i = 0; i < list_.ItemCount(); ++i) UpdateRow(i, client, interval, times ? &*times : nullptr);
     SortRows();
     UpdateHeaderTotals();
@@ -480,11 +480,7 @@ void CUsersView::EndTask(int row) {
         std::lock_guard lock(detailsView_->table().Lock());
         name = record->name;
     }
-    HWND main = theApp().mainWindow;
-    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), name);
-    const int answer = ConfirmBox(main ? main : hwnd_, fw::LoadStr(IDS_END_PROCESS_MESSAGE), fw::WindowText(main),
-                                  MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
-    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
+    ConfirmAndEnd(hwnd_, record, name);
 }
 
 void CUsersView::GoToDetails(const CProcessRecord& record) {
