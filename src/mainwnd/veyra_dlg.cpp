@@ -117,6 +117,10 @@ bool CVeyraDlg::OnInitDialog() {
         ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.largeProgramIcon));
     // Explorer announces a restart with this message; the icon is then gone.
     taskbarCreatedMessage_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+    // Run elevated, the window would never hear that from a lower-integrity
+    // Explorer, nor the colour reload from a VeyraConf that is not elevated.
+    ::ChangeWindowMessageFilterEx(hwnd_, taskbarCreatedMessage_, MSGFLT_ALLOW, nullptr);
+    ::ChangeWindowMessageFilterEx(hwnd_, veyra::kMsgReloadColors, MSGFLT_ALLOW, nullptr);
     UpdateTrayIcon(NIM_ADD);
 
     // 4-5.

@@ -82,9 +82,16 @@ uint32_t SessionOf(uint32_t pid) {
     return session;
 }
 
+// The file's own icon: the system opens the file and caches the icon in its
+// image list (slow the first time, which is why the facts worker asks).
+// Without a readable file, the generic icon of programs.
 int32_t SmallIconIndex(const std::wstring& path) {
     SHFILEINFOW info{};
-    ::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+    if (!path.empty() && ::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info,
+                                          SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        return info.iIcon;
+    info = {};
+    ::SHGetFileInfoW(L".exe", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
     return info.iIcon;
 }
