@@ -11,6 +11,7 @@
 #include "procinfo/process_table.h"
 #include "resource.h"
 #include "views/details/details_view.h"
+#include "views/details/end_refusal.h"
 #include "views/details/process_tree.h"
 
 namespace veyra {
@@ -101,14 +102,8 @@ bool RunsElevated() {
 }
 
 std::wstring EndRefusedText(const std::vector<std::wstring>& names, bool elevated) {
-    std::wstring list;
-    for (const std::wstring& name : names) {
-        if (!list.empty()) list += L"、";  // 、
-        list += L"'" + name + L"'";
-    }
-    std::wstring text = FormatWithName(fw::LoadStr(IDS_END_REFUSED), list);
-    if (!elevated) text += L"\n\n" + fw::LoadStr(IDS_END_REFUSED_ADMIN);
-    return text;
+    return EndRefusedMessage(fw::LoadStr(IDS_END_REFUSED), fw::LoadStr(IDS_END_REFUSED_ADMIN), names,
+                             elevated);
 }
 
 void ShowEndRefused(HWND owner, const std::vector<std::wstring>& names) {
