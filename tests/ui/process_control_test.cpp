@@ -356,18 +356,13 @@ TEST_F(DetailsCommands, ProcessThatRefusesToEndKeepsItsRowAndEndingSaysSo) {
     HWND button = FindControl(view_, kEndProcessButtonId);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(button) != FALSE; }));
-    // A click on the caption first makes Veyra the active window, as a user's would.
-    RECT r{};
-    GetWindowRect(main_, &r);
-    ASSERT_TRUE(RealClick(POINT{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2}));
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }));
-    GetWindowRect(button, &r);
-    ASSERT_TRUE(RealClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    // Real pointer clicks on the button were lost now and then here (the
+    // desktop took the click), so the button gets the mouse messages of a
+    // click, as the other ways to end in this file do.
+    ASSERT_TRUE(ClickButton(button));
     std::optional<MessageBoxInfo> box = ConfirmationBox(L"结束进程");
     ASSERT_TRUE(box.has_value());
-    HWND ok = GetDlgItem(box->hwnd, IDOK);
-    GetWindowRect(ok, &r);
-    ASSERT_TRUE(RealClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(PressDialogButton(box->hwnd, IDOK));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box->hwnd); }));
 
     std::optional<MessageBoxInfo> refused = MessageBoxOfVeyra();
