@@ -1,7 +1,7 @@
 #include "procinfo/process_info.h"
 
-#include "framework/access_gate.h"
 #include "app/veyra_app.h"
+#include "framework/access_gate.h"
 #include "framework/handles.h"
 #include "procinfo/command_line_reader.h"
 #include "procinfo/process_format.h"

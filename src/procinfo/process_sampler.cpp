@@ -1,7 +1,7 @@
 #include "procinfo/process_sampler.h"
 
-#include "framework/access_gate.h"
 #include "app/veyra_app.h"
+#include "framework/access_gate.h"
 #include "framework/com.h"
 #include "framework/window.h"
 #include "framework/worker.h"
@@ -96,6 +96,15 @@ int32_t SmallIconIndex(const std::wstring& path) {
     return info.iIcon;
 }
 
+// Where SYNCHRONIZE is refused too, the query right alone still gives the
+// row its path, user and times; the creation times in the process list
+// then tell an ended process from a reused id.
+HANDLE OpenRecordHandle(uint32_t pid) {
+    if (HANDLE h = fw::OpenProcessWith(kRecordAccess, pid)) return h;
+    if (::GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
+    return fw::OpenProcessWith(PROCESS_QUERY_LIMITED_INFORMATION, pid);
+}
+
 // Posts a heap object; the receiver owns it, and it is freed here when the
 // window is gone.
 template <typename T>
@@ -148,7 +157,7 @@ ProcessSampler::~ProcessSampler() {
 RecordRef ProcessSampler::NewRecord(uint32_t pid, const std::wstring& exeName,
                                     std::optional<uint32_t> sessionId) {
     RecordRef r = RecordRef::Adopt(CProcessRecord::Create());
-    r->handle = fw::OpenProcessWith(kRecordAccess, pid);
+    r->handle = OpenRecordHandle(pid);
     r->name = pid == 4 ? L"System" : exeName;
     r->kind = 3;
     r->pid = pid;
@@ -281,7 +290,7 @@ RecordRef ProcessSampler::AddProcess(State& state, const veyra::ListedProcess& l
     const uint32_t pid = listed.pid;
     const std::wstring& snapshotName = listed.imageName;
     RecordRef record = RecordRef::Adopt(CProcessRecord::Create());
-    record->handle = fw::OpenProcessWith(kRecordAccess, pid);
+    record->handle = OpenRecordHandle(pid);
     const std::wstring path =
         record->handle ? state.info.GetImagePath(record->handle) : veyra::WmiProcessCaption(pid);
     record->name = CProcessInfo::GetFileName(path);

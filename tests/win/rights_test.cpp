@@ -113,6 +113,20 @@ TEST(ProcessRights, RecordHandleAsksOnlyForWhatEveryProcessGrants) {
     EXPECT_EQ(::WaitForSingleObject(record->handle, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
+TEST(ProcessRights, RecordHandleWithoutSynchronizeStillQueries) {
+    Helper helper;
+    GateWatch watch([&](const fw::AccessRequest& r) {
+        return r.target == fw::AccessTarget::kProcess && r.pid == helper.pid() && (r.rights & SYNCHRONIZE);
+    });
+    const RecordRef record = ProcessSampler::NewRecord(helper.pid(), L"vhelper.exe");
+    ASSERT_TRUE(record->handle);
+    EXPECT_EQ(watch.ProcessRights(helper.pid()),
+              (std::vector<DWORD>{PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                                  PROCESS_QUERY_LIMITED_INFORMATION}));
+    CProcessInfo info;
+    EXPECT_TRUE(wintest::EndsWithNoCase(info.GetImagePath(record->handle), L"\\vhelper.exe"));
+}
+
 TEST(ProcessRights, EndingARefusedProcessSaysSoAndLeavesItRunning) {
     Helper helper;
     const RecordRef record = ProcessSampler::NewRecord(helper.pid(), L"vhelper.exe");

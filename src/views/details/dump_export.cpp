@@ -1,7 +1,7 @@
 #include "views/details/dump_export.h"
 
-#include "framework/access_gate.h"
 #include "app/veyra_app.h"
+#include "framework/access_gate.h"
 #include "framework/handles.h"
 #include "views/details/details_view.h"
 #include "views/details/gb18030.h"

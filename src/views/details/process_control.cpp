@@ -1,18 +1,18 @@
 #include "views/details/process_control.h"
 
-#include "framework/access_gate.h"
 #include "app/veyra_app.h"
 #include "controls/confirm_box.h"
+#include "framework/access_gate.h"
 #include "framework/controls.h"
 #include "framework/handles.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
 #include "procinfo/process_info.h"
 #include "procinfo/process_table.h"
-#include "resource.h"
 #include "views/details/details_view.h"
 #include "views/details/end_refusal.h"
 #include "views/details/process_tree.h"
+#include "resource.h"
 
 namespace veyra {
 
