@@ -134,9 +134,13 @@ TEST(ProcessRights, EndingARefusedProcessSaysSoAndLeavesItRunning) {
     {
         GateWatch watch(LikeAnotherUsersProcess(helper.pid()));
         EXPECT_EQ(veyra::EndRecordProcess(*record), veyra::EndOutcome::kRefused);
+        // The right to end is asked for then; after the refusal, only
+        // whether the process had ended already.
         const std::vector<DWORD> asked = watch.ProcessRights(helper.pid());
-        ASSERT_EQ(asked.size(), 1u);
+        ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked[0], static_cast<DWORD>(PROCESS_TERMINATE));
+        for (size_t i = 1; i < asked.size(); ++i)
+            EXPECT_EQ(asked[i], static_cast<DWORD>(PROCESS_QUERY_LIMITED_INFORMATION));
     }
     EXPECT_FALSE(ExitCodeWithin(helper, 300)) << "the refused end ended it";
     // With the right granted the same call ends it, with the program's exit code.
@@ -144,6 +148,22 @@ TEST(ProcessRights, EndingARefusedProcessSaysSoAndLeavesItRunning) {
     EXPECT_EQ(ExitCodeWithin(helper, 10000), std::optional<DWORD>(veyra::kEndedExitCode));
     // Once it has ended, ending it again is no refusal.
     EXPECT_EQ(veyra::EndRecordProcess(*record), veyra::EndOutcome::kGone);
+}
+
+// An ended process can still be opened while a handle to it is held (the
+// table holds one until it notices); ending it again is no refusal, whether
+// the record's handle can tell or not.
+TEST(ProcessRights, EndingAProcessThatHasEndedIsNoRefusal) {
+    Helper helper;
+    const RecordRef record = ProcessSampler::NewRecord(helper.pid(), L"vhelper.exe");
+    helper.End();  // the helper's handle stays open, and so does the record's
+    // Windows refuses to end it again, Wine takes the request: neither is a refusal.
+    EXPECT_NE(veyra::EndProcessById(helper.pid()), veyra::EndOutcome::kRefused);
+    EXPECT_EQ(veyra::EndRecordProcess(*record), veyra::EndOutcome::kGone);
+    {
+        GateWatch watch(LikeAnotherUsersProcess(helper.pid()));
+        EXPECT_EQ(veyra::EndProcessById(helper.pid()), veyra::EndOutcome::kGone);
+    }
 }
 
 TEST(ProcessRights, TreeEndNamesTheProcessesItCouldNotEnd) {

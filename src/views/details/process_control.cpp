@@ -69,17 +69,27 @@ bool HasEnded(HANDLE process) {
     return process && ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
 }
 
+// For a process that refused to be ended: whether it had ended already (an
+// ended process can still be opened while anyone holds a handle to it, and
+// refuses to be ended again).
+bool HadEnded(uint32_t pid, HANDLE kept) {
+    if (HasEnded(kept)) return true;
+    fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_QUERY_LIMITED_INFORMATION, pid));
+    DWORD code = 0;
+    return process && ::GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+}
+
 // `kept`: a handle with SYNCHRONIZE that tells an ended process, or null.
 EndOutcome EndById(uint32_t pid, HANDLE kept) {
     if (HasEnded(kept)) return EndOutcome::kGone;
     fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_TERMINATE, pid));
     if (!process) {
         // An id nobody has any more: the process ended and was cleaned up.
-        return ::GetLastError() == ERROR_INVALID_PARAMETER ? EndOutcome::kGone : EndOutcome::kRefused;
+        if (::GetLastError() == ERROR_INVALID_PARAMETER) return EndOutcome::kGone;
+        return HadEnded(pid, kept) ? EndOutcome::kGone : EndOutcome::kRefused;
     }
     if (::TerminateProcess(process.get(), kEndedExitCode)) return EndOutcome::kEnded;
-    // Ending a process that is already on its way out fails too.
-    return HasEnded(kept) ? EndOutcome::kGone : EndOutcome::kRefused;
+    return HadEnded(pid, kept) ? EndOutcome::kGone : EndOutcome::kRefused;
 }
 
 }  // namespace
