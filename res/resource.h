@@ -362,6 +362,9 @@
 #define IDS_END_TREE_MESSAGE            172
 #define IDS_END_TREE_OK                 173
 #define IDS_END_TREE_HEADING            174
+// The box after an end that was refused: the names, then the hint.
+#define IDS_END_REFUSED                 275
+#define IDS_END_REFUSED_ADMIN           276
 
 // ---- String table: Performance tab ---------------------------------------------------
 #define IDS_SHOW_GRAPHS                 165

@@ -1,5 +1,6 @@
 #include "app/veyra_app.h"
 
+#include "framework/access_gate.h"
 #include "framework/file_io.h"
 #include "framework/resources.h"
 #include "mainwnd/veyra_dlg.h"
@@ -88,7 +89,7 @@ bool CVeyraApp::InitInstance() {
     LoadSystemColors();
 
     ownProcessId = ::GetCurrentProcessId();
-    if (fw::UniqueHandle self{::OpenProcess(PROCESS_SET_INFORMATION, FALSE, ownProcessId)})
+    if (fw::UniqueHandle self{fw::OpenProcessWith(PROCESS_SET_INFORMATION, ownProcessId)})
         ::SetPriorityClass(self.get(), HIGH_PRIORITY_CLASS);
 
     uptime = {};

@@ -13,6 +13,7 @@
 #include "app/shell_actions.h"
 #include "resource.h"
 #include "views/details/details_view.h"
+#include "views/details/process_control.h"
 #include "views/performance/mini_perf_dlg.h"
 #include "views/performance/performance_view.h"
 #include "views/processes/processes_view.h"
@@ -116,6 +117,10 @@ bool CVeyraDlg::OnInitDialog() {
         ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.largeProgramIcon));
     // Explorer announces a restart with this message; the icon is then gone.
     taskbarCreatedMessage_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+    // Run elevated, the window would never hear that from a lower-integrity
+    // Explorer, nor the colour reload from a VeyraConf that is not elevated.
+    ::ChangeWindowMessageFilterEx(hwnd_, taskbarCreatedMessage_, MSGFLT_ALLOW, nullptr);
+    ::ChangeWindowMessageFilterEx(hwnd_, veyra::kMsgReloadColors, MSGFLT_ALLOW, nullptr);
     UpdateTrayIcon(NIM_ADD);
 
     // 4-5.
@@ -945,7 +950,9 @@ void CVeyraDlg::OnTaskListCommand(UINT id) {
             break;
         }
         case ID_TASKLIST_END_TASK:
-            if (record->handle) ::TerminateProcess(record->handle, 4);
+            // The window thread writes the name, so it reads it without the lock.
+            if (veyra::EndRecordProcess(*record) == veyra::EndOutcome::kRefused)
+                veyra::ShowEndRefused(hwnd_, {record->name});
             break;
         case ID_TASKLIST_OPEN_LOCATION:
             veyra::OpenFileLocation(info.GetImagePath(record->handle));

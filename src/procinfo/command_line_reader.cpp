@@ -36,19 +36,22 @@ std::wstring ReadCommandLineFromPeb(uint64_t pebAddress, const RemoteRead& read)
     const size_t length = Load16(parameters.data() + kCommandLineLengthOffset);
     const uint64_t bufferAddress = Load64(parameters.data() + kCommandLineBufferOffset);
     // An odd byte count is no UTF-16 text; the system never stores one.
-    if (length == 0 || length > kMaxCommandLineBytes || length % 2 != 0 || bufferAddress == 0)
-        return {};
+    if (length == 0 || length % 2 != 0 || bufferAddress == 0) return {};
+    // A longer line (browsers, Electron programs) keeps its head.
+    const bool cut = length > kMaxCommandLineBytes;
+    const size_t kept = cut ? kMaxCommandLineBytes : length;
 
     std::array<uint8_t, kMaxCommandLineBytes> bytes{};
-    if (!read(bufferAddress, std::span<uint8_t>(bytes.data(), length))) return {};
+    if (!read(bufferAddress, std::span<uint8_t>(bytes.data(), kept))) return {};
 
     std::wstring text;
-    text.reserve(length / 2);
-    for (size_t i = 0; i < length; i += 2) {
+    text.reserve(kept / 2 + 1);
+    for (size_t i = 0; i < kept; i += 2) {
         const uint16_t unit = Load16(bytes.data() + i);
-        if (unit == 0) break;
+        if (unit == 0) return text;
         text.push_back(static_cast<wchar_t>(unit));
     }
+    if (cut) text.push_back(kCommandLineEllipsis);
     return text;
 }
 

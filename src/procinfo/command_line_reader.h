@@ -29,9 +29,13 @@ inline constexpr size_t kCommandLineBufferOffset = 0x78;  // 64-bit address
 inline constexpr size_t kMaxCommandLineBytes = 2048;
 inline constexpr size_t kMaxCommandLineChars = kMaxCommandLineBytes / 2;
 
+// Ends a command line that was longer than kMaxCommandLineChars.
+inline constexpr wchar_t kCommandLineEllipsis = L'\u2026';
+
 // The command line as UTF-16 code units, up to the first null character; ""
-// when a read fails, an address is null, or the stored length is odd or above
-// 2048 bytes (1024 characters).
+// when a read fails, an address is null, or the stored length is odd. A line
+// longer than 2048 bytes (1024 characters) keeps its first 1024 characters,
+// followed by kCommandLineEllipsis.
 std::wstring ReadCommandLineFromPeb(uint64_t pebAddress, const RemoteRead& read);
 
 }  // namespace veyra

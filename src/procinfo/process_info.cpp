@@ -1,6 +1,7 @@
 #include "procinfo/process_info.h"
 
 #include "app/veyra_app.h"
+#include "framework/access_gate.h"
 #include "framework/handles.h"
 #include "procinfo/command_line_reader.h"
 #include "procinfo/process_format.h"
@@ -206,6 +207,10 @@ bool ProcessTimesNeedSnapshot() {
     return underWine;
 }
 
+bool ProcessTimesFromList(const ProcessTable& table) {
+    return ProcessTimesNeedSnapshot() || table.WithoutHandle() > 0;
+}
+
 std::wstring GroupDigits(const std::wstring& plain) {
     wchar_t buffer[96];
     const int n = ::GetNumberFormatW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, plain.c_str(),
@@ -318,7 +323,7 @@ void CProcessInfo::UpdateMemoryCounters(CProcessRecord& record) const {
 
 std::wstring CProcessInfo::ReadCommandLine(uint32_t pid) const {
     fw::UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+        fw::OpenProcessWith(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, pid));
     if (!process) return {};
     auto query = NtQueryInformationProcessEntry();
     if (!query) return {};
@@ -466,7 +471,7 @@ LONG CProcessInfo::QueryWorkingSetList(HANDLE handle, std::vector<ULONG_PTR>& li
 
 double CProcessInfo::GetPrivateWorkingSetFromPages(uint32_t pid) const {
     if (g_noWorkingSetList.load(std::memory_order_relaxed)) return 0;
-    fw::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_QUERY_INFORMATION, pid));
     if (!process) return 0;
     std::vector<ULONG_PTR> list;
     const LONG status = QueryWorkingSetList(process.get(), list);

@@ -7,6 +7,7 @@
 
 #include "framework/win.h"
 #include "procinfo/process_record.h"
+#include "procinfo/process_table.h"
 
 #include <cstdint>
 #include <string>
@@ -66,6 +67,11 @@ ProcessTimesMap ReadProcessTimesSnapshot();
 // answers with the caller's own times). The process table then reads one
 // snapshot per refresh and hands it to UpdateCpuUsage.
 bool ProcessTimesNeedSnapshot();
+
+// Whether a tick reads the system's process list for the processor times:
+// where the handles cannot be trusted, or where some process could not be
+// opened at all (another user's, without administrator rights).
+bool ProcessTimesFromList(const ProcessTable& table);
 
 // Locale grouping of a plain integer text ("12345" -> "12,345"), "" on failure.
 std::wstring GroupDigits(const std::wstring& plain);

@@ -1,6 +1,7 @@
 #include "procinfo/process_sampler.h"
 
 #include "app/veyra_app.h"
+#include "framework/access_gate.h"
 #include "framework/com.h"
 #include "framework/window.h"
 #include "framework/worker.h"
@@ -15,8 +16,12 @@
 
 namespace {
 
-constexpr DWORD kRecordAccess = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE |
-                                SYNCHRONIZE;  // SYNCHRONIZE: to tell an ended process from a reused id
+// Only what the system grants for nearly every process: a handle that also
+// asked for PROCESS_TERMINATE would be refused whole for the processes of
+// services and other users without administrator rights. Ending a process
+// asks for that right when the user ends it. SYNCHRONIZE tells an ended
+// process from a reused id.
+constexpr DWORD kRecordAccess = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
 constexpr DWORD kPassIntervalMs = 1000;
 // The least pause between two passes, so a machine too busy to finish a pass
 // within the interval still gets the processor back between passes.
@@ -69,17 +74,35 @@ bool ProcessSampler::ReadProcessList(std::vector<veyra::ListedProcess>& out,
 
 namespace {
 
+// Only where the process list did not say: asking the process needs rights
+// over it, and a refusal would make any elevated program a Windows process.
 uint32_t SessionOf(uint32_t pid) {
     DWORD session = 0;
     if (pid == 0 || !::ProcessIdToSessionId(pid, &session)) return 0;
     return session;
 }
 
+// The file's own icon: the system opens the file and caches the icon in its
+// image list (slow the first time, which is why the facts worker asks).
+// Without a readable file, the generic icon of programs.
 int32_t SmallIconIndex(const std::wstring& path) {
     SHFILEINFOW info{};
-    ::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+    if (!path.empty() && ::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info,
+                                          SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        return info.iIcon;
+    info = {};
+    ::SHGetFileInfoW(L".exe", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
     return info.iIcon;
+}
+
+// Where SYNCHRONIZE is refused too, the query right alone still gives the
+// row its path, user and times; the creation times in the process list
+// then tell an ended process from a reused id.
+HANDLE OpenRecordHandle(uint32_t pid) {
+    if (HANDLE h = fw::OpenProcessWith(kRecordAccess, pid)) return h;
+    if (::GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
+    return fw::OpenProcessWith(PROCESS_QUERY_LIMITED_INFORMATION, pid);
 }
 
 // Posts a heap object; the receiver owns it, and it is freed here when the
@@ -131,13 +154,14 @@ ProcessSampler::~ProcessSampler() {
     ::SetEvent(state_->stopEvent.get());
 }
 
-RecordRef ProcessSampler::NewRecord(uint32_t pid, const std::wstring& exeName) {
+RecordRef ProcessSampler::NewRecord(uint32_t pid, const std::wstring& exeName,
+                                    std::optional<uint32_t> sessionId) {
     RecordRef r = RecordRef::Adopt(CProcessRecord::Create());
-    r->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
+    r->handle = OpenRecordHandle(pid);
     r->name = pid == 4 ? L"System" : exeName;
     r->kind = 3;
     r->pid = pid;
-    r->sessionId = SessionOf(pid);
+    r->sessionId = sessionId ? *sessionId : SessionOf(pid);
     r->iconIndex = 0;
     return r;
 }
@@ -262,10 +286,11 @@ void ProcessSampler::RefreshAll(std::shared_ptr<State> state, bool firstTime) {
     ::PostMessageW(state->view, kMsgSamplerPassDone, firstTime ? 1 : 0, 0);
 }
 
-RecordRef ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName,
-                                     bool mayWait) {
+RecordRef ProcessSampler::AddProcess(State& state, const veyra::ListedProcess& listed, bool mayWait) {
+    const uint32_t pid = listed.pid;
+    const std::wstring& snapshotName = listed.imageName;
     RecordRef record = RecordRef::Adopt(CProcessRecord::Create());
-    record->handle = ::OpenProcess(kRecordAccess, FALSE, pid);
+    record->handle = OpenRecordHandle(pid);
     const std::wstring path =
         record->handle ? state.info.GetImagePath(record->handle) : veyra::WmiProcessCaption(pid);
     record->name = CProcessInfo::GetFileName(path);
@@ -277,7 +302,7 @@ RecordRef ProcessSampler::AddProcess(State& state, uint32_t pid, const std::wstr
     // The icon comes with the facts; until then the row has none.
     record->iconIndex = -1;
     record->parentPid = veyra::QueryParentProcessId(record->handle);
-    record->sessionId = SessionOf(pid);
+    record->sessionId = listed.sessionId;
     record->kind = record->sessionId == 0 ? 5 : (IsApp(pid) ? 1 : 3);
     {
         std::lock_guard lock(state.table.Lock());
@@ -359,12 +384,12 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             }
             std::vector<uint32_t> pids;
             std::map<uint32_t, int64_t> listedTimes;
-            std::map<uint32_t, std::wstring> names;
+            std::map<uint32_t, veyra::ListedProcess> listedOf;
             pids.reserve(entries.size());
             for (veyra::ListedProcess& e : entries) {
                 pids.push_back(e.pid);
                 listedTimes.emplace(e.pid, e.created);
-                names.emplace(e.pid, std::move(e.imageName));
+                listedOf.emplace(e.pid, std::move(e));
             }
             // An id whose old process has ended belongs to a new process now.
             // The creation times tell without asking each process; only a
@@ -397,7 +422,9 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
                     continue;
                 }
                 int& passes = stillWaiting[pid] = waiting[pid] + 1;
-                if (RecordRef r = AddProcess(*state, pid, names[pid], passes < kMaxNamelessPasses)) {
+                veyra::ListedProcess& entry = listedOf[pid];
+                entry.pid = pid;
+                if (RecordRef r = AddProcess(*state, entry, passes < kMaxNamelessPasses)) {
                     recordOf[pid] = r.get();
                     listed.push_back(std::move(r));
                     stillWaiting.erase(pid);

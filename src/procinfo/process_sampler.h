@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,9 @@ public:
     const CProcessInfo& info() const { return state_->info; }
 
     // A record for a snapshot entry of the initial fill, not yet published.
-    static RecordRef NewRecord(uint32_t pid, const std::wstring& exeName);
+    // `sessionId`: the session from the system's process list, when known.
+    static RecordRef NewRecord(uint32_t pid, const std::wstring& exeName,
+                               std::optional<uint32_t> sessionId = std::nullopt);
     // Whether the process is an app: Veyra itself, or the owner of a visible
     // top-level window that is not a tool window.
     static bool IsApp(uint32_t pid);
@@ -109,7 +112,7 @@ private:
     static std::unique_ptr<StaticFacts> Gather(State& state, const RecordRef& record, bool firstTime);
     // Lists a new process (table and kMsgSamplerListed); null when it should
     // wait for the next pass (its name cannot be read yet and `mayWait`).
-    static RecordRef AddProcess(State& state, uint32_t pid, const std::wstring& snapshotName, bool mayWait);
+    static RecordRef AddProcess(State& state, const veyra::ListedProcess& listed, bool mayWait);
     static void RemoveProcess(State& state, uint32_t pid);
 
     std::shared_ptr<State> state_;

@@ -1,8 +1,19 @@
 #include "procinfo/process_table.h"
 
+namespace {
+
+bool LacksHandle(const CProcessRecord& r) {
+    return r.pid > 3 && !r.handle;
+}
+
+}  // namespace
+
 void ProcessTable::Insert(RecordRef record) {
     const uint32_t pid = record->pid;
-    records_[pid] = std::move(record);
+    if (LacksHandle(*record)) ++withoutHandle_;
+    RecordRef& slot = records_[pid];
+    if (slot && LacksHandle(*slot)) --withoutHandle_;
+    slot = std::move(record);
 }
 
 RecordRef ProcessTable::Remove(uint32_t pid) {
@@ -10,6 +21,7 @@ RecordRef ProcessTable::Remove(uint32_t pid) {
     if (it == records_.end()) return {};
     RecordRef record = std::move(it->second);
     records_.erase(it);
+    if (LacksHandle(*record)) --withoutHandle_;
     instances_.Release(record->instanceKey, record->instanceIndex);
     return record;
 }

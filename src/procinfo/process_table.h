@@ -15,6 +15,7 @@
 #include "procinfo/process_record.h"
 #include "procinfo/table_logic.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -33,6 +34,9 @@ public:
     // The records in ascending pid order.
     std::vector<RecordRef> Records() const;
     size_t Size() const { return records_.size(); }
+    // Listed processes (pid above 3) whose record has no handle: their times
+    // come from the system's process list. Readable without the lock.
+    size_t WithoutHandle() const { return withoutHandle_.load(std::memory_order_relaxed); }
     // Gives the record its instance number among processes of its name.
     void AssignInstance(CProcessRecord& record) {
         record.instanceKey = record.name;
@@ -43,4 +47,5 @@ private:
     mutable std::mutex mutex_;
     std::map<uint32_t, RecordRef> records_;
     veyra::InstanceCounter instances_;
+    std::atomic<size_t> withoutHandle_{0};
 };

@@ -60,6 +60,7 @@ constexpr size_t kImageNameBuffer = 64;
 constexpr size_t kProcessId = 80;
 constexpr size_t kThreadCount = 4;
 constexpr size_t kHandleCount = 96;
+constexpr size_t kSessionId = 100;
 constexpr size_t kEntryMinimum = 104;  // through the session id
 
 template <typename T>
@@ -83,6 +84,7 @@ std::vector<ListedProcess> ParseProcessList(std::span<const uint8_t> list, uintp
         p.userTime = LoadAt<uint64_t>(entry + kUserTime);
         p.threads = LoadAt<uint32_t>(entry + kThreadCount);
         p.handles = LoadAt<uint32_t>(entry + kHandleCount);
+        p.sessionId = LoadAt<uint32_t>(entry + kSessionId);
         const size_t nameBytes = LoadAt<uint16_t>(entry + kImageNameLength);
         const uint64_t nameAt = LoadAt<uint64_t>(entry + kImageNameBuffer);
         if (nameBytes > 0 && nameAt >= base && nameAt - base <= list.size() &&

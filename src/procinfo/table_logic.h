@@ -57,6 +57,9 @@ struct ListedProcess {
     uint64_t userTime = 0;
     uint32_t threads = 0;
     uint32_t handles = 0;
+    // The terminal-services session; the list has it for every process,
+    // where asking the process needs rights over it.
+    uint32_t sessionId = 0;
     std::wstring imageName;
 };
 

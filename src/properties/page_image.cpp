@@ -52,9 +52,12 @@ bool CPropertiesPageImage::OnInitDialog() {
 }
 
 void CPropertiesPageImage::LoadIcons(const std::wstring& path) {
+    // The file's own icon, or the generic one of its kind when the file
+    // cannot be read.
     SHFILEINFOW sfi{};
-    if (::SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi,
-                         SHGFI_ICON | SHGFI_USEFILEATTRIBUTES))
+    if ((!path.empty() && ::SHGetFileInfoW(path.c_str(), 0, &sfi, sizeof sfi, SHGFI_ICON)) ||
+        ::SHGetFileInfoW(path.empty() ? L".exe" : path.c_str(), FILE_ATTRIBUTE_NORMAL, &sfi,
+                         sizeof sfi, SHGFI_ICON | SHGFI_USEFILEATTRIBUTES))
         shellIcon_.reset(sfi.hIcon);
     if (HWND sheetWindow = sheet())
         ::SendMessageW(sheetWindow, WM_SETICON, ICON_BIG,

@@ -1,7 +1,9 @@
 #include "properties/page_lists.h"
 
+#include "framework/access_gate.h"
 #include "framework/resources.h"
 #include "framework/theme.h"
+#include "framework/worker.h"
 #include "procinfo/process_info.h"
 #include "properties/handle_table.h"
 #include "resource.h"
@@ -10,7 +12,11 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -112,7 +118,7 @@ namespace veyra {
 std::vector<ModuleRow> ReadModules(uint32_t pid) {
     std::vector<ModuleRow> rows;
     fw::UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+        fw::OpenProcessWith(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, pid));
     if (!process) return rows;
     HMODULE modules[kMaxModules] = {};
     DWORD needed = 0;
@@ -148,21 +154,118 @@ std::optional<ProcessHandleTable> ReadHandleTable(uint32_t pid) {
     return std::nullopt;
 }
 
-std::vector<NamedHandle> ReadNamedHandles(uint32_t pid) {
+std::wstring QueryObjectName(HANDLE object) {
+    return QueryObjectString(object, kObjectNameInformation);
+}
+
+namespace {
+
+// One thread that asks names, one at a time, for as long as each answer
+// comes within the limit. A query that hangs keeps its thread (and the
+// duplicate it asks about) until the system lets go; the reader carries on
+// with a fresh thread.
+class NameAsker {
+public:
+    explicit NameAsker(ObjectNameQuery query) : query_(std::move(query)) {}
+    ~NameAsker() { Retire(); }
+    NameAsker(const NameAsker&) = delete;
+    NameAsker& operator=(const NameAsker&) = delete;
+
+    // The name, or nothing when it did not come within `limitMs`.
+    std::optional<std::wstring> Ask(fw::UniqueHandle object, DWORD limitMs) {
+        if (!state_) Start();
+        std::unique_lock lock(state_->lock);
+        state_->object = std::move(object);
+        state_->asked = true;
+        state_->answered = false;
+        state_->changed.notify_all();
+        if (!state_->changed.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                      [&] { return state_->answered; })) {
+            lock.unlock();
+            Retire();
+            ++hung_;
+            return std::nullopt;
+        }
+        return std::move(state_->name);
+    }
+    int hung() const { return hung_; }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        fw::UniqueHandle object;
+        bool asked = false;
+        bool answered = false;
+        bool quit = false;
+        std::wstring name;
+    };
+
+    void Start() {
+        state_ = std::make_shared<State>();
+        fw::StartWorker([state = state_, query = query_] {
+            std::unique_lock lock(state->lock);
+            for (;;) {
+                state->changed.wait(lock, [&] { return state->asked || state->quit; });
+                if (state->quit) return;
+                state->asked = false;
+                HANDLE object = state->object.get();
+                lock.unlock();
+                std::wstring name = query(object);
+                lock.lock();
+                state->object.reset();
+                state->name = std::move(name);
+                state->answered = true;
+                state->changed.notify_all();
+            }
+        });
+    }
+
+    // The thread ends once its query (if any) returns.
+    void Retire() {
+        if (!state_) return;
+        {
+            std::lock_guard guard(state_->lock);
+            state_->quit = true;
+        }
+        state_->changed.notify_all();
+        state_.reset();
+    }
+
+    ObjectNameQuery query_;
+    std::shared_ptr<State> state_;
+    int hung_ = 0;
+};
+
+}  // namespace
+
+std::vector<NamedHandle> ReadNamedHandles(uint32_t pid, const ObjectNameQuery& nameQuery, DWORD fileLimitMs) {
     std::vector<NamedHandle> out;
     fw::UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE, FALSE, pid));
+        fw::OpenProcessWith(PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE, pid));
     if (!process) return out;
     const auto table = ReadHandleTable(pid);
     if (!table) return out;
+    NameAsker asker(nameQuery);
     for (const HandleTableEntry& e : table->entries) {
         HANDLE dup = nullptr;
         if (!::DuplicateHandle(process.get(), reinterpret_cast<HANDLE>(e.handleValue),
                                ::GetCurrentProcess(), &dup, kDuplicateAccess, FALSE, 0))
             continue;
         fw::UniqueHandle owned(dup);
+        // The type query never waits on the object.
         std::wstring type = QueryObjectString(dup, kObjectTypeInformation);
-        std::wstring name = QueryObjectString(dup, kObjectNameInformation);
+        std::wstring name;
+        if (type == L"File") {
+            // Pipes are files too. After a few hung queries the rest of the
+            // files are left out rather than each costing the limit again.
+            if (asker.hung() >= kMaxHungNameQueries) continue;
+            std::optional<std::wstring> asked = asker.Ask(std::move(owned), fileLimitMs);
+            if (!asked) continue;
+            name = std::move(*asked);
+        } else {
+            name = nameQuery(dup);
+        }
         if (!name.empty()) out.push_back({std::move(type), std::move(name)});
     }
     return out;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <functional>
 #include <vector>
 
 namespace veyra {
@@ -43,10 +44,24 @@ struct NamedHandle {
     std::wstring type;
     std::wstring name;
 };
+// Asks the system for an object's name (NtQueryObject); tests stand in
+// their own to play a name query that never comes back.
+using ObjectNameQuery = std::function<std::wstring(HANDLE object)>;
+std::wstring QueryObjectName(HANDLE object);
+
+// How long the name of a file or pipe may take before it is left out, and
+// how many such name queries may hang before no more files are asked.
+inline constexpr DWORD kFileNameQueryLimitMs = 200;
+inline constexpr int kMaxHungNameQueries = 4;
+
 // The handles of a process whose objects have names, in handle-table order,
 // leaving out those whose name query could block; empty when the process
 // cannot be opened to duplicate its handles or the table cannot be read.
-std::vector<NamedHandle> ReadNamedHandles(uint32_t pid);
+// The names of files and pipes are asked on a worker thread within
+// kFileNameQueryLimitMs each: a synchronous pipe with a read pending blocks
+// its name query until the read ends, which can be never.
+std::vector<NamedHandle> ReadNamedHandles(uint32_t pid, const ObjectNameQuery& nameQuery = QueryObjectName,
+                                          DWORD fileLimitMs = kFileNameQueryLimitMs);
 
 // The ids of the process's threads in snapshot order.
 std::vector<uint32_t> ReadThreadIds(uint32_t pid);

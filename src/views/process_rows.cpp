@@ -27,12 +27,7 @@ void SetExpandItem(HMENU menu, UINT id, bool expanded) {
 
 void EndProcessAfterAsking(HWND fallbackOwner, const RecordRef& record, const std::wstring& imageName) {
     if (!record) return;
-    HWND main = theApp().mainWindow;
-    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), imageName);
-    const int answer = ConfirmBox(main ? main : fallbackOwner, fw::LoadStr(IDS_END_PROCESS_MESSAGE),
-                                  fw::WindowText(main), MB_OKCANCEL | MB_ICONINFORMATION,
-                                  fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
-    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
+    ConfirmAndEnd(fallbackOwner, record, imageName);
 }
 
 void GoToDetails(CDetailsView* details, uint32_t pid) {

@@ -60,17 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VEYRA_FUZZ_CHECK(reads[2].size > 0 && reads[2].size <= kMaxCommandLineBytes);
         VEYRA_FUZZ_CHECK(reads[2].size % 2 == 0);
     }
-    VEYRA_FUZZ_CHECK(text.size() <= kMaxCommandLineChars);
+    // A text cut at the limit ends in the ellipsis, which the block never held.
+    const bool cut = text.size() == kMaxCommandLineChars + 1 && text.back() == kCommandLineEllipsis;
+    VEYRA_FUZZ_CHECK(text.size() <= kMaxCommandLineChars || cut);
+    const size_t readChars = cut ? kMaxCommandLineChars : text.size();
     if (!text.empty()) {
         // The text is the start of the last block read, cut at its first NUL.
         VEYRA_FUZZ_CHECK(reads.size() == 3);
-        VEYRA_FUZZ_CHECK(text.size() * 2 <= lastRead.size());
-        for (size_t i = 0; i < text.size(); ++i) {
+        VEYRA_FUZZ_CHECK(readChars * 2 <= lastRead.size());
+        for (size_t i = 0; i < readChars; ++i) {
             const uint16_t unit = static_cast<uint16_t>(lastRead[2 * i] | (lastRead[2 * i + 1] << 8));
             VEYRA_FUZZ_CHECK(unit != 0 && static_cast<wchar_t>(unit) == text[i]);
         }
-        VEYRA_FUZZ_CHECK(text.size() * 2 == lastRead.size() ||
-                         (lastRead[2 * text.size()] == 0 && lastRead[2 * text.size() + 1] == 0));
+        VEYRA_FUZZ_CHECK(readChars * 2 == lastRead.size() ||
+                         (lastRead[2 * readChars] == 0 && lastRead[2 * readChars + 1] == 0));
     }
     return 0;
 }

@@ -24,12 +24,18 @@
 //   --exit-after MS      end with exit code 0 after MS ms, also while hanging
 //   --ready-event NAME   signal this named event once everything above is set up, children
 //                        included (may be given more than once)
+//   --deny-terminate     give the process a security descriptor that refuses PROCESS_TERMINATE
+//                        to everyone (what a service or an elevated program looks like to a
+//                        normal user); every other right stays granted
+//   --pending-pipe-read  keep an anonymous pipe whose read end a thread reads synchronously,
+//                        with nothing ever written: the read stays pending for good
 //
 // Without --exit-after it runs until it is ended or its last window is closed. It never writes
 // to a console. A bad command line ends it with exit code 87, a child that cannot be started
 // with exit code 3.
 
 #include <windows.h>
+#include <aclapi.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -71,6 +77,8 @@ struct Options {
     int hangAfterMs = -1;
     int exitAfterMs = -1;
     std::vector<std::wstring> readyEvents;
+    bool denyTerminate = false;
+    bool pendingPipeRead = false;
 };
 
 bool ParseInt(const wchar_t* text, int minValue, int maxValue, int& out) {
@@ -132,6 +140,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             ok = takeInt(0, 0x7fffffff, o.hangAfterMs);
         } else if (arg == L"--exit-after") {
             ok = takeInt(0, 0x7fffffff, o.exitAfterMs);
+        } else if (arg == L"--deny-terminate") {
+            o.denyTerminate = true;
+        } else if (arg == L"--pending-pipe-read") {
+            o.pendingPipeRead = true;
         } else if (arg == L"--ready-event") {
             std::wstring name;
             ok = takeText(name);
@@ -372,6 +384,51 @@ HWND MakeWindow(const wchar_t* cls, const std::wstring& title, int index, int wi
     return hwnd;
 }
 
+// A DACL of two entries: PROCESS_TERMINATE denied to everyone, then every
+// process right granted to everyone.
+bool DenyTerminate() {
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+        return false;
+    EXPLICIT_ACCESSW entries[2] = {};
+    entries[0].grfAccessPermissions = PROCESS_TERMINATE;
+    entries[0].grfAccessMode = DENY_ACCESS;
+    entries[0].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entries[0].Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entries[0].Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+    entries[1] = entries[0];
+    entries[1].grfAccessPermissions = PROCESS_ALL_ACCESS;
+    entries[1].grfAccessMode = GRANT_ACCESS;
+    PACL acl = nullptr;
+    bool ok = SetEntriesInAclW(2, entries, nullptr, &acl) == ERROR_SUCCESS;
+    ok = ok && SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                               nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
+    if (acl) LocalFree(acl);
+    FreeSid(everyone);
+    return ok;
+}
+
+DWORD WINAPI PipeReadThread(LPVOID readEnd) {
+    char byte = 0;
+    DWORD read = 0;
+    ReadFile(static_cast<HANDLE>(readEnd), &byte, 1, &read, nullptr);
+    return 0;
+}
+
+// The write end stays open too, so the read never ends with a broken pipe.
+bool StartPendingPipeRead() {
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return false;
+    HANDLE t = CreateThread(nullptr, 0, PipeReadThread, readEnd, 0, nullptr);
+    if (!t) return false;
+    CloseHandle(t);
+    // Give the read a moment to be pending before the tests look.
+    Sleep(50);
+    return true;
+}
+
 void SignalReady(const Options& o) {
     for (const auto& name : o.readyEvents) {
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
@@ -427,6 +484,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         if (t) CloseHandle(t);
     }
 
+    if (o.denyTerminate && !DenyTerminate()) return 1;
+    if (o.pendingPipeRead && !StartPendingPipeRead()) return 1;
     if (!StartChildren(o)) return kExitChildFailed;
     // A thread timer gets its id from the system, so remember it.
     UINT_PTR hangTimer = 0;

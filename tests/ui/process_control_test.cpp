@@ -323,6 +323,60 @@ TEST_F(DetailsCommands, EndProcessAsksThenTheRowGoes) {
     EXPECT_TRUE(WaitFor([&] { return !Listed(helper.Pid()); }, Millis(2000), Millis(100)));
 }
 
+// A process whose security descriptor refuses PROCESS_TERMINATE (a service's
+// or an elevated program's, to a normal user): its row still has its figures,
+// and ending it says that it could not be ended, naming it, instead of
+// nothing happening.
+TEST_F(DetailsCommands, ProcessThatRefusesToEndKeepsItsRowAndEndingSaysSo) {
+    Process helper;
+    ASSERT_NO_FATAL_FAILURE(StartListedHelper(helper, {L"--deny-terminate", L"--burn", L"40"}));
+    {
+        UniqueHandle probe(OpenProcess(PROCESS_TERMINATE, FALSE, helper.Pid()));
+        if (probe) GTEST_SKIP() << "this system ignores the helper's security descriptor";
+    }
+    // The user and the processor use come through the handle that was kept.
+    constexpr int kUserColumn = 4, kCpuColumn = 6;
+    const std::vector<int> widths = ListColumnWidths(list_);
+    ASSERT_GT(widths.size(), static_cast<size_t>(kCpuColumn));
+    if (widths[kUserColumn] > 0) {
+        EXPECT_TRUE(WaitFor([&] {
+            const int row = RowOf(helper.Pid());
+            return row >= 0 && !ListCell(list_, row, kUserColumn).empty();
+        })) << "no user for the helper";
+    }
+    if (widths[kCpuColumn] > 0) {
+        EXPECT_TRUE(WaitFor([&] {
+            const int row = RowOf(helper.Pid());
+            const std::wstring cpu = row >= 0 ? ListCell(list_, row, kCpuColumn) : L"";
+            return !cpu.empty() && cpu != L"00";
+        }, Millis(8000))) << "no processor use for the helper";
+    }
+
+    ASSERT_TRUE(SelectPid(helper.Pid()));
+    HWND button = FindControl(view_, kEndProcessButtonId);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(button) != FALSE; }));
+    // Real pointer clicks on the button were lost now and then here (the
+    // desktop took the click), so the button gets the mouse messages of a
+    // click, as the other ways to end in this file do.
+    ASSERT_TRUE(ClickButton(button));
+    std::optional<MessageBoxInfo> box = ConfirmationBox(L"结束进程");
+    ASSERT_TRUE(box.has_value());
+    ASSERT_TRUE(PressDialogButton(box->hwnd, IDOK));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box->hwnd); }));
+
+    std::optional<MessageBoxInfo> refused = MessageBoxOfVeyra();
+    ASSERT_TRUE(refused.has_value()) << "ending the process told nothing";
+    EXPECT_EQ(refused->caption, title_);
+    EXPECT_NE(refused->text.find(L"'vhelper.exe'"), std::wstring::npos) << Narrow(refused->text);
+    EXPECT_NE(refused->text.find(L"拒绝访问"), std::wstring::npos) << Narrow(refused->text);
+    std::cout << "[ info ] the box says: " << Narrow(refused->text) << "\n";
+    Shoot(refused->hwnd, L"end_refused_box.png");
+    ASSERT_TRUE(PressDialogButton(refused->hwnd, IDOK));
+    EXPECT_FALSE(helper.WaitExit(Millis(500)));
+    EXPECT_TRUE(Listed(helper.Pid()));
+}
+
 // Every way to ask opens the same box; Cancel leaves the process alone.
 TEST_F(DetailsCommands, EveryWayToEndAProcessAsksAndCancelKeepsIt) {
     Process helper;

@@ -203,8 +203,9 @@ TEST_F(PropertiesSheetTest, PagesShowTheHelper) {
     const std::wstring eventName = UniqueName(L"event");
     const std::wstring threadEvent = UniqueName(L"thread");
     Process helper;
-    ASSERT_TRUE(StartHelper(
-        helper, {L"--windows", L"1", L"--event", eventName, L"--thread-on-event", threadEvent}));
+    // The pipe with a read pending for good must not hold up the handles page.
+    ASSERT_TRUE(StartHelper(helper, {L"--windows", L"1", L"--event", eventName, L"--thread-on-event",
+                                     threadEvent, L"--pending-pipe-read"}));
     ASSERT_TRUE(Start());
     HWND sheet = OpenSheet(helper.Pid(), L"vhelper.exe");
     ASSERT_TRUE(sheet);
@@ -277,7 +278,7 @@ TEST_F(PropertiesSheetTest, PagesShowTheHelper) {
     }
     Screenshot(sheet, L"properties_modules.png");
 
-    // Handles: the helper's named event.
+    // Handles: the helper's named event, with its pipe's read still pending.
     page = ShowPage(sheet, kPageHandles);
     ASSERT_TRUE(page);
     HWND handles = FindControl(page, kHandleList);

@@ -126,8 +126,6 @@ TEST(CommandLineReader, LengthBounds) {
         {"one character", 10, 2, 1},
         {"claims fewer than stored", 10, 8, 4},
         {"2048 bytes", 1024, 2048, 1024},
-        {"2050 bytes", 1025, 2050, 0},
-        {"maximum 16-bit length", 1025, 0xFFFE, 0},
         {"odd length", 10, 7, 0},
         {"odd length at the limit", 1024, 2047, 0},
     };
@@ -136,6 +134,35 @@ TEST(CommandLineReader, LengthBounds) {
         Process p(text, c.length);
         EXPECT_EQ(p.Read(), std::wstring(c.expectedChars, L'q')) << c.what;
     }
+}
+
+// Browsers and Electron programs routinely pass more than 1024 characters:
+// the first 1024 are kept and an ellipsis tells that more followed, and no
+// read goes past those 2048 bytes.
+TEST(CommandLineReader, LongerTextKeepsItsFirst1024CharactersWithAnEllipsis) {
+    struct Case {
+        const char* what;
+        size_t chars;
+        uint16_t length;
+    };
+    const Case cases[] = {
+        {"2050 bytes", 1025, 2050},
+        {"maximum even 16-bit length", 1025, 0xFFFE},
+    };
+    for (const Case& c : cases) {
+        std::u16string text(1024, u'q');
+        text.append(c.chars - 1024, u'r');
+        Process p(text, c.length);
+        EXPECT_EQ(p.Read(), std::wstring(1024, L'q') + L"\u2026") << c.what;
+        ASSERT_EQ(p.memory.requests().size(), 3u) << c.what;
+        EXPECT_EQ(p.memory.requests()[2].second, 2048u) << c.what;
+    }
+    // A terminator within the first 1024 characters ends the text there.
+    std::u16string ended = u"abc";
+    ended.push_back(u'\0');
+    ended.append(2000, u'x');
+    Process p(ended);
+    EXPECT_EQ(p.Read(), L"abc");
 }
 
 TEST(CommandLineReader, LengthLongerThanTheTextStopsAtTheTerminator) {

@@ -80,6 +80,7 @@ protected:
         uint64_t kernel = 0, user = 0;
         uint32_t threads = 0;
         uint32_t handles = 0;
+        uint32_t session = 0;
     };
     static constexpr size_t kEntryBytes = 256;
 
@@ -91,6 +92,7 @@ protected:
             std::memcpy(e, &next, sizeof next);
             std::memcpy(e + 4, &entries[i].threads, 4);
             std::memcpy(e + 96, &entries[i].handles, 4);
+            std::memcpy(e + 100, &entries[i].session, 4);
             std::memcpy(e + 32, &entries[i].created, 8);
             std::memcpy(e + 40, &entries[i].user, 8);
             std::memcpy(e + 48, &entries[i].kernel, 8);
@@ -111,7 +113,7 @@ protected:
 TEST_F(ProcessListFixture, ReadsIdsTimesCountsAndNamesInListOrder) {
     Build({{0, 0, u""},
            {36, 133000000000000000, u"services.exe"},
-           {12, 133000000000000123, u"vhelper.exe", 5000, 7000, 3, 41}});
+           {12, 133000000000000123, u"vhelper.exe", 5000, 7000, 3, 41, 2}});
     const std::vector<ListedProcess> got = ParseProcessList(List(), Base());
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].pid, 0u);
@@ -126,6 +128,9 @@ TEST_F(ProcessListFixture, ReadsIdsTimesCountsAndNamesInListOrder) {
     EXPECT_EQ(got[2].userTime, 7000u);
     EXPECT_EQ(got[2].threads, 3u);
     EXPECT_EQ(got[2].handles, 41u);
+    // The session comes from the list, for processes this program may not open.
+    EXPECT_EQ(got[2].sessionId, 2u);
+    EXPECT_EQ(got[1].sessionId, 0u);
     EXPECT_EQ(got[1].threads, 0u);
 }
 

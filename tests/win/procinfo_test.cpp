@@ -109,6 +109,7 @@ TEST(ProcessInfo, ReadCommandLineOfStartedHelpers) {
         {"Chinese, spaces and quotes", L"--title \"带 空格 \\\"引号\\\" 任务\"", 0, true},
         {"exactly 1024 characters", L"", 1024, true},
         {"1025 characters", L"", 1025, false},
+        {"3000 characters", L"", 3000, false},
     };
     CProcessInfo info;
     for (const Case& c : cases) {
@@ -117,7 +118,10 @@ TEST(ProcessInfo, ReadCommandLineOfStartedHelpers) {
             ASSERT_EQ(helper.commandLine().size(), c.totalLength) << c.what;
         }
         const std::wstring read = info.ReadCommandLine(helper.pid());
-        EXPECT_EQ(read, c.readable ? helper.commandLine() : L"") << c.what;
+        // A longer line keeps its first 1024 characters and an ellipsis.
+        EXPECT_EQ(read, c.readable ? helper.commandLine()
+                                   : helper.commandLine().substr(0, 1024) + L"\u2026")
+            << c.what;
     }
 }
 

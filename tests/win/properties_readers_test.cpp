@@ -12,6 +12,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <iostream>
 #include <cwctype>
 #include <string>
@@ -109,6 +111,77 @@ TEST(PropertiesReaders, NamedHandlesListTheHelpersEventAndNoUnnamedOnes) {
         }
     }
     EXPECT_TRUE(found) << "no handle named " << wintest::Narrow(eventName);
+}
+
+// The helper's pipe has a synchronous read pending for good. On Windows the
+// name query of its handle would wait for that read; the page must come up
+// all the same, with the helper's other names.
+TEST(PropertiesReaders, PipeWithAPendingReadDoesNotHoldUpTheHandleList) {
+    const std::wstring eventName = UniqueName(L"event");
+    Helper helper(L"--pending-pipe-read --event " + eventName);
+    const ULONGLONG start = ::GetTickCount64();
+    const auto handles = veyra::ReadNamedHandles(helper.pid());
+    std::cout << "[ info ] the real name queries took " << ::GetTickCount64() - start << " ms\n";
+    const bool found = std::any_of(handles.begin(), handles.end(), [&](const veyra::NamedHandle& h) {
+        return EndsWithNoCase(h.name, L"\\" + eventName);
+    });
+    EXPECT_TRUE(found);
+}
+
+// Whether the object is a file (pipes are files), by its type name.
+bool IsFileObject(HANDLE object) {
+    using NtQueryObjectFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<NtQueryObjectFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    alignas(8) uint8_t buffer[1024] = {};
+    ULONG needed = 0;
+    if (!query || query(object, 2, buffer, sizeof buffer, &needed) < 0) return false;
+    struct {
+        USHORT length, maximumLength;
+        const wchar_t* text;
+    } type;
+    std::memcpy(&type, buffer, sizeof type);
+    return type.text && std::wstring(type.text, type.length / sizeof(wchar_t)) == L"File";
+}
+
+// Wine answers a pipe's name at once, so the query that never returns is
+// played: every file's name query waits until the test ends. The list still
+// comes, without the files, within the limit of the few hung queries.
+TEST(PropertiesReaders, FileNameQueriesThatHangAreLeftOutWithinTheLimit) {
+    const std::wstring eventName = UniqueName(L"event");
+    Helper helper(L"--pending-pipe-read --event " + eventName);
+    // Shared with the hung threads, which outlive the call.
+    struct Gate {
+        fw::UniqueHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<int> files{0};
+    };
+    static Gate* gate = new Gate;  // never freed: a hung thread may still look
+    ::ResetEvent(gate->release.get());
+    gate->files = 0;
+    const veyra::ObjectNameQuery query = [](HANDLE object) {
+        if (IsFileObject(object)) {
+            ++gate->files;
+            ::WaitForSingleObject(gate->release.get(), INFINITE);
+        }
+        return veyra::QueryObjectName(object);
+    };
+    constexpr DWORD kLimitMs = 150;
+    const ULONGLONG start = ::GetTickCount64();
+    const auto handles = veyra::ReadNamedHandles(helper.pid(), query, kLimitMs);
+    const ULONGLONG took = ::GetTickCount64() - start;
+    ::SetEvent(gate->release.get());
+    std::cout << "[ info ] " << gate->files.load() << " name queries hung; the list took " << took << " ms\n";
+    // The pipe is there, so at least one file query was asked and hung.
+    EXPECT_GE(gate->files.load(), 1);
+    EXPECT_LE(gate->files.load(), veyra::kMaxHungNameQueries);
+    // Each hung query costs the limit; the rest is the table and the other
+    // names, which take well under a few seconds.
+    EXPECT_LT(took, veyra::kMaxHungNameQueries * kLimitMs + 5000u);
+    const bool found = std::any_of(handles.begin(), handles.end(), [&](const veyra::NamedHandle& h) {
+        return EndsWithNoCase(h.name, L"\\" + eventName);
+    });
+    EXPECT_TRUE(found) << "the names after the hung queries are missing";
+    for (const auto& h : handles) EXPECT_NE(h.type, L"File") << wintest::Narrow(h.name);
 }
 
 std::vector<uint32_t> SnapshotThreads(uint32_t pid) {

@@ -123,10 +123,21 @@ void CDetailsView::InitialFill() {
     fw::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snap) return;
     const std::set<uint32_t> apps = AppPids();
+    // The sessions come from the system's list: asking each process needs
+    // rights over it.
+    std::map<uint32_t, uint32_t> sessions;
+    {
+        std::vector<veyra::ListedProcess> listed;
+        if (ProcessSampler::ReadProcessList(listed, listBuffer_))
+            for (const veyra::ListedProcess& p : listed) sessions[p.pid] = p.sessionId;
+    }
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     PROCESSENTRY32W entry{sizeof entry};
     for (BOOL ok = ::Process32FirstW(snap.get(), &entry); ok; ok = ::Process32NextW(snap.get(), &entry)) {
-        RecordRef record = ProcessSampler::NewRecord(entry.th32ProcessID, entry.szExeFile);
+        const auto session = sessions.find(entry.th32ProcessID);
+        RecordRef record = ProcessSampler::NewRecord(
+            entry.th32ProcessID, entry.szExeFile,
+            session != sessions.end() ? std::optional<uint32_t>(session->second) : std::nullopt);
         {
             std::lock_guard lock(table().Lock());
             table().AssignInstance(*record);
@@ -352,7 +363,7 @@ void CDetailsView::RecomputeInView() {
 void CDetailsView::PeriodicUpdate() {
     if (!initialRefreshDone_) return;
     RecomputeInView();
-    if (veyra::ProcessTimesNeedSnapshot()) {
+    if (veyra::ProcessTimesFromList(table())) {
         // The list that carries the times also serves the process pass,
         // which then reads none of its own: one list per tick.
         fw::SlowScope scope("details: times snapshot");

@@ -1,6 +1,7 @@
 #include "views/details/dump_export.h"
 
 #include "app/veyra_app.h"
+#include "framework/access_gate.h"
 #include "framework/handles.h"
 #include "views/details/details_view.h"
 #include "views/details/gb18030.h"
@@ -96,18 +97,31 @@ std::optional<std::wstring> AskSaveFileName(const std::wstring& proposed,
 
 // ---- dump ------------------------------------------------------------------------
 
+DWORD DumpRights(int dumpType) {
+    // The handle data of a full dump is read by duplicating each handle.
+    return PROCESS_QUERY_INFORMATION | PROCESS_VM_READ |
+           ((dumpType & MiniDumpWithHandleData) ? PROCESS_DUP_HANDLE : 0);
+}
+
 DumpResult WriteDumpFile(uint32_t pid, const std::wstring& path, int dumpType) {
-    fw::UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    fw::UniqueHandle process(fw::OpenProcessWith(DumpRights(dumpType), pid));
     if (!process) return DumpResult::kCannotOpenProcess;
+    return WriteDumpWith(process.get(), pid, path, dumpType);
+}
+
+DumpResult WriteDumpWith(HANDLE process, uint32_t pid, const std::wstring& path, int dumpType) {
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return DumpResult::kCannotCreateFile;
     const BOOL written =
-        ::MiniDumpWriteDump(process.get(), pid, file.get(), static_cast<MINIDUMP_TYPE>(dumpType),
+        ::MiniDumpWriteDump(process, pid, file.get(), static_cast<MINIDUMP_TYPE>(dumpType),
                             nullptr, nullptr, nullptr);
-    return written ? DumpResult::kWritten : DumpResult::kWriteFailed;
+    if (written) return DumpResult::kWritten;
+    // A dump that failed half-way is no dump: nothing can read it.
+    file.reset();
+    ::DeleteFileW(path.c_str());
+    return DumpResult::kWriteFailed;
 }
 
 void CreateDumpFile(CDetailsView& view, const RecordRef& record, bool full) {
@@ -118,9 +132,10 @@ void CreateDumpFile(CDetailsView& view, const RecordRef& record, bool full) {
     }
     const auto path = AskSaveFileName(ProposedDumpName(name, LocalTimeNow()), L"DMP", kDumpFilter);
     if (!path) return;
-    // Failures past opening the process are not reported.
-    if (WriteDumpFile(record->pid, *path, full ? kFullDumpType : kMiniDumpType) ==
-        DumpResult::kCannotOpenProcess)
+    // A file that cannot be created is not reported (the save dialog has
+    // already checked the folder).
+    const DumpResult result = WriteDumpFile(record->pid, *path, full ? kFullDumpType : kMiniDumpType);
+    if (result == DumpResult::kCannotOpenProcess || result == DumpResult::kWriteFailed)
         ::MessageBoxW(view.hwnd(), kDumpFailed, kDumpFailedCaption, MB_ICONERROR);
 }
 

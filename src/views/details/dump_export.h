@@ -41,8 +41,14 @@ std::optional<std::wstring> AskSaveFileName(const std::wstring& proposed,
 
 enum class DumpResult { kWritten, kCannotOpenProcess, kCannotCreateFile, kWriteFailed };
 
-// Opens the process for reading, creates the file anew and writes the dump.
+// The rights a dump of that type reads the process with.
+DWORD DumpRights(int dumpType);
+
+// Opens the process with DumpRights, creates the file anew and writes the
+// dump; a dump that fails is deleted again.
 DumpResult WriteDumpFile(uint32_t pid, const std::wstring& path, int dumpType);
+// The same through a handle the caller opened.
+DumpResult WriteDumpWith(HANDLE process, uint32_t pid, const std::wstring& path, int dumpType);
 
 // The list as it stands: headings read back from it, widths from the column
 // table, cells in column index order, rows in list order.

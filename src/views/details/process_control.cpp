@@ -2,15 +2,17 @@
 
 #include "app/veyra_app.h"
 #include "controls/confirm_box.h"
+#include "framework/access_gate.h"
 #include "framework/controls.h"
 #include "framework/handles.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
 #include "procinfo/process_info.h"
 #include "procinfo/process_table.h"
-#include "resource.h"
 #include "views/details/details_view.h"
+#include "views/details/end_refusal.h"
 #include "views/details/process_tree.h"
+#include "resource.h"
 
 namespace veyra {
 
@@ -61,19 +63,84 @@ std::wstring FormatWithName(const std::wstring& pattern, const std::wstring& nam
 
 // ---- end process ---------------------------------------------------------------
 
-void EndProcess(CDetailsView& view, const RecordRef& record) {
-    const std::wstring heading =
-        FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), NameOf(view, record));
+namespace {
+
+bool HasEnded(HANDLE process) {
+    return process && ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+// For a process that refused to be ended: whether it had ended already (an
+// ended process can still be opened while anyone holds a handle to it, and
+// refuses to be ended again).
+bool HadEnded(uint32_t pid, HANDLE kept) {
+    if (HasEnded(kept)) return true;
+    fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_QUERY_LIMITED_INFORMATION, pid));
+    DWORD code = 0;
+    return process && ::GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+}
+
+// `kept`: a handle with SYNCHRONIZE that tells an ended process, or null.
+EndOutcome EndById(uint32_t pid, HANDLE kept) {
+    if (HasEnded(kept)) return EndOutcome::kGone;
+    fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_TERMINATE, pid));
+    if (!process) {
+        // An id nobody has any more: the process ended and was cleaned up.
+        if (::GetLastError() == ERROR_INVALID_PARAMETER) return EndOutcome::kGone;
+        return HadEnded(pid, kept) ? EndOutcome::kGone : EndOutcome::kRefused;
+    }
+    if (::TerminateProcess(process.get(), kEndedExitCode)) return EndOutcome::kEnded;
+    return HadEnded(pid, kept) ? EndOutcome::kGone : EndOutcome::kRefused;
+}
+
+}  // namespace
+
+EndOutcome EndRecordProcess(const CProcessRecord& record) {
+    return EndById(record.pid, record.handle);
+}
+
+EndOutcome EndProcessById(uint32_t pid) {
+    return EndById(pid, nullptr);
+}
+
+bool RunsElevated() {
+    fw::UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    return ::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated != 0;
+}
+
+std::wstring EndRefusedText(const std::vector<std::wstring>& names, bool elevated) {
+    return EndRefusedMessage(fw::LoadStr(IDS_END_REFUSED), fw::LoadStr(IDS_END_REFUSED_ADMIN), names,
+                             elevated);
+}
+
+void ShowEndRefused(HWND owner, const std::vector<std::wstring>& names) {
+    if (names.empty()) return;
+    HWND main = MainWindow();
+    ::MessageBoxW(main ? main : owner, EndRefusedText(names, RunsElevated()).c_str(),
+                  MainTitle().c_str(), MB_OK | MB_ICONERROR);
+}
+
+void ConfirmAndEnd(HWND owner, const RecordRef& record, const std::wstring& name) {
+    HWND main = MainWindow();
+    const std::wstring heading = FormatWithName(fw::LoadStr(IDS_END_PROCESS_HEADING), name);
     const int answer =
-        ConfirmBox(MainWindow(), fw::LoadStr(IDS_END_PROCESS_MESSAGE), MainTitle(),
+        ConfirmBox(main ? main : owner, fw::LoadStr(IDS_END_PROCESS_MESSAGE), MainTitle(),
                    MB_OKCANCEL | MB_ICONINFORMATION, fw::LoadStr(IDS_END_PROCESS_OK), L"", heading);
-    if (answer == IDOK && record->handle) ::TerminateProcess(record->handle, kEndedExitCode);
+    if (answer == IDOK && EndRecordProcess(*record) == EndOutcome::kRefused)
+        ShowEndRefused(owner, {name});
+}
+
+void EndProcess(CDetailsView& view, const RecordRef& record) {
+    ConfirmAndEnd(view.hwnd(), record, NameOf(view, record));
 }
 
 // ---- end process tree ----------------------------------------------------------
 
 std::optional<uint32_t> LiveParentOf(uint32_t pid) {
-    fw::UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_QUERY_INFORMATION, pid));
     const auto query = QueryInformationProcess();
     if (!process || !query) return std::nullopt;
     ProcessBasicInfo info{};
@@ -97,13 +164,13 @@ std::vector<uint32_t> CollectProcessTree(ProcessTable& table, uint32_t rootPid) 
     return ProcessTreeToEnd(links, rootPid, LiveParentOf);
 }
 
-void TerminateProcessTree(const std::vector<uint32_t>& pids, HANDLE rootHandle) {
-    if (pids.empty()) return;
-    for (size_t i = 0; i + 1 < pids.size(); ++i) {
-        fw::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pids[i]));
-        if (process) ::TerminateProcess(process.get(), kEndedExitCode);
-    }
-    if (rootHandle) ::TerminateProcess(rootHandle, kEndedExitCode);
+std::vector<uint32_t> TerminateProcessTree(const std::vector<uint32_t>& pids, HANDLE rootHandle) {
+    std::vector<uint32_t> refused;
+    if (pids.empty()) return refused;
+    for (size_t i = 0; i + 1 < pids.size(); ++i)
+        if (EndProcessById(pids[i]) == EndOutcome::kRefused) refused.push_back(pids[i]);
+    if (EndById(pids.back(), rootHandle) == EndOutcome::kRefused) refused.push_back(pids.back());
+    return refused;
 }
 
 void EndProcessTree(CDetailsView& view, const RecordRef& record) {
@@ -123,8 +190,18 @@ void EndProcessTree(CDetailsView& view, const RecordRef& record) {
             IDOK)
             return;
         ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-        TerminateProcessTree(CollectProcessTree(*table, root->pid), root->handle);
+        const std::vector<uint32_t> refused =
+            TerminateProcessTree(CollectProcessTree(*table, root->pid), root->handle);
         ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        std::vector<std::wstring> names;
+        {
+            std::lock_guard lock(table->Lock());
+            for (uint32_t pid : refused) {
+                const RecordRef r = pid == root->pid ? root : table->Find(pid);
+                names.push_back(r ? r->name : std::to_wstring(pid));
+            }
+        }
+        ShowEndRefused(main, names);
     });
 }
 
@@ -150,7 +227,7 @@ DWORD PriorityClassOfCommand(UINT command) {
 }
 
 bool ApplyPriorityClass(uint32_t pid, DWORD priorityClass) {
-    fw::UniqueHandle process(::OpenProcess(PROCESS_SET_INFORMATION, FALSE, pid));
+    fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_SET_INFORMATION, pid));
     return process && ::SetPriorityClass(process.get(), priorityClass);
 }
 
@@ -167,7 +244,7 @@ void ChangePriority(CDetailsView& view, const RecordRef& record, DWORD priorityC
 // ---- affinity ------------------------------------------------------------------
 
 bool ApplyAffinityMask(uint32_t pid, uint64_t mask) {
-    fw::UniqueHandle process(::OpenProcess(PROCESS_SET_INFORMATION, FALSE, pid));
+    fw::UniqueHandle process(fw::OpenProcessWith(PROCESS_SET_INFORMATION, pid));
     return process && ::SetProcessAffinityMask(process.get(), static_cast<DWORD_PTR>(mask));
 }
 

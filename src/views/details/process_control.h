@@ -20,13 +20,42 @@ namespace veyra {
 // The exit code of every process this program ends.
 inline constexpr UINT kEndedExitCode = 4;
 
-// Asks, then ends the process through the record's handle. Nothing is
-// reported: the row goes when the enumeration misses the process.
+// Asks, then ends the process. A process that cannot be ended is named in a
+// box that says so; otherwise the row goes when the enumeration misses it.
 void EndProcess(CDetailsView& view, const RecordRef& record);
 
 // Asks on a worker thread of its own, then ends every descendant in
-// ascending pid order and the process itself last.
+// ascending pid order and the process itself last; the processes that could
+// not be ended are named in one box.
 void EndProcessTree(CDetailsView& view, const RecordRef& record);
+
+enum class EndOutcome {
+    kEnded,    // the system took the request
+    kGone,     // the process had ended already
+    kRefused,  // the right to end it was refused, or the end itself
+};
+
+// Ends the record's process with kEndedExitCode. The record's handle has no
+// right to end (asking for one with it would cost the handle for every
+// process of another user), so the right is asked for now, by id: while the
+// record's handle is open the id cannot pass to another process.
+EndOutcome EndRecordProcess(const CProcessRecord& record);
+// The same for a process known only by its id.
+EndOutcome EndProcessById(uint32_t pid);
+
+// Whether this program runs with an elevated token.
+bool RunsElevated();
+
+// The text of the box that tells which processes could not be ended, with
+// the hint that running as administrator could help when `elevated` is false.
+std::wstring EndRefusedText(const std::vector<std::wstring>& names, bool elevated);
+// Shows that box (caption: the main window's title), owned by the main
+// window, or by `owner` where there is none. Any thread.
+void ShowEndRefused(HWND owner, const std::vector<std::wstring>& names);
+
+// Asks with the confirmation box, ends the process and tells a refusal: the
+// End task of the Processes and Users tabs.
+void ConfirmAndEnd(HWND owner, const RecordRef& record, const std::wstring& name);
 
 // The priority class a menu command sets, or 0 for other commands.
 DWORD PriorityClassOfCommand(UINT command);
@@ -49,9 +78,10 @@ std::optional<uint32_t> LiveParentOf(uint32_t pid);
 // queries run after.
 std::vector<uint32_t> CollectProcessTree(ProcessTable& table, uint32_t rootPid);
 
-// Ends every pid but the last by opening it, and the last (the root) through
-// `rootHandle`.
-void TerminateProcessTree(const std::vector<uint32_t>& pids, HANDLE rootHandle);
+// Ends every pid but the last by opening it, and the last (the root) as
+// EndRecordProcess does, given the root's record handle. Returns the pids
+// whose end was refused, in the order tried.
+std::vector<uint32_t> TerminateProcessTree(const std::vector<uint32_t>& pids, HANDLE rootHandle);
 
 bool ApplyPriorityClass(uint32_t pid, DWORD priorityClass);
 bool ApplyAffinityMask(uint32_t pid, uint64_t mask);

@@ -463,7 +463,7 @@ void CProcessesView::PeriodicUpdate() {
         client = list_.UpdateColumnsInView();
     }
     std::optional<ProcessTimesMap> times;
-    if (ProcessTimesNeedSnapshot()) {
+    if (ProcessTimesFromList(detailsView_->table())) {
         // The process list that carries the times also serves the process
         // pass, which then reads none of its own: one list per tick.
         fw::SlowScope scope("processes: times snapshot");

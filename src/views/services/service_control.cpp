@@ -1,16 +1,23 @@
 #include "views/services/service_control.h"
 
+#include "framework/access_gate.h"
+
 namespace veyra {
 
 namespace {
 
-constexpr DWORD kControlRights = SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS;
+// What a normal user is granted: the manager's connect and enumerate rights
+// and a service's status. GENERIC_EXECUTE on the manager includes a right
+// only administrators have, and start or stop rights are refused for most
+// services, so each call asks for no more than it uses.
+constexpr DWORD kManagerRights = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
+constexpr DWORD kStatusRights = SERVICE_QUERY_STATUS;
 constexpr DWORD kConfigBufferBytes = 4096;
 
 // Reads the start type and binary path into `listing`; leaves them empty when
 // the configuration cannot be opened or does not fit the buffer.
 void ReadConfiguration(SC_HANDLE manager, ServiceListing& listing, std::vector<uint64_t>& buffer) {
-    UniqueServiceHandle service(::OpenServiceW(manager, listing.name.c_str(), SERVICE_QUERY_CONFIG));
+    UniqueServiceHandle service(fw::OpenServiceWith(manager, listing.name, SERVICE_QUERY_CONFIG));
     if (!service) return;
     std::fill(buffer.begin(), buffer.end(), 0);
     auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
@@ -24,8 +31,7 @@ void ReadConfiguration(SC_HANDLE manager, ServiceListing& listing, std::vector<u
 
 std::vector<ServiceListing> ReadServiceListings() {
     std::vector<ServiceListing> listings;
-    UniqueServiceHandle manager(
-        ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_CONNECT));
+    UniqueServiceHandle manager(fw::OpenServiceManagerWith(kManagerRights));
     if (!manager) return listings;
 
     DWORD needed = 0, returned = 0, resume = 0;
@@ -60,15 +66,15 @@ std::vector<ServiceListing> ReadServiceListings() {
 }
 
 ServiceManagerConnection::ServiceManagerConnection()
-    : manager_(::OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE)) {}
+    : manager_(fw::OpenServiceManagerWith(kManagerRights)) {}
 
-UniqueServiceHandle ServiceManagerConnection::Open(const std::wstring& name) const {
+UniqueServiceHandle ServiceManagerConnection::Open(const std::wstring& name, DWORD rights) const {
     if (!manager_) return UniqueServiceHandle();
-    return UniqueServiceHandle(::OpenServiceW(manager_.get(), name.c_str(), kControlRights));
+    return UniqueServiceHandle(fw::OpenServiceWith(manager_.get(), name, rights));
 }
 
 std::optional<ServiceLiveStatus> ServiceManagerConnection::LiveStatus(const std::wstring& name) const {
-    UniqueServiceHandle service = Open(name);
+    UniqueServiceHandle service = Open(name, kStatusRights);
     if (!service) return std::nullopt;
     SERVICE_STATUS status{};
     if (!::QueryServiceStatus(service.get(), &status)) return std::nullopt;
@@ -84,22 +90,28 @@ std::optional<ServiceLiveStatus> ServiceManagerConnection::LiveStatus(const std:
     return live;
 }
 
-ServiceCommandResult ServiceManagerConnection::Start(const std::wstring& name) const {
-    UniqueServiceHandle service = Open(name);
+ServiceCommandResult ServiceManagerConnection::Command(const std::wstring& name, DWORD right,
+                                                       DWORD actsOnState) const {
+    if (!manager_) return ServiceCommandResult::kUnavailable;
+    UniqueServiceHandle service = Open(name, right | kStatusRights);
+    // A refused right is the manager refusing the command.
+    if (!service)
+        return ::GetLastError() == ERROR_ACCESS_DENIED ? ServiceCommandResult::kFailed
+                                                       : ServiceCommandResult::kUnavailable;
     SERVICE_STATUS status{};
-    if (!service || !::QueryServiceStatus(service.get(), &status)) return ServiceCommandResult::kUnavailable;
-    if (status.dwCurrentState != SERVICE_STOPPED) return ServiceCommandResult::kNotApplicable;
-    return ::StartServiceW(service.get(), 0, nullptr) ? ServiceCommandResult::kDone
-                                                     : ServiceCommandResult::kFailed;
+    if (!::QueryServiceStatus(service.get(), &status)) return ServiceCommandResult::kUnavailable;
+    if (status.dwCurrentState != actsOnState) return ServiceCommandResult::kNotApplicable;
+    const BOOL done = right == SERVICE_START ? ::StartServiceW(service.get(), 0, nullptr)
+                                             : ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+    return done ? ServiceCommandResult::kDone : ServiceCommandResult::kFailed;
+}
+
+ServiceCommandResult ServiceManagerConnection::Start(const std::wstring& name) const {
+    return Command(name, SERVICE_START, SERVICE_STOPPED);
 }
 
 ServiceCommandResult ServiceManagerConnection::Stop(const std::wstring& name) const {
-    UniqueServiceHandle service = Open(name);
-    SERVICE_STATUS status{};
-    if (!service || !::QueryServiceStatus(service.get(), &status)) return ServiceCommandResult::kUnavailable;
-    if (status.dwCurrentState != SERVICE_RUNNING) return ServiceCommandResult::kNotApplicable;
-    return ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status) ? ServiceCommandResult::kDone
-                                                                          : ServiceCommandResult::kFailed;
+    return Command(name, SERVICE_STOP, SERVICE_RUNNING);
 }
 
 }  // namespace veyra

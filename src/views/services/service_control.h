@@ -42,20 +42,20 @@ enum class ServiceCommandResult {
     kDone,           // the request went to the service
     kNotApplicable,  // not in the state the command acts on: nothing done
     kUnavailable,    // the manager or the service could not be opened, or its status read
-    kFailed,         // the manager refused the start or the stop
+    kFailed,         // the manager refused the start or the stop, or the right to ask
 };
 
-// A connection to the local service manager with the rights the list's
-// refresh and commands use (GENERIC_EXECUTE). Services are opened with
-// SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS: one that cannot be
-// opened with them is neither refreshed nor controlled.
+// A connection to the local service manager with the rights a normal user
+// has (SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE). The refresh opens
+// a service with SERVICE_QUERY_STATUS only; Start and Stop ask for
+// SERVICE_START or SERVICE_STOP (with the status right) when they run.
 class ServiceManagerConnection {
 public:
     ServiceManagerConnection();
     explicit operator bool() const { return static_cast<bool>(manager_); }
 
     // State and (when running) process id now; none when the service cannot
-    // be opened with the rights above or its status cannot be read.
+    // be opened for its status or the status cannot be read.
     std::optional<ServiceLiveStatus> LiveStatus(const std::wstring& name) const;
     // Starts the service only when it is stopped; no arguments, no waiting.
     ServiceCommandResult Start(const std::wstring& name) const;
@@ -64,7 +64,10 @@ public:
     ServiceCommandResult Stop(const std::wstring& name) const;
 
 private:
-    UniqueServiceHandle Open(const std::wstring& name) const;
+    UniqueServiceHandle Open(const std::wstring& name, DWORD rights) const;
+    // Opens the service with `right`, and asks for it (start or stop) only
+    // when the service is in `actsOnState`.
+    ServiceCommandResult Command(const std::wstring& name, DWORD right, DWORD actsOnState) const;
     UniqueServiceHandle manager_;
 };
 

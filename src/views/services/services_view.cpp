@@ -249,7 +249,8 @@ void CServicesView::ShowContextMenu() {
     if (ListView_GetSelectedCount(list_.hwnd()) != 1) return;
     const int row = list_.SelectedItem();
     if (row < 0) return;
-    // No menu for a service this program may not control.
+    // No menu for a service whose status cannot be read; Start and Stop ask
+    // for their own rights and say when they are refused.
     veyra::ServiceManagerConnection manager;
     const std::optional<veyra::ServiceLiveStatus> live =
         manager ? manager.LiveStatus(list_.ItemText(row, veyra::kServiceColName)) : std::nullopt;

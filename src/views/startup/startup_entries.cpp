@@ -20,6 +20,7 @@ using UniqueFind = fw::Unique<HANDLE, CloseFind, fw::MinusOneIsInvalid>;
 // ever when it never becomes idle.
 constexpr DWORD kEditorIdleTimeoutMs = 30000;
 constexpr UINT kEditorCommandTimeoutMs = 10000;
+constexpr DWORD kEditorWindowPollMs = 100;
 
 // Releases a COM interface pointer at scope end.
 template <typename T>
@@ -182,33 +183,52 @@ RegistryJumpOutcome JumpToRegistryEntry(const std::wstring& location, const std:
         const UINT chars = ::GetWindowsDirectoryW(windows, MAX_PATH);
         editor = std::wstring(windows, chars < MAX_PATH ? chars : 0) + L"\\regedit.exe";
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(editor.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started))
-        return outcome;
+    // The editor asks for the highest rights its user has: CreateProcessW
+    // would fail for an administrator (elevation required), where the shell
+    // brings up the consent prompt and starts it.
+    SHELLEXECUTEINFOW execute{};
+    execute.cbSize = sizeof execute;
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    execute.lpVerb = L"open";
+    execute.lpFile = editor.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&execute)) return outcome;
     outcome.editorStarted = true;
-    outcome.editorProcessId = started.dwProcessId;
-    fw::UniqueHandle process(started.hProcess), thread(started.hThread);
-    ::WaitForInputIdle(process.get(), kEditorIdleTimeoutMs);
+    fw::UniqueHandle process(execute.hProcess);
+    outcome.editorProcessId = process ? ::GetProcessId(process.get()) : 0;
+    // Without its id (the shell may hand the start to a running copy) no
+    // window is looked for: the editor opens without the jump.
+    if (outcome.editorProcessId == 0) return outcome;
+    // An elevated editor may not let this program wait on it; its window
+    // is then looked for until the same time limit.
+    const ULONGLONG deadline = ::GetTickCount64() + kEditorIdleTimeoutMs;
+    const bool idle = ::WaitForInputIdle(process.get(), kEditorIdleTimeoutMs) == 0;
 
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-        if (!::IsWindowVisible(w) || (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) continue;
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(w, &pid);
-        if (pid != started.dwProcessId) continue;
-        outcome.windowFound = true;
-        outcome.editorWindow = w;
-        ::ShowWindow(w, SW_SHOWMAXIMIZED);
-        HMENU bar = ::GetMenu(w);
-        if (bar && ::GetSubMenu(bar, 3)) {
-            DWORD_PTR ignored = 0;
-            ::SendMessageTimeoutW(w, WM_COMMAND, static_cast<WPARAM>(outcome.commandId), 0, SMTO_ABORTIFHUNG,
-                                  kEditorCommandTimeoutMs, &ignored);
-            outcome.commandSent = true;
+    for (;;) {
+        for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(w) || (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) continue;
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(w, &pid);
+            if (pid != outcome.editorProcessId) continue;
+            outcome.windowFound = true;
+            outcome.editorWindow = w;
+            break;
         }
-        break;
+        if (outcome.windowFound || idle || ::GetTickCount64() >= deadline) break;
+        const DWORD waited = ::WaitForSingleObject(process.get(), kEditorWindowPollMs);
+        if (waited == WAIT_OBJECT_0) break;  // it handed over to a running copy and ended
+        if (waited == WAIT_FAILED) ::Sleep(kEditorWindowPollMs);
+    }
+    if (!outcome.windowFound) return outcome;
+    HWND w = outcome.editorWindow;
+    ::ShowWindow(w, SW_SHOWMAXIMIZED);
+    HMENU bar = ::GetMenu(w);
+    if (bar && ::GetSubMenu(bar, 3)) {
+        // An editor with higher rights than this program refuses the
+        // command: it stays open where it opens, without the jump.
+        DWORD_PTR ignored = 0;
+        outcome.commandSent = ::SendMessageTimeoutW(w, WM_COMMAND, static_cast<WPARAM>(outcome.commandId), 0,
+                                                    SMTO_ABORTIFHUNG, kEditorCommandTimeoutMs, &ignored) != 0;
     }
     return outcome;
 }

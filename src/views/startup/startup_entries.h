@@ -57,13 +57,16 @@ struct RegistryJumpOutcome {
     unsigned long editorProcessId = 0;
     HWND editorWindow = nullptr;  // the window that was maximised
     bool windowFound = false;
-    bool commandSent = false;   // the window had a Favorites menu
+    bool commandSent = false;   // the window had a Favorites menu and took the command
 };
 
 // Opens the registry editor at `location` (a key path under its root key
 // name): adds a temporary favourite to the editor's Favorites key of
-// HKEY_CURRENT_USER, starts the editor, waits until it is idle, maximises its
+// HKEY_CURRENT_USER, starts the editor through the shell (so an editor that
+// asks for elevation gets its prompt), waits until it is idle, maximises its
 // first visible window and picks the last favourite from its Favorites menu.
+// An editor that refuses the command (it runs with higher rights) stays open
+// without the jump.
 // The temporary favourite is removed on every path out. `editorPath` empty
 // means the Windows folder's regedit.exe.
 RegistryJumpOutcome JumpToRegistryEntry(const std::wstring& location, const std::wstring& editorPath = {});

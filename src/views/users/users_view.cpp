@@ -328,7 +328,7 @@ void CUsersView::PeriodicUpdate() {
     bool anyProcess = false;
     for (int i = 0; i < list_.ItemCount() && !anyProcess; ++i)
         if (const ProcessRow* row = list_.Row(i); row && row->rowKind == kUserRowProcess) anyProcess = true;
-    if (anyProcess && ProcessTimesNeedSnapshot()) times = ReadProcessTimesSnapshot();
+    if (anyProcess && ProcessTimesFromList(detailsView_->table())) times = ReadProcessTimesSnapshot();
     for (int i = 0; i < list_.ItemCount(); ++i) UpdateRow(i, client, interval, times ? &*times : nullptr);
     SortRows();
     UpdateHeaderTotals();
