@@ -64,6 +64,7 @@ struct Options {
     bool hasChildArgs = false;
     std::vector<std::wstring> childArgs;
     int burnPercent = 0;
+    int privateMiB = 0;  // private memory written before the helper is ready
     std::vector<std::wstring> events;
     std::wstring threadEvent;
     int hangAfterMs = -1;
@@ -118,6 +119,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             i = argc;
         } else if (arg == L"--burn") {
             ok = takeInt(0, 100, o.burnPercent);
+        } else if (arg == L"--private-mb") {
+            ok = takeInt(0, 1024, o.privateMiB);
         } else if (arg == L"--event") {
             std::wstring name;
             ok = takeText(name);
@@ -416,6 +419,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (o.hiddenWindow) MakeWindow(kWindowClass, o.title + L" hidden", 0, 320, 200, false);
     if (o.listView) MakeWindow(kListWindowClass, o.title + L" list", o.windows, 400, 270, true);
 
+    if (o.privateMiB > 0) {
+        // Every page written, so all of it is resident and private.
+        const SIZE_T bytes = static_cast<SIZE_T>(o.privateMiB) << 20;
+        if (auto* memory = static_cast<volatile char*>(
+                VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)))
+            for (SIZE_T i = 0; i < bytes; i += 4096) memory[i] = 1;
+    }
     if (o.burnPercent > 0) {
         HANDLE t =
             CreateThread(nullptr, 0, BurnThread,
