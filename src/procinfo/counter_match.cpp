@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace veyra {
@@ -30,8 +29,13 @@ ProcessCounterMap MatchProcessCounters(const ProcessCounterArrays& arrays) {
     const std::map<InstanceKey, double> privateWs = ValuesByInstance(arrays.privateWs);
     const std::map<InstanceKey, double> workingSet = ValuesByInstance(arrays.workingSet);
 
-    ProcessCounterMap figures;
-    std::set<uint32_t> claimedTwice;
+    // The ids the items give, with their place in the numbering of their name.
+    struct Claim {
+        uint32_t pid;
+        InstanceKey key;
+    };
+    std::vector<Claim> claims;
+    std::map<uint32_t, int> claimsOf;
     std::map<std::wstring, size_t> seen;
     for (const CounterArrayItem& item : arrays.ids) {
         const size_t occurrence = seen[item.instance]++;
@@ -40,18 +44,18 @@ ProcessCounterMap MatchProcessCounters(const ProcessCounterArrays& arrays) {
         if (!(item.value >= 0 && item.value <= 4294967295.0) || item.value != std::floor(item.value))
             continue;
         const auto pid = static_cast<uint32_t>(item.value);
-        const InstanceKey key{item.instance, occurrence};
-        const auto p = privateWs.find(key);
-        const auto w = workingSet.find(key);
+        claims.push_back({pid, {item.instance, occurrence}});
+        ++claimsOf[pid];
+    }
+
+    ProcessCounterMap figures;
+    for (const Claim& claim : claims) {
+        // Two instances that say they are the same process: neither can be trusted.
+        if (claimsOf[claim.pid] != 1) continue;
+        const auto p = privateWs.find(claim.key);
+        const auto w = workingSet.find(claim.key);
         if (p == privateWs.end() && w == workingSet.end()) continue;
-        if (claimedTwice.count(pid)) continue;
-        if (figures.count(pid)) {
-            // Two instances say they are the same process: neither can be trusted.
-            figures.erase(pid);
-            claimedTwice.insert(pid);
-            continue;
-        }
-        figures[pid] = {p != privateWs.end() ? p->second : 0, w != workingSet.end() ? w->second : 0};
+        figures[claim.pid] = {p != privateWs.end() ? p->second : 0, w != workingSet.end() ? w->second : 0};
     }
     return figures;
 }
