@@ -519,25 +519,35 @@ TEST_F(DetailsTabTest, SortArrowSitsAtTheTopMiddleOfTheClickedHeading) {
     // The pointer away from the header, so no heading is drawn hot.
     const RECT listRect = WindowRect(list_);
     const POINT away{(listRect.left + listRect.right) / 2, listRect.bottom - 30};
+    // A picture of the heading once it holds still (the pressed and hot looks pass).
+    const auto stillPicture = [&](std::vector<uint32_t>& picture) {
+        std::vector<uint32_t> last;
+        return WaitFor([&] {
+            for (int i = 0; i < 3; ++i) WaitUntilIdle(main_);
+            picture = ScreenPixels(screen);
+            const bool still = !picture.empty() && picture == last;
+            last = picture;
+            return still;
+        });
+    };
     SetForegroundWindow(main_);
     ASSERT_TRUE(RealMove(away));
-    ASSERT_TRUE(WaitUntilIdle(main_));
-    const std::vector<uint32_t> before = ScreenPixels(screen);
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(stillPicture(before));
 
     POINT at{};
     ASSERT_TRUE(PointerOverHeading(kColPid, at));
     ASSERT_TRUE(RealClick(at));
     ASSERT_TRUE(RealMove(away));
     const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+    const int middle = width / 2;
+    // The box around what the click changed; the heading may still show hot for a moment after
+    // the pointer left, so the box is judged until it holds or the wait ends.
     RECT changed{};
-    // The heading's pressed and hot looks pass: the picture is judged once it holds still.
-    std::vector<uint32_t> last;
-    const bool arrowShown = WaitFor([&] {
-        for (int i = 0; i < 3; ++i) WaitUntilIdle(main_);
-        std::vector<uint32_t> after = ScreenPixels(screen);
-        const bool still = after == last;
-        last = after;
-        if (!still || after.size() != before.size() || after.size() != static_cast<size_t>(width * height))
+    const auto arrowAlone = [&] {
+        std::vector<uint32_t> after;
+        if (!stillPicture(after) || after.size() != before.size() ||
+            after.size() != static_cast<size_t>(width * height))
             return false;
         changed = RECT{width, height, 0, 0};
         for (int y = 0; y < height; ++y)
@@ -548,15 +558,13 @@ TEST_F(DetailsTabTest, SortArrowSitsAtTheTopMiddleOfTheClickedHeading) {
                     changed.right = std::max<LONG>(changed.right, x + 1);
                     changed.bottom = std::max<LONG>(changed.bottom, y + 1);
                 }
-        return changed.right > changed.left;
-    });
-    ASSERT_TRUE(arrowShown) << "the heading looks the same after the click";
-    const int middle = width / 2;
-    EXPECT_LE(std::abs((changed.left + changed.right) / 2 - middle), 2)
-        << "arrow at x " << changed.left << ".." << changed.right << " of a " << width << " px heading";
-    EXPECT_LE(changed.top, 2) << "the arrow does not sit at the top edge";
-    EXPECT_LE(changed.bottom, height / 2) << "the arrow reaches down to " << changed.bottom;
-    EXPECT_LE(changed.right - changed.left, width / 4) << "the arrow is spread over the heading";
+        return changed.right > changed.left && std::abs((changed.left + changed.right) / 2 - middle) <= 2 &&
+               changed.top <= 2 && changed.bottom <= height / 2 && changed.right - changed.left <= width / 4;
+    };
+    EXPECT_TRUE(WaitFor(arrowAlone))
+        << "after the click the heading changed at " << changed.left << "," << changed.top << " to "
+        << changed.right << "," << changed.bottom << " of a " << width << " x " << height
+        << " heading: the arrow belongs at the middle of its top edge, at its own size";
     SaveScreenRectPng(screen, JoinPath(OutputDir(CurrentTestName()), L"pid_heading.png"));
 }
 
