@@ -512,9 +512,9 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     RECT highlight = bounds;
     if (data->rowKind == 3) highlight.left += kChildIndent;
     // One state part per row: hot over selected is the hot-selected part.
-    const veyra::ItemState state = data->HasItem()
-                                       ? veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_)
-                                       : veyra::ItemState::kNone;
+    const veyra::ItemState state =
+        data->HasItem() ? veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_)
+                        : veyra::ItemState::kNone;
     if (!veyra::DrawItemState(treeTheme_, dc, veyra::kPartTreeItem, state, highlight) && selected &&
         data->HasItem()) {
         Gdiplus::SolidBrush fill{Gdiplus::Color(kSelectionFill)};

@@ -31,7 +31,8 @@ PartBox CentredPart(const PartBox& area, int width, int height) {
 }
 
 PartBox SortArrowBox(const PartBox& item, int width, int height, int band) {
-    if (width <= 0 || height <= 0) return ClipTo({item.left, item.top, item.right, item.top + band}, item);
+    if (width <= 0 || height <= 0)
+        return ClipTo({item.left, item.top, item.right, item.top + band}, item);
     const int left = item.left + (item.right - item.left - width) / 2;
     return ClipTo({left, item.top, left + width, item.top + height}, item);
 }

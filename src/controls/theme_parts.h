@@ -12,7 +12,7 @@ inline constexpr int kPartListColumnDetail = 10;  // LVP_COLUMNDETAIL: the Detai
 inline constexpr int kPartTreeItem = 1;           // TVP_TREEITEM ("Explorer::TreeView")
 inline constexpr int kPartTreeGlyph = 2;          // TVP_GLYPH
 inline constexpr int kPartHeaderSortArrow = 4;    // HP_HEADERSORTARROW
-inline constexpr int kPartTabBody = 10;           // TABP_BODY; 11 is the wizard body, not a tab page
+inline constexpr int kPartTabBody = 10;  // TABP_BODY; 11 is the wizard body, not a tab page
 
 // Glyph states (GLPS_*) and sort-arrow states (HSAS_*).
 inline constexpr int kGlyphClosed = 1;

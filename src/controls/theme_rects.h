@@ -8,9 +8,11 @@
 
 #include <vsstyle.h>
 
-static_assert(veyra::kPartListItem == LVP_LISTITEM && veyra::kPartListColumnDetail == LVP_COLUMNDETAIL);
+static_assert(veyra::kPartListItem == LVP_LISTITEM &&
+              veyra::kPartListColumnDetail == LVP_COLUMNDETAIL);
 static_assert(veyra::kPartTreeItem == TVP_TREEITEM && veyra::kPartTreeGlyph == TVP_GLYPH);
-static_assert(veyra::kPartHeaderSortArrow == HP_HEADERSORTARROW && veyra::kPartTabBody == TABP_BODY);
+static_assert(veyra::kPartHeaderSortArrow == HP_HEADERSORTARROW &&
+              veyra::kPartTabBody == TABP_BODY);
 static_assert(veyra::kGlyphClosed == GLPS_CLOSED && veyra::kGlyphOpened == GLPS_OPENED);
 static_assert(veyra::kSortedUp == HSAS_SORTEDUP && veyra::kSortedDown == HSAS_SORTEDDOWN);
 static_assert(static_cast<int>(veyra::ItemState::kHot) == LISS_HOT &&
@@ -24,8 +26,12 @@ static_assert(static_cast<int>(veyra::ItemState::kHot) == TREIS_HOT &&
 
 namespace veyra {
 
-inline PartBox BoxOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-inline RECT RectOf(const PartBox& b) { return {b.left, b.top, b.right, b.bottom}; }
+inline PartBox BoxOf(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+inline RECT RectOf(const PartBox& b) {
+    return {b.left, b.top, b.right, b.bottom};
+}
 
 // The part at the size the theme gives it, centred in `area` (a glyph in
 // its row's square); false without a theme.
@@ -33,12 +39,14 @@ inline bool DrawPartCentred(const fw::Theme& theme, HDC dc, int part, int state,
     if (!theme) return false;
     SIZE size{};
     if (!theme.PartSize(dc, part, state, size)) size = {};
-    return theme.DrawBackground(dc, part, state, RectOf(CentredPart(BoxOf(area), size.cx, size.cy)));
+    return theme.DrawBackground(dc, part, state,
+                                RectOf(CentredPart(BoxOf(area), size.cx, size.cy)));
 }
 
 // The header's sort arrow at its own size, centred at the top of the item;
 // false without a theme.
-inline bool DrawSortArrow(const fw::Theme& theme, HDC dc, bool ascending, const RECT& item, int band) {
+inline bool DrawSortArrow(const fw::Theme& theme, HDC dc, bool ascending, const RECT& item,
+                          int band) {
     if (!theme) return false;
     const int state = ascending ? kSortedUp : kSortedDown;
     SIZE size{};
@@ -49,8 +57,10 @@ inline bool DrawSortArrow(const fw::Theme& theme, HDC dc, bool ascending, const 
 
 // An item's state background; false when there is no state to draw or no
 // theme to draw it with.
-inline bool DrawItemState(const fw::Theme& theme, HDC dc, int part, ItemState state, const RECT& rect) {
-    return state != ItemState::kNone && theme.DrawBackground(dc, part, static_cast<int>(state), rect);
+inline bool DrawItemState(const fw::Theme& theme, HDC dc, int part, ItemState state,
+                          const RECT& rect) {
+    return state != ItemState::kNone &&
+           theme.DrawBackground(dc, part, static_cast<int>(state), rect);
 }
 
 }  // namespace veyra

@@ -188,7 +188,8 @@ void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     const bool selected = (dis.itemState & ODS_SELECTED) != 0;
     // One state part per row: hot over selected is the hot-selected part.
-    const veyra::ItemState state = veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_);
+    const veyra::ItemState state =
+        veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_);
     bool plainSelection = false;
     if (!veyra::DrawItemState(app.listViewTheme, dc, veyra::kPartListItem, state, r) && selected) {
         ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_MENUHILIGHT));

@@ -41,7 +41,8 @@ ProcessCounterMap MatchProcessCounters(const ProcessCounterArrays& arrays) {
         const size_t occurrence = seen[item.instance]++;
         if (!item.valid || item.instance == L"_Total") continue;
         // A process id is a whole number below 2^32; anything else is no id.
-        if (!(item.value >= 0 && item.value <= 4294967295.0) || item.value != std::floor(item.value))
+        if (!(item.value >= 0 && item.value <= 4294967295.0) ||
+            item.value != std::floor(item.value))
             continue;
         const auto pid = static_cast<uint32_t>(item.value);
         claims.push_back({pid, {item.instance, occurrence}});
@@ -55,12 +56,14 @@ ProcessCounterMap MatchProcessCounters(const ProcessCounterArrays& arrays) {
         const auto p = privateWs.find(claim.key);
         const auto w = workingSet.find(claim.key);
         if (p == privateWs.end() && w == workingSet.end()) continue;
-        figures[claim.pid] = {p != privateWs.end() ? p->second : 0, w != workingSet.end() ? w->second : 0};
+        figures[claim.pid] = {p != privateWs.end() ? p->second : 0,
+                              w != workingSet.end() ? w->second : 0};
     }
     return figures;
 }
 
-ProcessCounterCache::ProcessCounterCache(ProcessCounterSource& source, std::function<uint64_t()> nowMs)
+ProcessCounterCache::ProcessCounterCache(ProcessCounterSource& source,
+                                         std::function<uint64_t()> nowMs)
     : source_(source), now_(std::move(nowMs)) {}
 
 bool ProcessCounterCache::Unavailable() const {

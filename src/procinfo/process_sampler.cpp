@@ -105,7 +105,8 @@ void StaticFacts::ApplyTo(CProcessRecord& r) {
     r.cpuPercent = 0;
     r.privateWorkingSet = privateWorkingSet;
     if (firstTime)
-        r.workingSet = r.peakWorkingSet = r.pagedPool = r.nonPagedPool = r.pageFaults = r.commitSize = 0;
+        r.workingSet = r.peakWorkingSet = r.pagedPool = r.nonPagedPool = r.pageFaults =
+            r.commitSize = 0;
 }
 
 ProcessSampler::ProcessSampler(HWND detailsView) : state_(std::make_shared<State>()) {
@@ -160,7 +161,8 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
     facts->parentPid = veyra::QueryParentProcessId(handle);
     facts->description = info.GetFileVersionString(facts->path, L"FileDescription");
     IO_COUNTERS io{};
-    if (handle && ::GetProcessIoCounters(handle, &io)) facts->ioBaseline = veyra::DiskBytes(veyra::TransferBytesOf(io));
+    if (handle && ::GetProcessIoCounters(handle, &io))
+        facts->ioBaseline = veyra::DiskBytes(veyra::TransferBytesOf(io));
     if (pid == 0) {
         facts->name = L"System Idle Process";
         facts->description = L"Percentage of time the processor is idle";
@@ -179,7 +181,8 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
     facts->typeText = (bitsKnown && wow64) ? L"32 bit" : L"64 bit";
     facts->commandLine = info.ReadCommandLine(pid);
     const veyra::ProcessBits bits =
-        !bitsKnown ? veyra::ProcessBits::kUnknown : (wow64 ? veyra::ProcessBits::k32 : veyra::ProcessBits::k64);
+        !bitsKnown ? veyra::ProcessBits::kUnknown
+                   : (wow64 ? veyra::ProcessBits::k32 : veyra::ProcessBits::k64);
     // The policy query only answers for 32-bit processes; a 64-bit one always has DEP.
     std::optional<uint32_t> depFlags;
     DWORD flags = 0;

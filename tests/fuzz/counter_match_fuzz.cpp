@@ -13,7 +13,8 @@ using namespace veyra;
 
 namespace {
 
-std::vector<CounterArrayItem> TakeArray(fuzz::FuzzInput& in, const std::vector<std::wstring>& names) {
+std::vector<CounterArrayItem> TakeArray(fuzz::FuzzInput& in,
+                                        const std::vector<std::wstring>& names) {
     std::vector<CounterArrayItem> items;
     const size_t count = in.Take<uint8_t>() % 24;
     for (size_t i = 0; i < count && !in.Empty(); ++i) {
@@ -22,7 +23,8 @@ std::vector<CounterArrayItem> TakeArray(fuzz::FuzzInput& in, const std::vector<s
         item.instance = names[pick % names.size()];
         item.valid = (pick & 0x80) == 0;
         // Small ids mostly, so the arrays share them; now and then any double.
-        item.value = (pick & 0x40) ? in.Take<double>() : static_cast<double>(in.Take<uint8_t>() % 16);
+        item.value =
+            (pick & 0x40) ? in.Take<double>() : static_cast<double>(in.Take<uint8_t>() % 16);
         items.push_back(std::move(item));
     }
     return items;

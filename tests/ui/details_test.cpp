@@ -454,17 +454,20 @@ TEST_F(DetailsTabTest, ColumnWidthsComeBackAfterARestart) {
 double ShareOf(const RECT& screen, uint32_t rgb) {
     const std::vector<uint32_t> pixels = ScreenPixels(screen);
     if (pixels.empty()) return 0;
-    return static_cast<double>(std::count(pixels.begin(), pixels.end(), rgb)) / static_cast<double>(pixels.size());
+    return static_cast<double>(std::count(pixels.begin(), pixels.end(), rgb)) /
+           static_cast<double>(pixels.size());
 }
 
 uint32_t ScreenRgb(COLORREF c) {
-    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
 // The window with the keyboard focus in the thread of `hwnd`.
 HWND FocusIn(HWND hwnd) {
     GUITHREADINFO info{sizeof info};
-    return GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) ? info.hwndFocus : nullptr;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) ? info.hwndFocus
+                                                                            : nullptr;
 }
 
 // A clicked row is drawn selected while the pointer rests on it (selected and hot at once) and
@@ -491,8 +494,9 @@ TEST_F(DetailsTabTest, ClickedRowStaysHighlightedUnderThePointerAndWithoutFocus)
 
     SetForegroundWindow(main_);
     ASSERT_TRUE(RealClick(CentreOf(screen)));
-    ASSERT_TRUE(WaitFor([&] { return SelectedRows(list_) == std::vector<int>{RowOfPid(list_, helper.Pid())}; }))
-        << "the click selected nothing";
+    ASSERT_TRUE(WaitFor([&] {
+        return SelectedRows(list_) == std::vector<int>{RowOfPid(list_, helper.Pid())};
+    })) << "the click selected nothing";
     const auto highlighted = [&] { return rowOnScreen(screen) && ShareOf(screen, fill) > 0.4; };
     // The pointer is still on the row.
     EXPECT_TRUE(WaitFor(highlighted)) << "the selected row under the pointer is not highlighted";
@@ -503,7 +507,8 @@ TEST_F(DetailsTabTest, ClickedRowStaysHighlightedUnderThePointerAndWithoutFocus)
     ASSERT_EQ(FocusIn(main_), list_);
     ASSERT_TRUE(RealKeys({VK_TAB}));
     ASSERT_TRUE(WaitFor([&] { return FocusIn(main_) != list_; })) << "the focus stayed in the list";
-    EXPECT_TRUE(WaitFor(highlighted)) << "the selected row of a list without focus is not highlighted";
+    EXPECT_TRUE(WaitFor(highlighted))
+        << "the selected row of a list without focus is not highlighted";
     SaveWindowPng(main_, JoinPath(dir, L"details_selected_unfocused.png"));
 }
 
@@ -552,14 +557,16 @@ TEST_F(DetailsTabTest, SortArrowSitsAtTheTopMiddleOfTheClickedHeading) {
         changed = RECT{width, height, 0, 0};
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                if (after[static_cast<size_t>(y * width + x)] != before[static_cast<size_t>(y * width + x)]) {
+                if (after[static_cast<size_t>(y * width + x)] !=
+                    before[static_cast<size_t>(y * width + x)]) {
                     changed.left = std::min<LONG>(changed.left, x);
                     changed.top = std::min<LONG>(changed.top, y);
                     changed.right = std::max<LONG>(changed.right, x + 1);
                     changed.bottom = std::max<LONG>(changed.bottom, y + 1);
                 }
-        return changed.right > changed.left && std::abs((changed.left + changed.right) / 2 - middle) <= 2 &&
-               changed.top <= 2 && changed.bottom <= height / 2 && changed.right - changed.left <= width / 4;
+        return changed.right > changed.left &&
+               std::abs((changed.left + changed.right) / 2 - middle) <= 2 && changed.top <= 2 &&
+               changed.bottom <= height / 2 && changed.right - changed.left <= width / 4;
     };
     EXPECT_TRUE(WaitFor(arrowAlone))
         << "after the click the heading changed at " << changed.left << "," << changed.top << " to "

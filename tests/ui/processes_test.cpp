@@ -402,19 +402,23 @@ TEST_F(ProcessesTab, ClickedRowKeepsItsSelectionFrameUnderThePointerAndWithoutFo
     ASSERT_TRUE(RealClick(at));
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<int> selected = SelectedRows(list_);
-        return selected.size() == 1 && RowsOf(ReadList(list_), helper.Pid()) == std::vector<int>{selected[0]};
+        return selected.size() == 1 &&
+               RowsOf(ReadList(list_), helper.Pid()) == std::vector<int>{selected[0]};
     })) << "the click did not select the helper's row";
     // A frame's top and bottom lines run the whole width of the row.
-    const auto framed = [&] { return rowOnScreen(screen) && framePixels(screen) >= screen.right - screen.left; };
+    const auto framed = [&] {
+        return rowOnScreen(screen) && framePixels(screen) >= screen.right - screen.left;
+    };
     EXPECT_TRUE(WaitFor(framed)) << "the selected row under the pointer lost its frame";
-    const std::wstring dir =
-        OutputDir(L"ProcessesTab." + Widen(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const std::wstring dir = OutputDir(
+        L"ProcessesTab." + Widen(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     SaveWindowPng(main_, JoinPath(dir, L"processes_selected_hot.png"));
 
     ASSERT_TRUE(RealKeys({VK_TAB}));
     ASSERT_TRUE(WaitFor([&] {
         GUITHREADINFO info{sizeof info};
-        return GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &info) && info.hwndFocus != list_;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &info) &&
+               info.hwndFocus != list_;
     })) << "the focus stayed in the list";
     EXPECT_TRUE(WaitFor(framed)) << "the selected row of a list without focus lost its frame";
     SaveWindowPng(main_, JoinPath(dir, L"processes_selected_unfocused.png"));

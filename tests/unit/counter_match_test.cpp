@@ -104,8 +104,16 @@ TEST(CounterMatch, DoubtfulItemsGiveNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"flagged id", {{{L"a", 100, false}}, {{L"a", 5}}, {{L"a", 6}}}, 100, false, 0},
-        {"flagged value keeps the other", {{{L"a", 100}}, {{L"a", 5, false}}, {{L"a", 6}}}, 100, true, 0},
-        {"both values flagged", {{{L"a", 100}}, {{L"a", 5, false}}, {{L"a", 6, false}}}, 100, false, 0},
+        {"flagged value keeps the other",
+         {{{L"a", 100}}, {{L"a", 5, false}}, {{L"a", 6}}},
+         100,
+         true,
+         0},
+        {"both values flagged",
+         {{{L"a", 100}}, {{L"a", 5, false}}, {{L"a", 6, false}}},
+         100,
+         false,
+         0},
         {"id claimed twice",
          {{{L"a", 100}, {L"b", 100}}, {{L"a", 5}, {L"b", 7}}, {{L"a", 6}, {L"b", 8}}},
          100,
@@ -116,7 +124,8 @@ TEST(CounterMatch, DoubtfulItemsGiveNothing) {
          100,
          false,
          0},
-        {"id claimed three times", {{{L"a", 100}, {L"b", 100}, {L"c", 100}}, {{L"a", 5}, {L"b", 7}, {L"c", 9}}, {}},
+        {"id claimed three times",
+         {{{L"a", 100}, {L"b", 100}, {L"c", 100}}, {{L"a", 5}, {L"b", 7}, {L"c", 9}}, {}},
          100,
          false,
          0},
@@ -133,7 +142,11 @@ TEST(CounterMatch, DoubtfulItemsGiveNothing) {
          100,
          true,
          5},
-        {"the total is no process", {{{L"_Total", 0}}, {{L"_Total", 5}}, {{L"_Total", 6}}}, 0, false, 0},
+        {"the total is no process",
+         {{{L"_Total", 0}}, {{L"_Total", 5}}, {{L"_Total", 6}}},
+         0,
+         false,
+         0},
     };
     for (const Case& c : cases) {
         const ProcessCounterMap m = MatchProcessCounters(c.arrays);
@@ -178,7 +191,8 @@ struct CacheFixture {
 
 TEST(ProcessCounterCache, RowsOfOneTickShareOneCollection) {
     CacheFixture fx;
-    for (uint32_t pid = 8; pid < 8 + 4 * 300; pid += 4) fx.source.instances.push_back({L"svchost", pid, 1, 2});
+    for (uint32_t pid = 8; pid < 8 + 4 * 300; pid += 4)
+        fx.source.instances.push_back({L"svchost", pid, 1, 2});
     // A 1 s tick: every row on screen, and the facts worker after them.
     for (int tick = 0; tick < 3; ++tick) {
         for (uint32_t pid = 8; pid < 8 + 4 * 300; pid += 4) {
@@ -201,9 +215,11 @@ TEST(ProcessCounterCache, RowsOfOneTickShareOneCollection) {
 
 TEST(ProcessCounterCache, FiguresFollowTheProcessesFromCollectionToCollection) {
     CacheFixture fx;
-    fx.source.instances = {{L"chrome", 1200, 100, 0}, {L"chrome", 1300, 200, 0}, {L"chrome", 1400, 300, 0}};
+    fx.source.instances = {
+        {L"chrome", 1200, 100, 0}, {L"chrome", 1300, 200, 0}, {L"chrome", 1400, 300, 0}};
     EXPECT_EQ(fx.Private(1400), 300);
-    fx.source.instances = {{L"chrome", 1200, 100, 0}, {L"chrome#1", 1400, 301, 0}, {L"chrome#2", 1500, 55, 0}};
+    fx.source.instances = {
+        {L"chrome", 1200, 100, 0}, {L"chrome#1", 1400, 301, 0}, {L"chrome#2", 1500, 55, 0}};
     fx.now += 1000;
     EXPECT_EQ(fx.Private(1400), 301);
     EXPECT_EQ(fx.Private(1300), -1) << "an ended process has no figure";

@@ -52,9 +52,15 @@ TEST(ThemeParts, SortArrowSitsCentredAtTheTopOfItsColumn) {
     const Case cases[] = {
         {"9 x 5 arrow over a 100 px column", {200, 0, 300, 40}, 9, 5, 10, {245, 0, 254, 5}},
         {"arrow wider than a narrow column", {0, 0, 6, 40}, 9, 5, 10, {0, 0, 6, 5}},
-        {"unknown size: the band over the whole column", {50, 0, 150, 40}, 0, 0, 10, {50, 0, 150, 10}},
+        {"unknown size: the band over the whole column",
+         {50, 0, 150, 40},
+         0,
+         0,
+         10,
+         {50, 0, 150, 10}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SortArrowBox(c.item, c.width, c.height, c.band), c.box) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(SortArrowBox(c.item, c.width, c.height, c.band), c.box) << c.what;
 }
 
 }  // namespace

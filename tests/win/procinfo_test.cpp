@@ -528,7 +528,8 @@ TEST(ProcessInfo, SameNamedProcessesGetTheirOwnCounterFigures) {
     a.ref->pid = small.pid();
     b.ref->pid = large.pid();
     const auto readsLarger = [&] {
-        return info.GetPrivateWorkingSet(*b.ref) > info.GetPrivateWorkingSet(*a.ref) + 32.0 * 1024 * 1024;
+        return info.GetPrivateWorkingSet(*b.ref) >
+               info.GetPrivateWorkingSet(*a.ref) + 32.0 * 1024 * 1024;
     };
     if (wine) {
         EXPECT_EQ(info.GetPrivateWorkingSet(*a.ref), 0);
@@ -538,7 +539,8 @@ TEST(ProcessInfo, SameNamedProcessesGetTheirOwnCounterFigures) {
     EXPECT_TRUE(wintest::PollUntil(readsLarger, 10000));
     small.End();
     // The helper that stays keeps its figure after the other one ended.
-    EXPECT_TRUE(wintest::PollUntil([&] { return info.GetPrivateWorkingSet(*b.ref) > 32.0 * 1024 * 1024; }, 10000));
+    EXPECT_TRUE(wintest::PollUntil(
+        [&] { return info.GetPrivateWorkingSet(*b.ref) > 32.0 * 1024 * 1024; }, 10000));
 }
 
 TEST(ProcessInfo, GroupedNumbersInTheLocale) {

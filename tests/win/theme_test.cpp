@@ -107,7 +107,8 @@ TEST(NullTheme, DefaultAndClosedThemesAreNull) {
 // A white 32-bit canvas and the box around every pixel a drawing changed.
 class Canvas {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), dc_(::CreateCompatibleDC(nullptr)) {
+    Canvas(int width, int height)
+        : width_(width), height_(height), dc_(::CreateCompatibleDC(nullptr)) {
         bitmap_.reset(fw::CreateTopDownDib(width, height, &pixels_));
         for (int i = 0; i < width * height; ++i) pixels_[i] = kBackground;
         old_ = ::SelectObject(dc_.get(), bitmap_.get());
@@ -155,16 +156,32 @@ TEST(ThemedParts, GlyphAndSortArrowKeepTheirOwnSize) {
         RECT area;
     };
     const Case cases[] = {
-        {"tree glyph in a 40 px square", L"TREEVIEW", false, TVP_GLYPH, GLPS_CLOSED, {0, 0, 40, 40}},
-        {"explorer tree glyph", L"Explorer::TreeView", false, TVP_GLYPH, GLPS_OPENED, {0, 0, 40, 40}},
-        {"sort arrow over a 160 px column", L"HEADER", true, HP_HEADERSORTARROW, HSAS_SORTEDUP, {0, 0, 160, 40}},
+        {"tree glyph in a 40 px square",
+         L"TREEVIEW",
+         false,
+         TVP_GLYPH,
+         GLPS_CLOSED,
+         {0, 0, 40, 40}},
+        {"explorer tree glyph",
+         L"Explorer::TreeView",
+         false,
+         TVP_GLYPH,
+         GLPS_OPENED,
+         {0, 0, 40, 40}},
+        {"sort arrow over a 160 px column",
+         L"HEADER",
+         true,
+         HP_HEADERSORTARROW,
+         HSAS_SORTEDUP,
+         {0, 0, 160, 40}},
     };
     for (const Case& c : cases) {
         fw::Theme theme(nullptr, c.classList);
         Canvas canvas(c.area.right, c.area.bottom);
         const auto draw = [&] {
-            return c.sortArrow ? veyra::DrawSortArrow(theme, canvas.get(), true, c.area, 10)
-                               : veyra::DrawPartCentred(theme, canvas.get(), c.part, c.state, c.area);
+            return c.sortArrow
+                       ? veyra::DrawSortArrow(theme, canvas.get(), true, c.area, 10)
+                       : veyra::DrawPartCentred(theme, canvas.get(), c.part, c.state, c.area);
         };
         if (!theme) {
             EXPECT_FALSE(draw()) << c.what;
@@ -174,15 +191,16 @@ TEST(ThemedParts, GlyphAndSortArrowKeepTheirOwnSize) {
         }
         SIZE size{};
         ASSERT_TRUE(theme.PartSize(canvas.get(), c.part, c.state, size)) << c.what;
-        const veyra::PartBox box = c.sortArrow ? veyra::SortArrowBox(veyra::BoxOf(c.area), size.cx, size.cy, 10)
-                                               : veyra::CentredPart(veyra::BoxOf(c.area), size.cx, size.cy);
+        const veyra::PartBox box =
+            c.sortArrow ? veyra::SortArrowBox(veyra::BoxOf(c.area), size.cx, size.cy, 10)
+                        : veyra::CentredPart(veyra::BoxOf(c.area), size.cx, size.cy);
         ASSERT_TRUE(draw()) << c.what;
         const RECT changed = canvas.Changed();
         EXPECT_FALSE(::IsRectEmpty(&changed)) << c.what << ": nothing drawn";
         EXPECT_TRUE(Inside(changed, veyra::RectOf(box)))
-            << c.what << ": drawn " << changed.left << "," << changed.top << "-" << changed.right << ","
-            << changed.bottom << " outside the part's " << size.cx << "x" << size.cy << " box at " << box.left
-            << "," << box.top;
+            << c.what << ": drawn " << changed.left << "," << changed.top << "-" << changed.right
+            << "," << changed.bottom << " outside the part's " << size.cx << "x" << size.cy
+            << " box at " << box.left << "," << box.top;
     }
 }
 

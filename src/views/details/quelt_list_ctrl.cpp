@@ -154,7 +154,8 @@ void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
     // One state part per row (hot over selected is the hot-selected part).
     // With no theme (no styles, or a theme the system cannot open) the
     // selection is a plain fill, so it never silently disappears.
-    const veyra::ItemState state = veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_);
+    const veyra::ItemState state =
+        veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_);
     bool plainSelection = false;
     if (!veyra::DrawItemState(theme, dc, veyra::kPartListItem, state, rowRect) && selected) {
         ::FillRect(dc, &rowRect, ::GetSysColorBrush(COLOR_MENUHILIGHT));

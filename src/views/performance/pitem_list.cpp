@@ -218,7 +218,8 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         }
         // A list without the keyboard focus shows its selection in the paler not-focused state.
         const veyra::ItemState state = veyra::ItemThemeState(true, false, ::GetFocus() == hwnd_);
-        if (!(app.themeActive && veyra::DrawItemState(app.listViewTheme, dc, veyra::kPartListItem, state, sel))) {
+        if (!(app.themeActive &&
+              veyra::DrawItemState(app.listViewTheme, dc, veyra::kPartListItem, state, sel))) {
             Gdiplus::SolidBrush fill{Gdiplus::Color(0x3C70C0E7)};
             gdiplus().FillRectangle(&fill, static_cast<INT>(sel.left), static_cast<INT>(sel.top),
                                     static_cast<INT>(sel.right - sel.left), static_cast<INT>(sel.bottom - sel.top));

@@ -87,8 +87,12 @@ bool IsHeader(const ProcessRow* row) { return row && row->rowKind == kRowHeader;
 
 // Bytes read and written; every byte moved, of which the network estimate
 // takes what the disk figure leaves.
-uint64_t DiskBytesOf(const IO_COUNTERS& io) { return DiskBytes(TransferBytesOf(io)); }
-uint64_t TransferBytesOfAll(const IO_COUNTERS& io) { return AllTransferBytes(TransferBytesOf(io)); }
+uint64_t DiskBytesOf(const IO_COUNTERS& io) {
+    return DiskBytes(TransferBytesOf(io));
+}
+uint64_t TransferBytesOfAll(const IO_COUNTERS& io) {
+    return AllTransferBytes(TransferBytesOf(io));
+}
 
 // The keys of one sort, read from the rows before LVM_SORTITEMS runs: the
 // list must not be asked anything while it sorts.
@@ -515,8 +519,9 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
     }
     IO_COUNTERS io{};
     const bool haveIo = record.handle && ::GetProcessIoCounters(record.handle, &io);
-    const DiskSample disk = ComputeDisk(haveIo ? DiskBytesOf(io) : record.ioBaseline, record.ioBaseline, interval,
-                                        columns[kProcColDisk].inView != 0);
+    const DiskSample disk =
+        ComputeDisk(haveIo ? DiskBytesOf(io) : record.ioBaseline, record.ioBaseline, interval,
+                    columns[kProcColDisk].inView != 0);
     if (haveIo) record.otherTransferBaseline = io.OtherTransferCount;
     if (haveIo && disk.advance) {
         list_.SetCellText(i, kProcColDisk, disk.text);

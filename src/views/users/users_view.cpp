@@ -42,8 +42,12 @@ bool IsSessionRow(const ProcessRow* row) {
 
 // Bytes read and written; every byte moved, of which the network estimate
 // takes what the disk figure leaves.
-uint64_t DiskBytesOf(const IO_COUNTERS& io) { return DiskBytes(TransferBytesOf(io)); }
-uint64_t TransferBytes(const IO_COUNTERS& io) { return AllTransferBytes(TransferBytesOf(io)); }
+uint64_t DiskBytesOf(const IO_COUNTERS& io) {
+    return DiskBytes(TransferBytesOf(io));
+}
+uint64_t TransferBytes(const IO_COUNTERS& io) {
+    return AllTransferBytes(TransferBytesOf(io));
+}
 
 // The keys of one sort, read before LVM_SORTITEMS runs: the list must not be
 // asked anything while it sorts.
