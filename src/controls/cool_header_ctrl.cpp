@@ -1,6 +1,7 @@
 #include "controls/cool_header_ctrl.h"
 
 #include "app/veyra_app.h"
+#include "controls/theme_rects.h"
 #include "mainwnd/messages.h"
 
 #include <algorithm>
@@ -314,8 +315,7 @@ void CCoolheaderCtrl::DrawItem(const DRAWITEMSTRUCT& dis) {
 
     RECT text = CaptionRect(rc);
     if (sortColumn && ascending && *sortColumn == i && app.themeActive) {
-        RECT arrow{rc.left, rc.top, rc.right, rc.top + kSortBand};
-        headerTheme_.DrawBackground(dc, HP_HEADERSORTARROW, *ascending ? HSAS_SORTEDUP : HSAS_SORTEDDOWN, arrow);
+        veyra::DrawSortArrow(headerTheme_, dc, *ascending, rc, kSortBand);
     }
     const UINT align = c.alignment == 2 ? DT_RIGHT : (c.alignment == 1 ? DT_CENTER : DT_LEFT);
     ::SetBkMode(dc, TRANSPARENT);

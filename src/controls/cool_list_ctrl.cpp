@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "controls/cool_list_logic.h"
+#include "controls/theme_rects.h"
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 
@@ -245,6 +246,11 @@ bool CCoolListCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             trackingLeave_ = false;
             SetHotRow(-1);
             return false;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            // The selected rows change between the focused and not-focused states.
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            return false;
         case WM_NOTIFY: {
             auto* hdr = reinterpret_cast<NMHDR*>(lp);
             if (hdr->hwndFrom != header.hwnd()) return false;
@@ -455,7 +461,10 @@ void CCoolListCtrl::PrePaint(HDC dc) {
 }
 
 void CCoolListCtrl::DrawGlyph(HDC dc, const RECT& square, bool opened) {
-    if (treeTheme_.DrawBackground(dc, TVP_GLYPH, opened ? GLPS_OPENED : GLPS_CLOSED, square)) return;
+    // The theme's glyph at its own size, in the middle of the row's square.
+    if (veyra::DrawPartCentred(treeTheme_, dc, veyra::kPartTreeGlyph,
+                               opened ? veyra::kGlyphOpened : veyra::kGlyphClosed, square))
+        return;
     // No theme (no styles, or one the system cannot open): a small chevron of
     // our own, so the expandable rows never lose their mark.
     const int cx = (square.left + square.right) / 2, cy = (square.top + square.bottom) / 2;
@@ -514,8 +523,12 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     // 4-6. Selection and hot tracking.
     RECT highlight = bounds;
     if (data->rowKind == 3) highlight.left += kChildIndent;
-    if (selected && data->HasItem() &&
-        !treeTheme_.DrawBackground(dc, TVP_TREEITEM, TREIS_SELECTED, highlight)) {
+    // One state part per row: hot over selected is the hot-selected part.
+    const veyra::ItemState state =
+        data->HasItem() ? veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_)
+                        : veyra::ItemState::kNone;
+    if (!veyra::DrawItemState(treeTheme_, dc, veyra::kPartTreeItem, state, highlight) && selected &&
+        data->HasItem()) {
         Gdiplus::SolidBrush fill{Gdiplus::Color(kSelectionFill)};
         gdiplus().FillRectangle(&fill, static_cast<int>(highlight.left), static_cast<int>(highlight.top),
                         static_cast<int>(highlight.right - highlight.left),
@@ -523,7 +536,6 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
         fw::UniqueBrush frame(::CreateSolidBrush(kSelectionFrame));
         ::FrameRect(dc, &highlight, frame.get());
     }
-    if (row == hotRow && data->HasItem()) treeTheme_.DrawBackground(dc, TVP_TREEITEM, TREIS_HOT, highlight);
 
     // 7. Glyph and icon.
     const RECT nameLabel = SpanRect(0, bounds, true);

@@ -1,6 +1,7 @@
 #include "controls/normal_header.h"
 
 #include "app/veyra_app.h"
+#include "controls/theme_rects.h"
 #include "framework/theme.h"
 
 bool CNormalHeaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -14,12 +15,8 @@ void CNormalHeaderCtrl::DrawSortArrow() {
     if (!sortColumn || !ascending || !theApp().themeActive) return;
     fw::Theme theme(hwnd_, L"HEADER");
     if (!theme) return;  // no styles: no arrow
-    RECT r = ItemRect(*sortColumn);
-    r.bottom = r.top + 10;
     fw::WindowDc dc(hwnd_);
-    SIZE size;
-    if (theme.PartSize(dc.get(), HP_HEADERSORTARROW, HSAS_SORTEDUP, size)) r.bottom = r.top + size.cy;
-    theme.DrawBackground(dc.get(), HP_HEADERSORTARROW, *ascending ? HSAS_SORTEDUP : HSAS_SORTEDDOWN, r);
+    veyra::DrawSortArrow(theme, dc.get(), *ascending, ItemRect(*sortColumn), kSortBand);
 }
 
 bool CMyNormalList::AttachList(HWND dialog, int id) {

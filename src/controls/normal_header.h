@@ -14,6 +14,8 @@ protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    // Height of the strip the arrow sits in when the theme gives no size.
+    static constexpr int kSortBand = 10;
     void DrawSortArrow();
 };
 

@@ -1,6 +1,7 @@
 #include "mainwnd/task_list.h"
 
 #include "app/veyra_app.h"
+#include "controls/theme_rects.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
 #include "mainwnd/messages.h"
@@ -154,6 +155,11 @@ bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT&) {
                 ::InvalidateRect(hwnd_, nullptr, FALSE);
             }
             return false;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            // The selected rows change between the focused and not-focused states.
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            return false;
         default:
             return false;
     }
@@ -182,12 +188,13 @@ void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {
     ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     const bool selected = (dis.itemState & ODS_SELECTED) != 0;
+    // One state part per row: hot over selected is the hot-selected part.
+    const veyra::ItemState state =
+        veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_);
     bool plainSelection = false;
-    if (selected && !app.listViewTheme.DrawBackground(dc, LVP_LISTITEM, LISS_SELECTED, r)) {
+    if (!veyra::DrawItemState(app.listViewTheme, dc, veyra::kPartListItem, state, r) && selected) {
         ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_MENUHILIGHT));
         plainSelection = true;
-    } else if (!selected && row == hotRow) {
-        app.listViewTheme.DrawBackground(dc, LVP_LISTITEM, LISS_HOT, r);
     }
     if (const CProcessRecord* record = reinterpret_cast<const CProcessRecord*>(dis.itemData);
         record && app.systemImageList)

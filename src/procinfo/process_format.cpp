@@ -120,6 +120,20 @@ std::wstring IoCountText(uint64_t value) {
     return Format("%llu", static_cast<unsigned long long>(value));
 }
 
+uint64_t DiskBytes(const IoTransferBytes& io) {
+    return io.read + io.written;
+}
+
+uint64_t AllTransferBytes(const IoTransferBytes& io) {
+    return io.read + io.written + io.other;
+}
+
+std::wstring DepPolicyText(ProcessBits bits, std::optional<uint32_t> flags) {
+    constexpr uint32_t kDepEnable = 1;  // PROCESS_DEP_ENABLE
+    if (bits == ProcessBits::k64) return L"Enabled";
+    return flags && (*flags & kDepEnable) ? L"Enabled" : L"Disabled";
+}
+
 std::wstring PriorityClassName(uint32_t priorityClass) {
     switch (priorityClass) {
         case 0x100:

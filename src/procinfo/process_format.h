@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,33 @@ std::wstring PageFaultDeltaText(double oldCount, double newCount);
 
 // The I/O columns: the full unsigned value, not grouped.
 std::wstring IoCountText(uint64_t value);
+
+// ---- disk and network of one process -------------------------------------------
+
+// The byte counts of a process's I/O counters (GetProcessIoCounters' transfer
+// counts). They count every read and write, files, devices and sockets alike.
+struct IoTransferBytes {
+    uint64_t read = 0;
+    uint64_t written = 0;
+    uint64_t other = 0;  // neither read nor write: control requests, socket sends and receives
+};
+
+// The bytes behind the Disk figure: read plus written.
+uint64_t DiskBytes(const IoTransferBytes& io);
+// Every byte moved; the network estimate is what of it the disk figure does
+// not account for.
+uint64_t AllTransferBytes(const IoTransferBytes& io);
+
+// ---- data execution prevention -------------------------------------------------
+
+enum class ProcessBits { kUnknown, k32, k64 };
+
+// The DEP column. A 64-bit process always runs with DEP (the policy query is
+// for 32-bit processes and fails on the others); a 32-bit one has it when the
+// "enabled" bit of its policy flags is set, whatever the other bits (thunk
+// emulation) say. `flags` is empty when the policy could not be read, which
+// counts as disabled.
+std::wstring DepPolicyText(ProcessBits bits, std::optional<uint32_t> flags);
 
 // ---- names -------------------------------------------------------------------
 

@@ -4,9 +4,9 @@
 #include "framework/access_gate.h"
 #include "framework/handles.h"
 #include "procinfo/command_line_reader.h"
+#include "procinfo/process_counters.h"
 #include "procinfo/process_format.h"
 
-#include <pdh.h>
 #include <psapi.h>
 
 #include <atomic>
@@ -75,39 +75,6 @@ void LookUpEntryPoints() {
         std::memory_order_relaxed);
     g_queryVirtualMemory.store(NtdllEntry<NtQueryVirtualMemoryFn>("NtQueryVirtualMemory"),
                                std::memory_order_relaxed);
-}
-
-// A PDH counter as a double; negative readings count as 0.
-bool ReadCounter(void* query, void* counter, double& value) {
-    value = 0;
-    if (!query || !counter) return false;
-    if (::PdhCollectQueryData(static_cast<PDH_HQUERY>(query)) != ERROR_SUCCESS) return false;
-    PDH_FMT_COUNTERVALUE reading{};
-    if (::PdhGetFormattedCounterValue(static_cast<PDH_HCOUNTER>(counter), PDH_FMT_DOUBLE, nullptr,
-                                      &reading) != ERROR_SUCCESS)
-        return false;
-    value = reading.doubleValue > 0 ? reading.doubleValue : 0;
-    return true;
-}
-
-void CloseQuery(void*& query, void*& counter) {
-    if (query) ::PdhCloseQuery(static_cast<PDH_HQUERY>(query));
-    query = nullptr;
-    counter = nullptr;
-}
-
-void OpenQuery(const std::wstring& path, void*& query, void*& counter) {
-    CloseQuery(query, counter);
-    PDH_HQUERY q = nullptr;
-    if (::PdhOpenQueryW(nullptr, 0, &q) != ERROR_SUCCESS) return;
-    PDH_HCOUNTER c = nullptr;
-    // The paths are English; the English form resolves them on every display language.
-    if (::PdhAddEnglishCounterW(q, path.c_str(), 0, &c) != ERROR_SUCCESS) {
-        ::PdhCloseQuery(q);
-        return;
-    }
-    query = q;
-    counter = c;
 }
 
 int64_t FileTimeValue(const FILETIME& ft) {
@@ -233,13 +200,6 @@ std::wstring KilobytesGroupedNumber(double bytes) {
     return KilobytesNumberText(bytes, GroupDigits);
 }
 
-void OpenCounterQueries(CProcessRecord& record, const std::wstring& instanceName) {
-    OpenQuery(PrivateWorkingSetCounterPath(instanceName), record.privateWsQuery,
-              record.privateWsCounter);
-    OpenQuery(WorkingSetCounterPath(instanceName), record.workingSetQuery,
-              record.workingSetCounter);
-}
-
 }  // namespace veyra
 
 using namespace veyra;
@@ -308,10 +268,10 @@ void CProcessInfo::UpdateMemoryCounters(CProcessRecord& record) const {
         record.commitSize = static_cast<double>(counters.PrivateUsage);
         return;
     }
-    double workingSet = 0;
-    ReadCounter(record.workingSetQuery, record.workingSetCounter, workingSet);
-    // A counter that lost track of its instance can report another process's
-    // figure or garbage; nothing real exceeds the machine's memory.
+    ProcessCounterFigures fromCounters{};
+    ReadProcessCounters(record.pid, fromCounters);
+    double workingSet = fromCounters.workingSet;
+    // Nothing real exceeds the machine's memory; a counter that does is garbage.
     if (workingSet > static_cast<double>(load_().totalPhysicalBytes)) workingSet = 0;
     record.workingSet = workingSet;
     record.peakWorkingSet = 0;
@@ -499,9 +459,9 @@ std::wstring CProcessInfo::GetPriorityClassName(HANDLE handle) const {
     return name;
 }
 
-double CProcessInfo::GetPrivateWorkingSet(CProcessRecord& record) const {
-    double value = 0;
-    if (ReadCounter(record.privateWsQuery, record.privateWsCounter, value) && value != 0)
-        return value;
+double CProcessInfo::GetPrivateWorkingSet(const CProcessRecord& record) const {
+    ProcessCounterFigures counters{};
+    if (ReadProcessCounters(record.pid, counters) && counters.privateWorkingSet != 0)
+        return counters.privateWorkingSet;
     return GetPrivateWorkingSetFromPages(record.pid);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/win.h"
+#include "procinfo/process_format.h"
 #include "procinfo/process_record.h"
 #include "procinfo/process_table.h"
 
@@ -72,6 +73,10 @@ bool ProcessTimesNeedSnapshot();
 // where the handles cannot be trusted, or where some process could not be
 // opened at all (another user's, without administrator rights).
 bool ProcessTimesFromList(const ProcessTable& table);
+// The byte counts of GetProcessIoCounters.
+inline IoTransferBytes TransferBytesOf(const IO_COUNTERS& io) {
+    return {io.ReadTransferCount, io.WriteTransferCount, io.OtherTransferCount};
+}
 
 // Locale grouping of a plain integer text ("12345" -> "12,345"), "" on failure.
 std::wstring GroupDigits(const std::wstring& plain);
@@ -80,11 +85,6 @@ std::wstring GroupDigits(const std::wstring& plain);
 std::wstring GroupedNumber(double value);
 std::wstring KilobytesGrouped(double bytes);        // "12,345 KB"
 std::wstring KilobytesGroupedNumber(double bytes);  // "12,345"
-
-// Opens the record's two working-set counter queries for a counter instance
-// name (see CounterInstanceName), closing any it had. A counter the system
-// does not have leaves its query and counter null.
-void OpenCounterQueries(CProcessRecord& record, const std::wstring& instanceName);
 
 }  // namespace veyra
 
@@ -101,7 +101,7 @@ public:
     std::wstring GetImagePath(HANDLE handle) const;
     static std::wstring GetFileName(const std::wstring& path);
     // Working set, peak, pools, page faults and commit from the handle, or the
-    // working set alone from the record's counter when there is no handle.
+    // working set alone from the process's counter when there is no handle.
     void UpdateMemoryCounters(CProcessRecord& record) const;
     std::wstring ReadCommandLine(uint32_t pid) const;
     // A version resource string (e.g. "FileDescription"); the values of all
@@ -129,9 +129,10 @@ public:
     // The priority class (0 when unreadable) and its name ("N/A" then).
     DWORD GetPriorityClassName(HANDLE handle, std::wstring& nameOut) const;
     std::wstring GetPriorityClassName(HANDLE handle) const;
-    // Private working set from the record's counter, or from the pages when
-    // the counter reads nothing.
-    double GetPrivateWorkingSet(CProcessRecord& record) const;
+    // Private working set from the process's counter (the program's shared
+    // collection, tied to the pid), or from the pages when the counter reads
+    // nothing.
+    double GetPrivateWorkingSet(const CProcessRecord& record) const;
 
 private:
     veyra::SystemLoadSource load_;

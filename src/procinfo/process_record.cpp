@@ -2,8 +2,6 @@
 
 #include "framework/win.h"
 
-#include <pdh.h>
-
 void CProcessRecord::Release() {
     // acq_rel: the thread that frees the record sees every write made through
     // the references released before.
@@ -12,6 +10,4 @@ void CProcessRecord::Release() {
 
 CProcessRecord::~CProcessRecord() {
     if (handle) ::CloseHandle(handle);
-    if (privateWsQuery) ::PdhCloseQuery(static_cast<PDH_HQUERY>(privateWsQuery));
-    if (workingSetQuery) ::PdhCloseQuery(static_cast<PDH_HQUERY>(workingSetQuery));
 }

@@ -5,10 +5,15 @@
 // process is listed, every message that carries a record carries one more
 // (the sender adds it, the receiver adopts it), and so does every view or
 // worker that keeps a pointer beyond the current message. The record, its
-// process handle and its counter queries go away with the last reference, so
+// process handle go away with the last reference, so
 // nobody ever reads a freed record or queries through a closed handle.
 //
-// Field access: `pid`, `handle` and the counter handles are fixed once the
+// The working-set counters are not kept per record: the system renumbers the
+// counter instances of same-named processes as they end, so they are read
+// from one collection for all processes and tied to them by process id
+// (process_counters.h).
+//
+// Field access: `pid` and `handle` are fixed once the
 // record is published in the table; every other field is guarded by
 // ProcessTable::Lock() (see process_table.h).
 #pragma once
@@ -45,12 +50,6 @@ public:
     int64_t lastUserTime = 0;
     uint64_t ioBaseline = 0;
     uint64_t otherTransferBaseline = 0;
-    // PDH query and counter handles ("\Process(%s)\Working Set - Private"
-    // and "\Process(%s)\Working Set"); closed with the record.
-    void* privateWsQuery = nullptr;
-    void* privateWsCounter = nullptr;
-    void* workingSetQuery = nullptr;
-    void* workingSetCounter = nullptr;
     int32_t rowIndex = 0;
     // The name the instance number was taken under (the name shown may change).
     std::wstring instanceKey;
@@ -65,7 +64,7 @@ public:
 
 private:
     CProcessRecord() = default;
-    ~CProcessRecord();  // closes the handle and the counter queries
+    ~CProcessRecord();  // closes the handle
     std::atomic<int> refs_{1};
 };
 

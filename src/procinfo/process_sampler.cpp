@@ -8,7 +8,6 @@
 #include "procinfo/process_format.h"
 #include "procinfo/wmi_query.h"
 
-#include <pdh.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -119,11 +118,6 @@ void PostRecord(HWND hwnd, UINT msg, RecordRef record) {
 
 }  // namespace
 
-StaticFacts::~StaticFacts() {
-    if (privateWsQuery) ::PdhCloseQuery(static_cast<PDH_HQUERY>(privateWsQuery));
-    if (workingSetQuery) ::PdhCloseQuery(static_cast<PDH_HQUERY>(workingSetQuery));
-}
-
 void StaticFacts::ApplyTo(CProcessRecord& r) {
     r.name = name;
     r.description = description;
@@ -133,13 +127,9 @@ void StaticFacts::ApplyTo(CProcessRecord& r) {
     r.ioBaseline = ioBaseline;
     r.cpuPercent = 0;
     r.privateWorkingSet = privateWorkingSet;
-    if (firstTime) {
-        r.workingSet = r.peakWorkingSet = r.pagedPool = r.nonPagedPool = r.pageFaults = r.commitSize = 0;
-        std::swap(r.privateWsQuery, privateWsQuery);
-        std::swap(r.privateWsCounter, privateWsCounter);
-        std::swap(r.workingSetQuery, workingSetQuery);
-        std::swap(r.workingSetCounter, workingSetCounter);
-    }
+    if (firstTime)
+        r.workingSet = r.peakWorkingSet = r.pagedPool = r.nonPagedPool = r.pageFaults =
+            r.commitSize = 0;
 }
 
 ProcessSampler::ProcessSampler(HWND detailsView) : state_(std::make_shared<State>()) {
@@ -185,11 +175,9 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
     facts->firstTime = firstTime;
     const uint32_t pid = record->pid;
     HANDLE handle = record->handle;
-    int32_t instanceIndex;
     {
         std::lock_guard lock(state.table.Lock());
         facts->name = record->name;
-        instanceIndex = record->instanceIndex;
     }
 
     facts->path = handle ? info.GetImagePath(handle) : veyra::WmiProcessCaption(pid);
@@ -198,7 +186,7 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
     facts->description = info.GetFileVersionString(facts->path, L"FileDescription");
     IO_COUNTERS io{};
     if (handle && ::GetProcessIoCounters(handle, &io))
-        facts->ioBaseline = io.ReadTransferCount + io.WriteOperationCount;
+        facts->ioBaseline = veyra::DiskBytes(veyra::TransferBytesOf(io));
     if (pid == 0) {
         facts->name = L"System Idle Process";
         facts->description = L"Percentage of time the processor is idle";
@@ -207,38 +195,26 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
         facts->description = L"NT Kernel && System";
     }
 
-    // The counters and the private working set are read through a scratch
-    // record: the published one is written on the window thread only.
-    RecordRef scratch = RecordRef::Adopt(CProcessRecord::Create());
-    scratch->pid = pid;
-    if (firstTime) {
-        veyra::OpenCounterQueries(*scratch, veyra::CounterInstanceName(facts->name, instanceIndex, pid));
-    } else {
-        // A refresh reads through the record's own counters, which only the
-        // window thread closes (with the record); the table lock orders it.
-        std::lock_guard lock(state.table.Lock());
-        scratch->privateWsQuery = record->privateWsQuery;
-        scratch->privateWsCounter = record->privateWsCounter;
-    }
-    facts->privateWorkingSet = info.GetPrivateWorkingSet(*scratch);
-    if (firstTime) {
-        std::swap(facts->privateWsQuery, scratch->privateWsQuery);
-        std::swap(facts->privateWsCounter, scratch->privateWsCounter);
-        std::swap(facts->workingSetQuery, scratch->workingSetQuery);
-        std::swap(facts->workingSetCounter, scratch->workingSetCounter);
-    } else {
-        scratch->privateWsQuery = scratch->privateWsCounter = nullptr;  // borrowed
-    }
+    // Read by pid from the shared collection: nothing of the published record
+    // is written here.
+    facts->privateWorkingSet = info.GetPrivateWorkingSet(*record);
 
     facts->userName = info.GetOwnerName(handle, pid);
     BOOL wow64 = FALSE;
-    facts->typeText = (handle && ::IsWow64Process(handle, &wow64) && wow64) ? L"32 bit" : L"64 bit";
+    const bool bitsKnown = handle && ::IsWow64Process(handle, &wow64);
+    facts->typeText = (bitsKnown && wow64) ? L"32 bit" : L"64 bit";
     facts->commandLine = info.ReadCommandLine(pid);
-    DWORD depFlags = 0;
+    const veyra::ProcessBits bits =
+        !bitsKnown ? veyra::ProcessBits::kUnknown
+                   : (wow64 ? veyra::ProcessBits::k32 : veyra::ProcessBits::k64);
+    // The policy query only answers for 32-bit processes; a 64-bit one always has DEP.
+    std::optional<uint32_t> depFlags;
+    DWORD flags = 0;
     BOOL permanent = FALSE;
-    if (!handle || !theApp().getProcessDepPolicy || !theApp().getProcessDepPolicy(handle, &depFlags, &permanent))
-        depFlags = 0;
-    facts->depText = depFlags == PROCESS_DEP_ENABLE ? L"Enabled" : L"Disabled";
+    if (handle && bits != veyra::ProcessBits::k64 && theApp().getProcessDepPolicy &&
+        theApp().getProcessDepPolicy(handle, &flags, &permanent))
+        depFlags = flags;
+    facts->depText = veyra::DepPolicyText(bits, depFlags);
     facts->priorityText = info.GetPriorityClassName(handle);
     return facts;
 }

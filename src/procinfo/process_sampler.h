@@ -45,12 +45,6 @@ struct StaticFacts {
     uint32_t parentPid = 0;
     uint64_t ioBaseline = 0;
     double privateWorkingSet = 0;
-    // Counter queries opened on the first fill, handed to the record.
-    void* privateWsQuery = nullptr;
-    void* privateWsCounter = nullptr;
-    void* workingSetQuery = nullptr;
-    void* workingSetCounter = nullptr;
-    ~StaticFacts();
     // Moves the facts into the record (window thread, under the table lock).
     void ApplyTo(CProcessRecord& r);
 };

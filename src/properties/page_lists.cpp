@@ -1,5 +1,6 @@
 #include "properties/page_lists.h"
 
+#include "controls/theme_rects.h"
 #include "framework/access_gate.h"
 #include "framework/resources.h"
 #include "framework/theme.h"
@@ -39,7 +40,7 @@ constexpr ULONG kObjectNameInformation = 1;
 constexpr ULONG kObjectTypeInformation = 2;
 constexpr ULONG kFirstObjectBuffer = 1024;
 // The tab body of the visual styles, whose fill colour the modules page uses.
-constexpr int kTabBodyPart = 11;
+constexpr int kTabBodyPart = veyra::kPartTabBody;
 
 using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 using NtQueryObjectFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);

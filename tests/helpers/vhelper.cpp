@@ -72,6 +72,7 @@ struct Options {
     std::vector<std::wstring> childArgs;
     int burnPercent = 0;
     int burnThreads = 1;
+    int privateMiB = 0;  // private memory written before the helper is ready
     std::vector<std::wstring> events;
     std::wstring threadEvent;
     int hangAfterMs = -1;
@@ -130,6 +131,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             ok = takeInt(0, 100, o.burnPercent);
         } else if (arg == L"--burn-threads") {
             ok = takeInt(1, 1024, o.burnThreads);
+        } else if (arg == L"--private-mb") {
+            ok = takeInt(0, 1024, o.privateMiB);
         } else if (arg == L"--event") {
             std::wstring name;
             ok = takeText(name);
@@ -477,6 +480,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (o.hiddenWindow) MakeWindow(kWindowClass, o.title + L" hidden", 0, 320, 200, false);
     if (o.listView) MakeWindow(kListWindowClass, o.title + L" list", o.windows, 400, 270, true);
 
+    if (o.privateMiB > 0) {
+        // Every page written, so all of it is resident and private.
+        const SIZE_T bytes = static_cast<SIZE_T>(o.privateMiB) << 20;
+        if (auto* memory = static_cast<volatile char*>(
+                VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)))
+            for (SIZE_T i = 0; i < bytes; i += 4096) memory[i] = 1;
+    }
     for (int i = 0; o.burnPercent > 0 && i < o.burnThreads; ++i) {
         HANDLE t =
             CreateThread(nullptr, 0, BurnThread,

@@ -513,6 +513,131 @@ TEST_F(DetailsTabTest, ColumnsScrolledIntoViewShowTheirCellsWithoutATick) {
     EXPECT_TRUE(shown) << "the Description cell stayed blank after the scroll (ink " << ink << ")";
 }
 
+// The share of a screen rectangle's pixels in one colour (0x00RRGGBB).
+double ShareOf(const RECT& screen, uint32_t rgb) {
+    const std::vector<uint32_t> pixels = ScreenPixels(screen);
+    if (pixels.empty()) return 0;
+    return static_cast<double>(std::count(pixels.begin(), pixels.end(), rgb)) /
+           static_cast<double>(pixels.size());
+}
+
+uint32_t ScreenRgb(COLORREF c) {
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// The window with the keyboard focus in the thread of `hwnd`.
+HWND FocusIn(HWND hwnd) {
+    GUITHREADINFO info{sizeof info};
+    return GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) ? info.hwndFocus
+                                                                            : nullptr;
+}
+
+// A clicked row is drawn selected while the pointer rests on it (selected and hot at once) and
+// after the keyboard focus has left the list. Wine opens no list-view theme, so these are the
+// plain fills that stand in for the theme's hot-selected and not-focused states; they must not
+// vanish.
+TEST_F(DetailsTabTest, ClickedRowStaysHighlightedUnderThePointerAndWithoutFocus) {
+    ASSERT_TRUE(Start());
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--exit-after", L"120000"}));
+    ASSERT_GE(WaitForRow(helper, std::chrono::steady_clock::now()), 0);
+    const uint32_t fill = ScreenRgb(GetSysColor(COLOR_MENUHILIGHT));
+    const auto rowOnScreen = [&](RECT& screen) {
+        const int row = RowOfPid(list_, helper.Pid());
+        const std::optional<RECT> r = row >= 0 ? ListRowRect(list_, row) : std::nullopt;
+        if (!r) return false;
+        screen = *r;
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+        return true;
+    };
+    RECT screen{};
+    ASSERT_TRUE(rowOnScreen(screen));
+    EXPECT_LT(ShareOf(screen, fill), 0.1) << "the row is highlighted before it is clicked";
+
+    SetForegroundWindow(main_);
+    ASSERT_TRUE(RealClick(CentreOf(screen)));
+    ASSERT_TRUE(WaitFor([&] {
+        return SelectedRows(list_) == std::vector<int>{RowOfPid(list_, helper.Pid())};
+    })) << "the click selected nothing";
+    const auto highlighted = [&] { return rowOnScreen(screen) && ShareOf(screen, fill) > 0.4; };
+    // The pointer is still on the row.
+    EXPECT_TRUE(WaitFor(highlighted)) << "the selected row under the pointer is not highlighted";
+    const std::wstring dir = OutputDir(CurrentTestName());
+    SaveWindowPng(main_, JoinPath(dir, L"details_selected_hot.png"));
+
+    // The keyboard focus moves on to the next control of the tab.
+    ASSERT_EQ(FocusIn(main_), list_);
+    ASSERT_TRUE(RealKeys({VK_TAB}));
+    ASSERT_TRUE(WaitFor([&] { return FocusIn(main_) != list_; })) << "the focus stayed in the list";
+    EXPECT_TRUE(WaitFor(highlighted))
+        << "the selected row of a list without focus is not highlighted";
+    SaveWindowPng(main_, JoinPath(dir, L"details_selected_unfocused.png"));
+}
+
+// A click on a heading puts the theme's sort arrow over that column: at the arrow's own size,
+// in the middle of the heading's top edge (Wine opens the header theme, so this is the themed
+// drawing).
+TEST_F(DetailsTabTest, SortArrowSitsAtTheTopMiddleOfTheClickedHeading) {
+    ASSERT_TRUE(Start());
+    const std::optional<RECT> heading = HeadingRect(header_, kColPid);
+    ASSERT_TRUE(heading);
+    RECT screen = *heading;
+    MapWindowPoints(header_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    // The pointer away from the header, so no heading is drawn hot.
+    const RECT listRect = WindowRect(list_);
+    const POINT away{(listRect.left + listRect.right) / 2, listRect.bottom - 30};
+    // A picture of the heading once it holds still (the pressed and hot looks pass).
+    const auto stillPicture = [&](std::vector<uint32_t>& picture) {
+        std::vector<uint32_t> last;
+        return WaitFor([&] {
+            for (int i = 0; i < 3; ++i) WaitUntilIdle(main_);
+            picture = ScreenPixels(screen);
+            const bool still = !picture.empty() && picture == last;
+            last = picture;
+            return still;
+        });
+    };
+    SetForegroundWindow(main_);
+    ASSERT_TRUE(RealMove(away));
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(stillPicture(before));
+
+    POINT at{};
+    ASSERT_TRUE(PointerOverHeading(kColPid, at));
+    ASSERT_TRUE(RealClick(at));
+    ASSERT_TRUE(RealMove(away));
+    const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+    const int middle = width / 2;
+    // The box around what the click changed; the heading may still show hot for a moment after
+    // the pointer left, so the box is judged until it holds or the wait ends.
+    RECT changed{};
+    const auto arrowAlone = [&] {
+        std::vector<uint32_t> after;
+        if (!stillPicture(after) || after.size() != before.size() ||
+            after.size() != static_cast<size_t>(width * height))
+            return false;
+        changed = RECT{width, height, 0, 0};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (after[static_cast<size_t>(y * width + x)] !=
+                    before[static_cast<size_t>(y * width + x)]) {
+                    changed.left = std::min<LONG>(changed.left, x);
+                    changed.top = std::min<LONG>(changed.top, y);
+                    changed.right = std::max<LONG>(changed.right, x + 1);
+                    changed.bottom = std::max<LONG>(changed.bottom, y + 1);
+                }
+        return changed.right > changed.left &&
+               std::abs((changed.left + changed.right) / 2 - middle) <= 2 && changed.top <= 2 &&
+               changed.bottom <= height / 2 && changed.right - changed.left <= width / 4;
+    };
+    EXPECT_TRUE(WaitFor(arrowAlone))
+        << "after the click the heading changed at " << changed.left << "," << changed.top << " to "
+        << changed.right << "," << changed.bottom << " of a " << width << " x " << height
+        << " heading: the arrow belongs at the middle of its top edge, at its own size";
+    SaveScreenRectPng(screen, JoinPath(OutputDir(CurrentTestName()), L"pid_heading.png"));
+}
+
 TEST_F(DetailsTabTest, Screenshot) {
     ASSERT_TRUE(Start());
     Process helper;

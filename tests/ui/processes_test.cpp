@@ -476,5 +476,58 @@ TEST_F(ProcessesTab, HidingTheDiskColumnKeepsItsWidthAndPlaceForLater) {
     EXPECT_EQ(ColumnOrder(list_), order) << "the column came back to another place";
 }
 
+// The frame of the selection (Wine opens no tree-view theme, so the list draws its own) stays on
+// a clicked row while the pointer rests on it, and after the keyboard focus has left the list:
+// the hot and not-focused looks of a selected row never take the selection away.
+TEST_F(ProcessesTab, ClickedRowKeepsItsSelectionFrameUnderThePointerAndWithoutFocus) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--exit-after", kHelperLifetime}));
+    Table table;
+    ASSERT_TRUE(WaitForGroup(helper.Pid(), kBackgroundHeader, kBackgroundHeader, table));
+    PauseUpdates();
+    const uint32_t frame = 0x0070C0E7;  // the selection frame, 0x00RRGGBB
+    const auto rowOnScreen = [&](RECT& screen) {
+        const std::vector<int> rows = RowsOf(ReadList(list_), helper.Pid());
+        const std::optional<RECT> r = rows.empty() ? std::nullopt : ListRowRect(list_, rows[0]);
+        if (!r) return false;
+        screen = *r;
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+        return true;
+    };
+    const auto framePixels = [&](const RECT& screen) {
+        const std::vector<uint32_t> pixels = ScreenPixels(screen);
+        return static_cast<long>(std::count(pixels.begin(), pixels.end(), frame));
+    };
+    RECT screen{};
+    ASSERT_TRUE(rowOnScreen(screen));
+    EXPECT_LT(framePixels(screen), screen.right - screen.left) << "framed before the click";
+
+    SetForegroundWindow(main_);
+    const POINT at{(screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2};
+    ASSERT_TRUE(RealClick(at));
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<int> selected = SelectedRows(list_);
+        return selected.size() == 1 &&
+               RowsOf(ReadList(list_), helper.Pid()) == std::vector<int>{selected[0]};
+    })) << "the click did not select the helper's row";
+    // A frame's top and bottom lines run the whole width of the row.
+    const auto framed = [&] {
+        return rowOnScreen(screen) && framePixels(screen) >= screen.right - screen.left;
+    };
+    EXPECT_TRUE(WaitFor(framed)) << "the selected row under the pointer lost its frame";
+    const std::wstring dir = OutputDir(
+        L"ProcessesTab." + Widen(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    SaveWindowPng(main_, JoinPath(dir, L"processes_selected_hot.png"));
+
+    ASSERT_TRUE(RealKeys({VK_TAB}));
+    ASSERT_TRUE(WaitFor([&] {
+        GUITHREADINFO info{sizeof info};
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &info) &&
+               info.hwndFocus != list_;
+    })) << "the focus stayed in the list";
+    EXPECT_TRUE(WaitFor(framed)) << "the selected row of a list without focus lost its frame";
+    SaveWindowPng(main_, JoinPath(dir, L"processes_selected_unfocused.png"));
+}
+
 }  // namespace
 }  // namespace veyra::ui

@@ -335,5 +335,49 @@ TEST(DetailSort, PassesSystemComparisonThePaddedTexts) {
     EXPECT_EQ(seen[1].second, L"c");
 }
 
+// A 64-bit process has DEP whatever the policy query says (it fails there);
+// a 32-bit one reads the flags bit by bit: the second bit is about thunk
+// emulation, not about DEP itself.
+TEST(DepColumn, FromBitnessAndPolicyFlags) {
+    struct Case {
+        const char* what;
+        ProcessBits bits;
+        std::optional<uint32_t> flags;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"64-bit, query failed", ProcessBits::k64, std::nullopt, L"Enabled"},
+        {"64-bit, flags 0 from a system that answers anyway", ProcessBits::k64, 0u, L"Enabled"},
+        {"32-bit, enabled", ProcessBits::k32, 1u, L"Enabled"},
+        {"32-bit, enabled and thunk emulation off", ProcessBits::k32, 3u, L"Enabled"},
+        {"32-bit, thunk bit alone", ProcessBits::k32, 2u, L"Disabled"},
+        {"32-bit, off", ProcessBits::k32, 0u, L"Disabled"},
+        {"32-bit, query failed", ProcessBits::k32, std::nullopt, L"Disabled"},
+        {"unknown bitness (no handle)", ProcessBits::kUnknown, std::nullopt, L"Disabled"},
+        {"unknown bitness, enabled flags", ProcessBits::kUnknown, 3u, L"Enabled"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DepPolicyText(c.bits, c.flags), c.text) << c.what;
+}
+
+// The Disk figure counts bytes: a process that writes 4 MB in a thousand
+// small writes moved 4 MB, not a thousand bytes.
+TEST(ProcessIo, DiskIsBytesReadPlusBytesWritten) {
+    struct Case {
+        const char* what;
+        IoTransferBytes io;
+        uint64_t disk, all;
+    };
+    const Case cases[] = {
+        {"writes only", {0, 4u << 20, 0}, 4u << 20, 4u << 20},
+        {"reads only", {3u << 20, 0, 0}, 3u << 20, 3u << 20},
+        {"reads, writes and other", {1000, 2000, 500}, 3000, 3500},
+        {"above 4 GiB", {5ull << 30, 1ull << 30, 7}, 6ull << 30, (6ull << 30) + 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DiskBytes(c.io), c.disk) << c.what;
+        EXPECT_EQ(AllTransferBytes(c.io), c.all) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace veyra

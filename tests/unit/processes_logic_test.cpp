@@ -1,5 +1,7 @@
 #include "views/processes/processes_logic.h"
 
+#include "procinfo/process_format.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +85,20 @@ TEST(DiskSample, HiddenColumnKeepsTheBaseline) {
     EXPECT_FALSE(s.advance);
     EXPECT_TRUE(s.text.empty());
     EXPECT_DOUBLE_EQ(s.rate, 4 * kMiB);
+}
+
+// One second of a process that read 1 MiB, wrote 2 MiB in many small writes
+// and sent 512 KiB through a socket: the Disk cell shows the 3 MiB read and
+// written, and the network estimate is what the disk figure leaves over.
+TEST(DiskSample, OneSecondOfReadsWritesAndSocketTraffic) {
+    const IoTransferBytes before{10u << 20, 20u << 20, 1u << 20};
+    const IoTransferBytes after{before.read + (1u << 20), before.written + (2u << 20),
+                                before.other + (512u << 10)};
+    const DiskSample disk = ComputeDisk(DiskBytes(after), DiskBytes(before), 1.0, true);
+    EXPECT_EQ(disk.text, L"3.00 MB/s");
+    const NetworkSample net =
+        ComputeNetwork(AllTransferBytes(after), AllTransferBytes(before), 1.0, disk.rate);
+    EXPECT_EQ(net.text, L"460.80 KB/s");
 }
 
 TEST(NetworkSample, TransferLessDiskLessOverhead) {

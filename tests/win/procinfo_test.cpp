@@ -4,6 +4,7 @@
 #include "app/shell_actions.h"
 #include "app/url_encode.h"
 #include "framework/handles.h"
+#include "procinfo/process_counters.h"
 #include "procinfo/process_format.h"
 #include "procinfo/process_info.h"
 #include "procinfo/wmi_query.h"
@@ -504,17 +505,46 @@ TEST(ProcessInfo, PrivateWorkingSet) {
     RecordOwner record;
     record.ref->pid = ::GetCurrentProcessId();
     record.ref->name = L"veyra_win_tests.exe";
-    veyra::OpenCounterQueries(*record.ref,
-                              veyra::CounterInstanceName(record.ref->name, 0, record.ref->pid));
-    EXPECT_EQ(record.ref->privateWsQuery == nullptr, record.ref->privateWsCounter == nullptr);
-    EXPECT_EQ(record.ref->workingSetQuery == nullptr, record.ref->workingSetCounter == nullptr);
-    if (wine) {
-        EXPECT_EQ(record.ref->privateWsQuery, nullptr);
+    // The shared counter collection: Wine has no process counters at all
+    // (the query cannot be opened, and is not asked again); Windows lists
+    // this process under its own id.
+    veyra::ProcessCounterFigures counters{};
+    EXPECT_EQ(veyra::ReadProcessCounters(record.ref->pid, counters), !wine);
+    if (!wine) {
+        EXPECT_GT(counters.privateWorkingSet, 0);
+        EXPECT_GE(counters.workingSet, counters.privateWorkingSet);
     }
+    EXPECT_FALSE(veyra::ReadProcessCounters(0xFFFFFFF0u, counters)) << "no process has that id";
     const double privateWs = info.GetPrivateWorkingSet(*record.ref);
     EXPECT_EQ(privateWs > 0, !wine) << privateWs;
-    // Reopening closes the previous queries (the record's destructor closes the last).
-    veyra::OpenCounterQueries(*record.ref, L"veyra_win_tests");
+}
+
+// Two live helpers of one image name each get their own figure: the counter
+// values are tied to the processes by their ids, not by instance names. Wine
+// has no process counters, so there only the fallback is checked: nothing is
+// read, and nothing of another process.
+TEST(ProcessInfo, SameNamedProcessesGetTheirOwnCounterFigures) {
+    const bool wine = veyra::ProcessTimesNeedSnapshot();
+    Helper small;
+    Helper large(L"--private-mb 64");
+    CProcessInfo info;
+    RecordOwner a, b;
+    a.ref->pid = small.pid();
+    b.ref->pid = large.pid();
+    const auto readsLarger = [&] {
+        return info.GetPrivateWorkingSet(*b.ref) >
+               info.GetPrivateWorkingSet(*a.ref) + 32.0 * 1024 * 1024;
+    };
+    if (wine) {
+        EXPECT_EQ(info.GetPrivateWorkingSet(*a.ref), 0);
+        EXPECT_EQ(info.GetPrivateWorkingSet(*b.ref), 0);
+        return;
+    }
+    EXPECT_TRUE(wintest::PollUntil(readsLarger, 10000));
+    small.End();
+    // The helper that stays keeps its figure after the other one ended.
+    EXPECT_TRUE(wintest::PollUntil(
+        [&] { return info.GetPrivateWorkingSet(*b.ref) > 32.0 * 1024 * 1024; }, 10000));
 }
 
 TEST(ProcessInfo, GroupedNumbersInTheLocale) {

@@ -310,8 +310,8 @@ TEST_F(ProcessSamplerTest, StartedHelperIsAnnouncedWithItsFacts) {
     EXPECT_EQ(facts->typeText, L"64 bit");
     EXPECT_EQ(facts->priorityText, L"Normal");
     EXPECT_EQ(facts->parentPid, ::GetCurrentProcessId());
-    EXPECT_TRUE(facts->depText == L"Enabled" || facts->depText == L"Disabled")
-        << wintest::Narrow(facts->depText);
+    // A 64-bit process always runs with DEP, whatever the policy query says.
+    EXPECT_EQ(facts->depText, L"Enabled");
 
     // The announced record is the one the table lists.
     EXPECT_EQ(Find(helper.pid()).get(), &record);

@@ -1,12 +1,14 @@
 // The null-theme rule: a theme that could not be opened draws and reports
 // nothing, so every caller takes its own non-themed path.
 
+#include "controls/theme_rects.h"
 #include "framework/handles.h"
 #include "framework/theme.h"
 #include "win_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -98,6 +100,108 @@ TEST(NullTheme, DefaultAndClosedThemesAreNull) {
     EXPECT_FALSE(closed);
     EXPECT_FALSE(closed.DrawBackground(dc.get(), BP_PUSHBUTTON, PBS_NORMAL, RECT{0, 0, kSize, kSize}));
     EXPECT_TRUE(dc.Untouched());
+}
+
+// ---- parts at their own size ------------------------------------------------------
+
+// A white 32-bit canvas and the box around every pixel a drawing changed.
+class Canvas {
+public:
+    Canvas(int width, int height)
+        : width_(width), height_(height), dc_(::CreateCompatibleDC(nullptr)) {
+        bitmap_.reset(fw::CreateTopDownDib(width, height, &pixels_));
+        for (int i = 0; i < width * height; ++i) pixels_[i] = kBackground;
+        old_ = ::SelectObject(dc_.get(), bitmap_.get());
+    }
+    ~Canvas() { ::SelectObject(dc_.get(), old_); }
+    HDC get() const { return dc_.get(); }
+    // Empty (all 0) when nothing changed.
+    RECT Changed() const {
+        ::GdiFlush();
+        RECT box{width_, height_, 0, 0};
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
+                if (pixels_[y * width_ + x] != kBackground) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return box.right == 0 ? RECT{} : box;
+    }
+
+private:
+    int width_, height_;
+    fw::UniqueMemoryDc dc_;
+    fw::UniqueBitmap bitmap_;
+    uint32_t* pixels_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// A glyph drawn into a row's square and a sort arrow drawn over a whole column
+// take the size the theme gives the part, not the rectangle they are given.
+// Wine opens neither "Explorer::TreeView" nor always the plain classes; a
+// class it cannot open must draw nothing (the callers then draw their own).
+TEST(ThemedParts, GlyphAndSortArrowKeepTheirOwnSize) {
+    struct Case {
+        const char* what;
+        const wchar_t* classList;
+        bool sortArrow;
+        int part, state;
+        RECT area;
+    };
+    const Case cases[] = {
+        {"tree glyph in a 40 px square",
+         L"TREEVIEW",
+         false,
+         TVP_GLYPH,
+         GLPS_CLOSED,
+         {0, 0, 40, 40}},
+        {"explorer tree glyph",
+         L"Explorer::TreeView",
+         false,
+         TVP_GLYPH,
+         GLPS_OPENED,
+         {0, 0, 40, 40}},
+        {"sort arrow over a 160 px column",
+         L"HEADER",
+         true,
+         HP_HEADERSORTARROW,
+         HSAS_SORTEDUP,
+         {0, 0, 160, 40}},
+    };
+    for (const Case& c : cases) {
+        fw::Theme theme(nullptr, c.classList);
+        Canvas canvas(c.area.right, c.area.bottom);
+        const auto draw = [&] {
+            return c.sortArrow
+                       ? veyra::DrawSortArrow(theme, canvas.get(), true, c.area, 10)
+                       : veyra::DrawPartCentred(theme, canvas.get(), c.part, c.state, c.area);
+        };
+        if (!theme) {
+            EXPECT_FALSE(draw()) << c.what;
+            const RECT changed = canvas.Changed();
+            EXPECT_TRUE(::IsRectEmpty(&changed)) << c.what;
+            continue;
+        }
+        SIZE size{};
+        ASSERT_TRUE(theme.PartSize(canvas.get(), c.part, c.state, size)) << c.what;
+        const veyra::PartBox box =
+            c.sortArrow ? veyra::SortArrowBox(veyra::BoxOf(c.area), size.cx, size.cy, 10)
+                        : veyra::CentredPart(veyra::BoxOf(c.area), size.cx, size.cy);
+        ASSERT_TRUE(draw()) << c.what;
+        const RECT changed = canvas.Changed();
+        EXPECT_FALSE(::IsRectEmpty(&changed)) << c.what << ": nothing drawn";
+        EXPECT_TRUE(Inside(changed, veyra::RectOf(box)))
+            << c.what << ": drawn " << changed.left << "," << changed.top << "-" << changed.right
+            << "," << changed.bottom << " outside the part's " << size.cx << "x" << size.cy
+            << " box at " << box.left << "," << box.top;
+    }
 }
 
 }  // namespace

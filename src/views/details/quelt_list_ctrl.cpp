@@ -1,6 +1,7 @@
 #include "views/details/quelt_list_ctrl.h"
 
 #include "app/veyra_app.h"
+#include "controls/theme_rects.h"
 #include "procinfo/process_record.h"
 
 #include <string>
@@ -67,6 +68,11 @@ bool CQueltListCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
             trackingLeave_ = false;
             SetHotRow(-1);
             return false;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            // The selected rows change between the focused and not-focused states.
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
+            return false;
         case WM_NOTIFY: {
             // A hidden column keeps width 0: its divider cannot be dragged or
             // double-clicked open.
@@ -110,21 +116,30 @@ bool CQueltListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     }
 }
 
-LRESULT CQueltListCtrl::OnCustomDraw(NMLVCUSTOMDRAW& cd) {
-    if (cd.nmcd.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
-    // Column separators over the whole height, in the theme's column-detail part.
+void CQueltListCtrl::DrawColumnLines(HDC dc, int top, int bottom) {
     const fw::Theme& theme = theApp().listViewTheme;
-    RECT client;
-    ::GetClientRect(hwnd_, &client);
+    if (!theme) return;
+    // The lines sit at the right edges of the header's items, mapped into the
+    // list (the list moves its header as it scrolls sideways).
     HWND hdr = Header();
     const int count = Header_GetItemCount(hdr);
     for (int i = 0; i < count; ++i) {
         RECT item{};
         Header_GetItemRect(hdr, i, &item);
         if (item.right <= item.left) continue;
-        RECT line{item.right - 1, client.top, item.right, client.bottom};
-        theme.DrawBackground(cd.nmcd.hdc, LVP_COLUMNDETAIL, 0, line);
+        ::MapWindowPoints(hdr, hwnd_, reinterpret_cast<POINT*>(&item), 2);
+        const RECT line{item.right - 1, top, item.right, bottom};
+        theme.DrawBackground(dc, veyra::kPartListColumnDetail, 0, line);
     }
+}
+
+LRESULT CQueltListCtrl::OnCustomDraw(NMLVCUSTOMDRAW& cd) {
+    if (cd.nmcd.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+    // Column separators over the whole height, for the part below the last
+    // row; each row draws its own stretch again over its opaque background.
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    DrawColumnLines(cd.nmcd.hdc, client.top, client.bottom);
     return CDRF_NOTIFYITEMDRAW;
 }
 
@@ -138,14 +153,15 @@ void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
 
     ::SetBkColor(dc, app.windowColor);
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rowRect, nullptr, 0, nullptr);
+    // One state part per row (hot over selected is the hot-selected part).
     // With no theme (no styles, or a theme the system cannot open) the
     // selection is a plain fill, so it never silently disappears.
+    const veyra::ItemState state =
+        veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_);
     bool plainSelection = false;
-    if (selected && !theme.DrawBackground(dc, LVP_LISTITEM, LISS_SELECTED, rowRect)) {
+    if (!veyra::DrawItemState(theme, dc, veyra::kPartListItem, state, rowRect) && selected) {
         ::FillRect(dc, &rowRect, ::GetSysColorBrush(COLOR_MENUHILIGHT));
         plainSelection = true;
-    } else if (!selected && row == hotRow) {
-        theme.DrawBackground(dc, LVP_LISTITEM, LISS_HOT, rowRect);
     }
 
     ::SetBkMode(dc, TRANSPARENT);
@@ -171,4 +187,6 @@ void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
         ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | align);
     }
+    // Last: the row's opaque background covered the lines drawn before the rows.
+    DrawColumnLines(dc, rowRect.top, rowRect.bottom);
 }

@@ -35,6 +35,8 @@ protected:
 
 private:
     void DrawRow(const DRAWITEMSTRUCT& dis);
+    // The theme's column lines between `top` and `bottom`; nothing without a theme.
+    void DrawColumnLines(HDC dc, int top, int bottom);
     LRESULT OnCustomDraw(NMLVCUSTOMDRAW& cd);
     void SetHotRow(int row);
     bool trackingLeave_ = false;

@@ -1,6 +1,7 @@
 #include "views/performance/pitem_list.h"
 
 #include "app/veyra_app.h"
+#include "controls/theme_rects.h"
 #include "controls/wave_box.h"
 #include "framework/handles.h"
 #include "mainwnd/messages.h"
@@ -44,6 +45,11 @@ bool CPItemList::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_LBUTTONDOWN:
             if (app.summaryView && app.mainWindow)
                 ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, lp);
+            return false;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            // The selected row changes between the focused and not-focused states.
+            ::InvalidateRect(hwnd_, nullptr, FALSE);
             return false;
         case WM_LBUTTONDBLCLK:
             if (app.mainWindow)
@@ -210,7 +216,10 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
             ::GetClientRect(app.mainWindow, &main);
             sel.right = sel.left + main.right - 6;
         }
-        if (!(app.themeActive && app.listViewTheme.DrawBackground(dc, LVP_LISTITEM, LISS_SELECTED, sel))) {
+        // A list without the keyboard focus shows its selection in the paler not-focused state.
+        const veyra::ItemState state = veyra::ItemThemeState(true, false, ::GetFocus() == hwnd_);
+        if (!(app.themeActive &&
+              veyra::DrawItemState(app.listViewTheme, dc, veyra::kPartListItem, state, sel))) {
             Gdiplus::SolidBrush fill{Gdiplus::Color(0x3C70C0E7)};
             gdiplus().FillRectangle(&fill, static_cast<INT>(sel.left), static_cast<INT>(sel.top),
                                     static_cast<INT>(sel.right - sel.left), static_cast<INT>(sel.bottom - sel.top));

@@ -65,8 +65,8 @@ std::wstring MemoryZeroText(bool asPercent);  // "0%" or "0.0 MB"
 
 std::wstring CpuCellText(double percent);  // "%0.2f%%"
 
-// Disk use between two samples. `diskBytes` is the read transfer count plus
-// the write operation count, as the process table keeps its baseline. The
+// Disk use between two samples. `diskBytes` is the bytes read plus the bytes
+// written (DiskBytes), as the process table keeps its baseline. The
 // cell and the baseline move only while the Disk column is in view (a hidden
 // column keeps the baseline where it was) and never backwards.
 struct DiskSample {
@@ -77,8 +77,8 @@ struct DiskSample {
 };
 DiskSample ComputeDisk(uint64_t diskBytes, uint64_t baseline, double intervalSeconds, bool diskInView);
 
-// The network estimate: all transfer minus what the disk explains, less a
-// tenth for protocol overhead; anything below 0.001 bytes per second is none.
+// The network estimate: all transfer (AllTransferBytes) minus what the disk
+// explains, less a tenth for protocol overhead; anything below 0.001 bytes per second is none.
 struct NetworkSample {
     double rate = 0;  // bytes per second
     std::wstring text;  // "%0.2f KB/s"

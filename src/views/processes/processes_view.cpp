@@ -82,7 +82,14 @@ bool RunningUnderWine() {
 
 bool IsHeader(const ProcessRow* row) { return row && row->rowKind == kRowHeader; }
 
-uint64_t DiskBytes(const IO_COUNTERS& io) { return io.ReadTransferCount + io.WriteOperationCount; }
+// Bytes read and written; every byte moved, of which the network estimate
+// takes what the disk figure leaves.
+uint64_t DiskBytesOf(const IO_COUNTERS& io) {
+    return DiskBytes(TransferBytesOf(io));
+}
+uint64_t TransferBytesOfAll(const IO_COUNTERS& io) {
+    return AllTransferBytes(TransferBytesOf(io));
+}
 
 // The keys of one sort, read from the rows before LVM_SORTITEMS runs: the
 // list must not be asked anything while it sorts.
@@ -108,9 +115,9 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM contextParam) {
 // The memory figures of a refresh, read on its worker: every row's figure is
 // needed for the memory order, and reading them is a query per process that
 // would hold the window thread for long at a few hundred processes. The reads
-// go through a scratch record that borrows the record's handle and counters,
-// which only the window thread closes (with the record), so the published
-// record is not written here.
+// go through a scratch record that borrows the record's handle, which only
+// the window thread closes (with the record), so the published record is not
+// written here.
 void ReadMemoryFigures(const CProcessInfo& info, ProcessTable& table, ProcessFacts& f,
                        bool standIn) {
     RecordRef scratch = RecordRef::Adopt(CProcessRecord::Create());
@@ -118,10 +125,6 @@ void ReadMemoryFigures(const CProcessInfo& info, ProcessTable& table, ProcessFac
     {
         std::lock_guard lock(table.Lock());
         scratch->handle = f.record->handle;
-        scratch->privateWsQuery = f.record->privateWsQuery;
-        scratch->privateWsCounter = f.record->privateWsCounter;
-        scratch->workingSetQuery = f.record->workingSetQuery;
-        scratch->workingSetCounter = f.record->workingSetCounter;
     }
     f.privateWorkingSet = info.GetPrivateWorkingSet(*scratch);
     if (standIn && !(f.privateWorkingSet > 0)) {
@@ -130,8 +133,6 @@ void ReadMemoryFigures(const CProcessInfo& info, ProcessTable& table, ProcessFac
     }
     f.memoryRead = true;
     scratch->handle = nullptr;  // borrowed
-    scratch->privateWsQuery = scratch->privateWsCounter = nullptr;
-    scratch->workingSetQuery = scratch->workingSetCounter = nullptr;
 }
 
 }  // namespace
@@ -210,7 +211,7 @@ void CProcessesView::AddRow(const RecordRef& record, int position, bool bulk) {
     row->rowIcon = record->iconIndex;
     IO_COUNTERS io{};
     if (record->handle && ::GetProcessIoCounters(record->handle, &io))
-        row->transferBaseline = io.ReadTransferCount + io.WriteTransferCount;
+        row->transferBaseline = TransferBytesOfAll(io);
     row->category = record->kind == kCatApp ? kCatApp : (record->kind == kCatWindows ? kCatWindows : kCatBackground);
     row->rowKind = kRowPlain;
     row->heat[kProcColMemory] = 0.001;
@@ -541,15 +542,16 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
     }
     IO_COUNTERS io{};
     const bool haveIo = record.handle && ::GetProcessIoCounters(record.handle, &io);
-    const DiskSample disk = ComputeDisk(haveIo ? DiskBytes(io) : record.ioBaseline, record.ioBaseline, interval,
-                                        columns[kProcColDisk].inView != 0);
+    const DiskSample disk =
+        ComputeDisk(haveIo ? DiskBytesOf(io) : record.ioBaseline, record.ioBaseline, interval,
+                    columns[kProcColDisk].inView != 0);
     if (haveIo) record.otherTransferBaseline = io.OtherTransferCount;
     if (haveIo && disk.advance) {
         list_.SetCellText(i, kProcColDisk, disk.text);
-        record.ioBaseline = DiskBytes(io);
+        record.ioBaseline = DiskBytesOf(io);
     }
     if (columns[kProcColNetwork].inView && haveIo) {
-        const uint64_t transfer = io.ReadTransferCount + io.WriteTransferCount;
+        const uint64_t transfer = TransferBytesOfAll(io);
         const NetworkSample net = ComputeNetwork(transfer, row->transferBaseline, interval, disk.rate);
         row->transferBaseline = transfer;
         list_.SetCellText(i, kProcColNetwork, net.text);

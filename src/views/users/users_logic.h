@@ -82,8 +82,8 @@ std::wstring UserCpuText(double percent);
 std::wstring UserMemoryText(double bytes);
 
 // Disk use of one process between two ticks of `intervalSeconds`: `diskBytes`
-// is the read transfer count plus the write operation count, as the process
-// table keeps its baseline; the difference is taken as unsigned 64-bit.
+// is the bytes read plus the bytes written (DiskBytes), as the process table
+// keeps its baseline; the difference is taken as unsigned 64-bit.
 struct UserDiskSample {
     double bytesPerSecond = 0;  // what the network estimate subtracts
     std::wstring text;          // "%.2f MB/s"; below 0.01 MB/s it reads 0.00

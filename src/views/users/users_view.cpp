@@ -39,8 +39,14 @@ bool IsSessionRow(const ProcessRow* row) {
     return row && (row->rowKind == kUserRowCollapsed || row->rowKind == kUserRowExpanded);
 }
 
-uint64_t DiskBytes(const IO_COUNTERS& io) { return io.ReadTransferCount + io.WriteOperationCount; }
-uint64_t TransferBytes(const IO_COUNTERS& io) { return io.ReadTransferCount + io.WriteTransferCount; }
+// Bytes read and written; every byte moved, of which the network estimate
+// takes what the disk figure leaves.
+uint64_t DiskBytesOf(const IO_COUNTERS& io) {
+    return DiskBytes(TransferBytesOf(io));
+}
+uint64_t TransferBytes(const IO_COUNTERS& io) {
+    return AllTransferBytes(TransferBytesOf(io));
+}
 
 // The keys of one sort, read before LVM_SORTITEMS runs: the list must not be
 // asked anything while it sorts.
@@ -371,9 +377,9 @@ void CUsersView::UpdateRow(int i, const RECT& client, double interval, const Pro
     {
         // The baselines are shared with the Processes tab and the sampler.
         std::lock_guard lock(detailsView_->table().Lock());
-        disk = UserDisk(DiskBytes(io), record.ioBaseline, interval);
+        disk = UserDisk(DiskBytesOf(io), record.ioBaseline, interval);
         record.otherTransferBaseline = io.OtherTransferCount;
-        if (columns[kUserColDisk].inView) record.ioBaseline = DiskBytes(io);
+        if (columns[kUserColDisk].inView) record.ioBaseline = DiskBytesOf(io);
     }
     if (columns[kUserColDisk].inView) list_.SetCellText(i, kUserColDisk, disk.text);
     if (columns[kUserColNetwork].inView) {
