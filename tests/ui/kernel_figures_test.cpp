@@ -25,7 +25,7 @@
 namespace veyra::ui {
 namespace {
 
-constexpr int kGraphId = 1003;
+constexpr int kGraphId = 0xFFFF;  // the graphs and bars are statics without an id of their own
 constexpr int kScale2Id = 1014;
 
 // A file of the Unix side, through the drive Wine maps the root to. /proc files report no size:
@@ -268,6 +268,94 @@ TEST_F(KernelFiguresTest, BusyDiskRowFollowsTheKernelCounters) {
     ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", nullptr, &total, nullptr));
     EXPECT_GE(formattedMb, static_cast<double>(total.QuadPart >> 20) / 1024.0 * 1023.0) << Narrow(text);
     EXPECT_EQ(BoxValue(text, L"系统磁盘:"), L"Yes") << Narrow(text);
+}
+
+
+// The memory statistics and the composition bar against /proc/meminfo, read right after a tick.
+// Pages are made dirty first (a file written and not flushed), so the modified part has a size.
+TEST_F(KernelFiguresTest, MemoryPartsAddUpAsTheKernelCountsThem) {
+    if (!UnderWine()) GTEST_SKIP() << "the kernel's memory figures are read under Wine only";
+    ASSERT_TRUE(ParseMeminfo(ReadUnix("/proc/meminfo")));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(SelectRow(list_, 1));
+    HWND box = nullptr, bar = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = ShownBox(L"使用中")) != nullptr; })) << "no memory statistics box";
+    ASSERT_TRUE(WaitFor([&] { return (bar = ShownStatic(48)) != nullptr; })) << "no composition bar shown";
+
+    // 512 MB written without a flush stay dirty for a while (the kernel writes them back within
+    // half a minute, or sooner when they pass its limit).
+    const std::wstring file = dir_.File(L"dirty.bin");
+    {
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        std::vector<char> block(4u << 20, 'd');
+        for (int i = 0; i < 128; ++i) {
+            DWORD n = 0;
+            ASSERT_TRUE(WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &n, nullptr));
+        }
+        CloseHandle(h);
+    }
+
+    // A tick, then the kernel's figures at once.
+    std::wstring text = WindowText(box);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(box) != text; }, Millis(5000)));
+    ASSERT_TRUE(WaitFor([&] { return WindowText(box) != text; }, Millis(5000), Millis(20)));
+    text = WindowText(box);
+    const std::optional<KernelMemory> m = ParseMeminfo(ReadUnix("/proc/meminfo"));
+    ASSERT_TRUE(m);
+    Screenshot(L"memory_bar.png");
+    const double mb = 1048576.0;
+    const double modified = static_cast<double>(m->dirty + m->writeback) / mb;
+    const double cached = static_cast<double>(m->buffers + m->cached - m->shared) / mb;
+    const double free = static_cast<double>(m->free) / mb;
+    const double total = static_cast<double>(m->total) / mb;
+    const double inUse = total - free - cached;
+    std::printf("meminfo: total %.0f MB, in use %.0f, modified %.0f, standby %.0f, free %.0f\n", total, inUse,
+                modified, cached - modified, free);
+    std::printf("Veyra: %s\n", Narrow(text).c_str());
+    // The figures move between the two readings and are shown to a tenth of a gigabyte.
+    const double slack = std::max(160.0, total * 0.02);
+    EXPECT_NEAR(MegabytesOf(BoxValue(text, L"使用中")), inUse, slack) << Narrow(text);
+    EXPECT_NEAR(MegabytesOf(BoxValue(text, L"已缓存")), cached, slack) << Narrow(text);
+    EXPECT_NEAR(MegabytesOf(BoxValue(text, L"可用")), free + cached - modified, slack) << Narrow(text);
+    // In use, cached and free make the total, as on Windows.
+    EXPECT_NEAR(MegabytesOf(BoxValue(text, L"使用中")) + MegabytesOf(BoxValue(text, L"已缓存")) + free, total, slack)
+        << Narrow(text);
+
+    // The bar: reserved, in use, modified, standby and free, each as wide as its share of the
+    // installed memory.
+    ULONGLONG installedKb = 0;
+    ASSERT_TRUE(GetPhysicallyInstalledSystemMemory(&installedKb));
+    const double installed = static_cast<double>(installedKb) / 1024.0;
+    const veyra::GraphColors& c = settings_.graphColors[veyra::kGraphMemory];
+    const veyra::MemCompColors parts = veyra::MemCompPartColors(c.background, c.fillA);
+    const RECT r = WindowRect(bar);
+    const int width = r.right - r.left;
+    const std::vector<uint32_t> row = ScreenPixels(RECT{r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1});
+    ASSERT_EQ(static_cast<int>(row.size()), width);
+    auto pixels = [&](uint32_t rgb) {
+        const uint32_t screen = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+        return static_cast<double>(std::count(row.begin() + 1, row.end() - 1, screen));
+    };
+    const struct {
+        const char* name;
+        uint32_t color;
+        double megabytes;
+    } expected[] = {
+        {"reserved", parts.reserved, installed - total},
+        {"in use", parts.inUse, inUse},
+        {"modified", parts.modified, modified},
+        {"standby", parts.standby, cached - modified},
+        {"free", c.background, free},
+    };
+    for (const auto& e : expected) {
+        const double want = e.megabytes / installed * width;
+        EXPECT_NEAR(pixels(e.color), want, 3 + slack / installed * width) << e.name;
+        if (e.megabytes / installed * width >= 4) {
+            EXPECT_GE(pixels(e.color), 2) << e.name << " has no pixels";
+        }
+    }
+    DeleteFileW(file.c_str());
 }
 
 }  // namespace
