@@ -28,21 +28,7 @@ namespace {
 constexpr int kGraphId = 0xFFFF;  // the graphs and bars are statics without an id of their own
 constexpr int kScale2Id = 1014;
 
-// A file of the Unix side, through the drive Wine maps the root to. /proc files report no size:
-// they are read until they end.
-std::string ReadUnix(const std::string& unixPath) {
-    std::wstring path = L"Z:";
-    for (char c : unixPath) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
-    CloseHandle(h);
-    return text;
-}
+std::string ReadUnix(const std::string& unixPath) { return ReadUnixText(unixPath); }
 
 bool UnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
