@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "driver.h"
+
+#include <psapi.h>
 #include "performance_fixture.h"
 #include "views/performance/info_box_logic.h"
 #include "views/performance/kernel_stats.h"
@@ -307,6 +309,18 @@ TEST_F(KernelFiguresTest, MemoryPartsAddUpAsTheKernelCountsThem) {
     // In use, cached and free make the total, as on Windows.
     EXPECT_NEAR(MegabytesOf(BoxValue(text, L"使用中")) + MegabytesOf(BoxValue(text, L"已缓存")) + free, total, slack)
         << Narrow(text);
+
+    // The commit figure is the commit charge now, not its peak.
+    PERFORMANCE_INFORMATION perf{};
+    ASSERT_TRUE(GetPerformanceInfo(&perf, sizeof perf));
+    const double page = static_cast<double>(perf.PageSize) / mb;
+    const std::wstring commit = BoxValue(text, L"已提交");
+    const double limit = static_cast<double>(perf.CommitLimit) * page;
+    double committed = std::wcstod(commit.c_str(), nullptr);
+    if (limit >= 1024) committed *= 1024;
+    std::printf("commit: now %.0f MB, peak %.0f MB, shown %s\n", static_cast<double>(perf.CommitTotal) * page,
+                static_cast<double>(perf.CommitPeak) * page, Narrow(commit).c_str());
+    EXPECT_NEAR(committed, static_cast<double>(perf.CommitTotal) * page, slack) << Narrow(commit);
 
     // The bar: reserved, in use, modified, standby and free, each as wide as its share of the
     // installed memory.
