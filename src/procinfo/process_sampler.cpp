@@ -108,9 +108,10 @@ void StaticFacts::ApplyTo(CProcessRecord& r) {
     r.iconIndex = iconIndex;
     r.parentPid = parentPid;
     r.ioBaseline = ioBaseline;
-    r.cpuPercent = 0;
     r.privateWorkingSet = privateWorkingSet;
     if (firstTime) {
+        // A refresh of the facts keeps the usage the last tick measured.
+        r.cpuPercent = 0;
         r.workingSet = r.peakWorkingSet = r.pagedPool = r.nonPagedPool = r.pageFaults = r.commitSize = 0;
         std::swap(r.privateWsQuery, privateWsQuery);
         std::swap(r.privateWsCounter, privateWsCounter);
