@@ -15,6 +15,7 @@
 //   --depth D            without --child-args: a tree, every copy below starts N children until
 //                        depth D is reached (default 1); --exit-after is passed down the tree
 //   --burn P             keep one thread busy for about P percent of one core
+//   --memory MB          allocate MB megabytes and touch every page, so they are in the working set
 //   --event NAME         create a named manual-reset event and keep it open
 //   --thread-on-event NAME
 //                        create a named auto-reset event; each time it is set, start one more
@@ -64,6 +65,7 @@ struct Options {
     bool hasChildArgs = false;
     std::vector<std::wstring> childArgs;
     int burnPercent = 0;
+    int memoryMb = 0;
     std::vector<std::wstring> events;
     std::wstring threadEvent;
     int hangAfterMs = -1;
@@ -118,6 +120,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             i = argc;
         } else if (arg == L"--burn") {
             ok = takeInt(0, 100, o.burnPercent);
+        } else if (arg == L"--memory") {
+            ok = takeInt(0, 65536, o.memoryMb);
         } else if (arg == L"--event") {
             std::wstring name;
             ok = takeText(name);
@@ -405,6 +409,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         HANDLE e = CreateEventW(nullptr, FALSE, FALSE, o.threadEvent.c_str());
         HANDLE t = e ? CreateThread(nullptr, 0, ThreadStarterProc, e, 0, nullptr) : nullptr;
         if (t) CloseHandle(t);
+    }
+
+    if (o.memoryMb > 0) {
+        const SIZE_T bytes = static_cast<SIZE_T>(o.memoryMb) << 20;
+        auto* block = static_cast<volatile char*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!block) return 1;
+        for (SIZE_T at = 0; at < bytes; at += 4096) block[at] = 1;
     }
 
     if (!RegisterClasses(instance)) return 1;

@@ -1108,6 +1108,20 @@ std::optional<RECT> ListRowRect(HWND list, int row) {
     return r;
 }
 
+std::optional<RECT> ListCellRect(HWND list, int row, int column) {
+    RemoteBuffer remote(WindowPid(list), sizeof(RECT));
+    RECT r{};
+    r.top = column;
+    r.left = LVIR_BOUNDS;
+    LRESULT ok = 0;
+    if (!remote.Write(0, &r, sizeof(r)) ||
+        !SendWithTimeout(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(remote.Address()), &ok) ||
+        !ok || !remote.Read(0, &r, sizeof(r))) {
+        return std::nullopt;
+    }
+    return r;
+}
+
 bool ClickRow(HWND list, int row) {
     std::optional<RECT> r = ListRowRect(list, row);
     return r && ClickClient(list, Centre(*r));
