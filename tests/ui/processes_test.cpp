@@ -362,18 +362,6 @@ TEST_F(ProcessesTab, SortingByCpuRemovesTheGroupHeadersAndNameRestoresThem) {
 }
 
 // The item rectangle of a header column in screen coordinates, read in the header's process.
-std::optional<RECT> HeaderItemScreenRect(HWND header, int item) {
-    RemoteBuffer remote(WindowPid(header), sizeof(RECT));
-    RECT r{};
-    LRESULT ok = 0;
-    if (!SendWithTimeout(header, HDM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote.Address()),
-                         &ok) ||
-        !ok || !remote.Read(0, &r, sizeof r))
-        return std::nullopt;
-    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 TEST_F(ProcessesTab, ClickOnACaptionSortsAndAClickOnADividerDoesNot) {
     PauseUpdates();
     HWND header = nullptr;
