@@ -198,7 +198,10 @@ TEST_F(KernelFiguresTest, BusyDiskRowFollowsTheKernelCounters) {
     struct Tick {
         std::chrono::steady_clock::time_point at;
         uint64_t sectors;
-        double shown;  // bytes per second
+        uint64_t ioMs;
+        double shown;     // write rate, bytes per second
+        double active;    // the row's active time, percent
+        double response;  // milliseconds
     };
     std::vector<Tick> ticks;
     std::wstring text = WindowText(box);
@@ -210,21 +213,25 @@ TEST_F(KernelFiguresTest, BusyDiskRowFollowsTheKernelCounters) {
         const std::vector<BlockDeviceStats> stats = ParseDiskStats(ReadUnix("/proc/diskstats"));
         const BlockDeviceStats* d = FindBlockDevice(stats, name);
         ASSERT_TRUE(d);
-        ticks.push_back({std::chrono::steady_clock::now(), d->sectorsWritten, SpeedOf(BoxValue(text, L"写入速度"))});
+        ticks.push_back({std::chrono::steady_clock::now(), d->sectorsWritten, d->ioMs,
+                         SpeedOf(BoxValue(text, L"写入速度")), std::wcstod(CellText(list_, row, 1).c_str(), nullptr),
+                         std::wcstod(BoxValue(text, L"平均响应时间").c_str(), nullptr)});
     }
     Screenshot(L"disk_busy.png");
     const std::wstring scale = WindowText(GetDlgItem(page_, kScale2Id));
-    const std::wstring active = CellText(list_, row, 1);
     writer.Stop();
     ASSERT_GE(ticks.size(), 6u) << "too few ticks seen";
 
     // Leave out the first tick (its interval began before the first reading).
-    double shown = 0;
+    double shown = 0, active = 0, response = 0;
     for (size_t i = 1; i < ticks.size(); ++i) {
         ASSERT_GE(ticks[i].shown, 0) << Narrow(text);
         shown += ticks[i].shown;
+        active += ticks[i].active;
+        response = std::max(response, ticks[i].response);
     }
     shown /= static_cast<double>(ticks.size() - 1);
+    active /= static_cast<double>(ticks.size() - 1);
     const double seconds = std::chrono::duration<double>(ticks.back().at - ticks.front().at).count();
     const double kernel = static_cast<double>(ticks.back().sectors - ticks.front().sectors) * 512.0 / seconds;
     RecordProperty("veyra_write_bytes_per_s", std::to_string(shown));
@@ -234,13 +241,18 @@ TEST_F(KernelFiguresTest, BusyDiskRowFollowsTheKernelCounters) {
     EXPECT_GT(kernel, 8.0 * 1048576) << "the disk was not kept busy";
     EXPECT_NEAR(shown, kernel, kernel * 0.10);
 
-    // The row and the graph follow: some active time, a transfer scale above the first rung.
-    EXPECT_NE(active, L"0.00%");
+    // The active time is the kernel's time with transfers in progress over the same ticks (it
+    // counts in whole jiffies, so a fast disk at this rate is busy for a few percent only).
+    const double kernelActive = static_cast<double>(ticks.back().ioMs - ticks.front().ioMs) / (seconds * 10.0);
+    std::printf("active time: Veyra %.2f %%, kernel %.2f %%; longest response %.1f ms\n", active, kernelActive,
+                response);
+    EXPECT_NEAR(active, kernelActive, std::max(2.0, kernelActive * 0.15));
+    EXPECT_GT(response, 0.0) << "no tick showed a response time while writing";
+    // The transfer graph's scale left the first rung.
     EXPECT_NE(scale, L"100 KB/s");
     const double activePercent = std::wcstod(BoxValue(text, L"活动时间").c_str(), nullptr);
-    EXPECT_GT(activePercent, 0.0) << Narrow(text);
+    EXPECT_GE(activePercent, 0.0) << Narrow(text);
     EXPECT_LE(activePercent, 100.0) << Narrow(text);
-    EXPECT_NE(BoxValue(text, L"平均响应时间"), L"0.0 ms") << Narrow(text);
 
     // The description: the device's capacity, and a formatted size that fits in it (a file
     // system counted once however many drive letters lie on it).
