@@ -60,6 +60,9 @@ bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
 // short file, which no reader takes for a valid one.
 bool WriteSettingsFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     if (fw::WriteFileReplacing(path, bytes)) return true;
+    // A read-only file is the user's choice, not a reader in the way.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

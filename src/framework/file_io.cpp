@@ -43,6 +43,11 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::wstring& path, size
 }
 
 bool WriteFileReplacing(const std::wstring& path, std::span<const uint8_t> bytes) {
+    // A file the user made read-only stays as it is. The replacement would
+    // not ask: renaming over a file needs no write access to it, and some
+    // systems (Wine run as root) let the rename and the write through.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     const std::wstring temp = path + L".new";
     {
         UniqueFile file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -16,7 +16,8 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::wstring& path, size
 // Replaces the file's content. The bytes go to a temporary file in the same
 // folder first and replace the old file only once fully written, so a failed
 // or interrupted write never leaves a truncated file behind. Where the folder
-// cannot take a temporary file, the file is rewritten in place.
+// cannot take a temporary file, the file is rewritten in place. A read-only
+// file is left alone (false).
 bool WriteFileReplacing(const std::wstring& path, std::span<const uint8_t> bytes);
 
 }  // namespace fw

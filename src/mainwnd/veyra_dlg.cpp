@@ -744,7 +744,10 @@ void CVeyraDlg::OnClose() {
 void CVeyraDlg::OnThemeRefresh() {
     CVeyraApp& app = theApp();
     app.listViewTheme.Open(nullptr, L"Explorer::ListView");
+    // Every heat-map list draws its rows with the tree-view theme.
     processes_->list().ReopenTheme();
+    if (users_) users_->list().ReopenTheme();
+    if (startup_) startup_->list().ReopenTheme();
     app.LoadSystemColors();
     const UINT flags = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN;
     ::RedrawWindow(hwnd_, nullptr, nullptr, flags);

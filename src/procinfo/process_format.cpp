@@ -89,6 +89,33 @@ std::wstring CpuTimeText(double hundredNanoseconds) {
     return Format("%lld:%.2lld:%.2lld", hours, minutes, seconds) + fraction;
 }
 
+std::optional<uint32_t> NumberFormatGrouping(std::wstring_view localeGrouping) {
+    // The locale writes one digit per group from the decimal point leftwards;
+    // a final 0 repeats the group before it. The number format writes the
+    // same digits as one number, and repeats its last group unless it ends
+    // in 0: the two meanings of a final 0 are opposite.
+    uint32_t grouping = 0;
+    int groups = 0;
+    bool repeat = false;
+    for (size_t i = 0; i < localeGrouping.size(); ++i) {
+        const wchar_t c = localeGrouping[i];
+        if (c < L'0' || c > L'9' || groups == 8) return std::nullopt;
+        const bool last = i + 1 == localeGrouping.size();
+        if (!last && localeGrouping[i + 1] != L';') return std::nullopt;
+        if (c == L'0' && last && groups > 0) {
+            repeat = true;
+        } else {
+            grouping = grouping * 10 + static_cast<uint32_t>(c - L'0');
+            ++groups;
+        }
+        ++i;  // past the semicolon
+        if (i + 1 == localeGrouping.size()) return std::nullopt;  // a text that ends in ';'
+    }
+    if (groups == 0) return std::nullopt;
+    if (grouping == 0) return 0u;
+    return repeat ? grouping : grouping * 10;
+}
+
 std::wstring GroupedNumberText(double value, const NumberGrouping& group) {
     std::wstring plain = Format("%.0f", value);
     if (!(value > 0) || !group) return plain;

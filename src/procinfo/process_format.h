@@ -53,6 +53,12 @@ std::wstring CpuTimeText(double hundredNanoseconds);
 // ("12,345"); an empty result means the grouping failed.
 using NumberGrouping = std::function<std::wstring(const std::wstring& plain)>;
 
+// The digit grouping of a number format (NUMBERFMT's Grouping) from a
+// locale's grouping text: "3;0" groups every three digits (3), "3;2;0" three
+// then every two (32), "3" only the first three (30), "0;0" none (0). Nothing
+// for a text that is not digits separated by semicolons.
+std::optional<uint32_t> NumberFormatGrouping(std::wstring_view localeGrouping);
+
 // "%.0f" of the value, grouped when it is above 0 (values of 0 or below, and
 // texts the grouping could not handle, stay as "%.0f" gave them).
 std::wstring GroupedNumberText(double value, const NumberGrouping& group);

@@ -178,10 +178,44 @@ bool ProcessTimesFromList(const ProcessTable& table) {
     return ProcessTimesNeedSnapshot() || table.WithoutHandle() > 0;
 }
 
+namespace {
+
+// Wine reads the locale's grouping "3;0" as a single group of three
+// ("1234,567"). Under Wine the format is therefore spelled out from the
+// locale's own grouping and separators, which reads the same on Windows;
+// Windows itself keeps the locale's default format.
+struct WineNumberFormat {
+    wchar_t decimal[8] = L".";
+    wchar_t thousand[8] = L",";
+    NUMBERFMTW format{};
+    bool use = false;
+
+    WineNumberFormat() {
+        if (!ProcessTimesNeedSnapshot()) return;  // not Wine
+        wchar_t grouping[16] = {};
+        if (!::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE | LOCALE_SGROUPING, grouping, 16) ||
+            !::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE | LOCALE_SDECIMAL, decimal, 8) ||
+            !::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE | LOCALE_STHOUSAND, thousand, 8))
+            return;
+        const std::optional<uint32_t> groups = NumberFormatGrouping(grouping);
+        if (!groups) return;
+        format.NumDigits = 2;  // as the default format; the decimals are cut below
+        format.LeadingZero = 1;
+        format.Grouping = *groups;
+        format.lpDecimalSep = decimal;
+        format.lpThousandSep = thousand;
+        format.NegativeOrder = 1;
+        use = true;
+    }
+};
+
+}  // namespace
+
 std::wstring GroupDigits(const std::wstring& plain) {
+    static const WineNumberFormat wine;
     wchar_t buffer[96];
-    const int n = ::GetNumberFormatW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, plain.c_str(),
-                                     nullptr, buffer, static_cast<int>(std::size(buffer)));
+    const int n = ::GetNumberFormatW(LOCALE_USER_DEFAULT, wine.use ? 0 : LOCALE_NOUSEROVERRIDE, plain.c_str(),
+                                     wine.use ? &wine.format : nullptr, buffer, static_cast<int>(std::size(buffer)));
     if (n <= 0) return {};
     std::wstring grouped(buffer);
     // The locale's default format adds a separator and two decimals.

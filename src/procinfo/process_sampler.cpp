@@ -125,11 +125,13 @@ void StaticFacts::ApplyTo(CProcessRecord& r) {
     r.iconIndex = iconIndex;
     r.parentPid = parentPid;
     r.ioBaseline = ioBaseline;
-    r.cpuPercent = 0;
     r.privateWorkingSet = privateWorkingSet;
-    if (firstTime)
+    if (firstTime) {
+        // A refresh of the facts keeps the usage the last tick measured.
+        r.cpuPercent = 0;
         r.workingSet = r.peakWorkingSet = r.pagedPool = r.nonPagedPool = r.pageFaults =
             r.commitSize = 0;
+    }
 }
 
 ProcessSampler::ProcessSampler(HWND detailsView) : state_(std::make_shared<State>()) {

@@ -16,6 +16,8 @@
 //                        depth D is reached (default 1); --exit-after is passed down the tree
 //   --burn P             keep one thread busy for about P percent of one core
 //   --burn-threads N     with --burn: N such threads instead of one (a load of N cores x P %)
+//   --private-mb MB      commit MB megabytes of private memory and write every page, so all of
+//                        it is resident (in the working set) before the helper is ready
 //   --event NAME         create a named manual-reset event and keep it open
 //   --thread-on-event NAME
 //                        create a named auto-reset event; each time it is set, start one more
@@ -132,7 +134,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
         } else if (arg == L"--burn-threads") {
             ok = takeInt(1, 1024, o.burnThreads);
         } else if (arg == L"--private-mb") {
-            ok = takeInt(0, 1024, o.privateMiB);
+            ok = takeInt(0, 65536, o.privateMiB);
         } else if (arg == L"--event") {
             std::wstring name;
             ok = takeText(name);

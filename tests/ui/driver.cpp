@@ -1109,6 +1109,32 @@ std::optional<RECT> ListRowRect(HWND list, int row) {
     return r;
 }
 
+std::optional<RECT> HeaderItemScreenRect(HWND header, int item) {
+    RemoteBuffer remote(WindowPid(header), sizeof(RECT));
+    RECT r{};
+    LRESULT ok = 0;
+    if (!SendWithTimeout(header, HDM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote.Address()),
+                         &ok) ||
+        !ok || !remote.Read(0, &r, sizeof r))
+        return std::nullopt;
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::optional<RECT> ListCellRect(HWND list, int row, int column) {
+    RemoteBuffer remote(WindowPid(list), sizeof(RECT));
+    RECT r{};
+    r.top = column;
+    r.left = LVIR_BOUNDS;
+    LRESULT ok = 0;
+    if (!remote.Write(0, &r, sizeof(r)) ||
+        !SendWithTimeout(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(remote.Address()), &ok) ||
+        !ok || !remote.Read(0, &r, sizeof(r))) {
+        return std::nullopt;
+    }
+    return r;
+}
+
 bool ClickRow(HWND list, int row) {
     std::optional<RECT> r = ListRowRect(list, row);
     return r && ClickClient(list, Centre(*r));

@@ -329,6 +329,10 @@ std::vector<int> SelectedRows(HWND list);
 std::wstring CellText(HWND list, int row, int column);
 bool SelectRow(HWND list, int row);  // sets the selected and focused state of that row only
 std::optional<RECT> ListRowRect(HWND list, int row);
+// Screen rectangle of a header item (by index, not display position).
+std::optional<RECT> HeaderItemScreenRect(HWND header, int item);
+// Client rectangle of one cell (for column 0 the whole row, as the list reports it).
+std::optional<RECT> ListCellRect(HWND list, int row, int column);
 bool ClickRow(HWND list, int row);  // a click on the row's label, like a user
 
 // ---- input -------------------------------------------------------------------------------

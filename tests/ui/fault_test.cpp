@@ -87,18 +87,15 @@ TEST_P(SettingsFileFault, VeyraRunsAndSavesWhatItCan) {
     if (c.fault == FileFault::kTruncated) original.resize(1000);
     if (c.fault == FileFault::kEmpty) original.clear();
     ASSERT_TRUE(WriteFileBytes(path, original));
-    bool savesOnExit = c.savesOnExit;
+    const bool savesOnExit = c.savesOnExit;
     if (c.fault == FileFault::kReadOnly) {
         ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-        // Wine run as root writes to and replaces read-only files (the Unix permission the
-        // attribute maps to does not bind root). There the file is as writable as any, and
-        // what is checked is that Veyra saves it like one.
+        // Wine run as root would let a write or a replacement through (the Unix permission the
+        // attribute maps to does not bind root): the file stays as it is because the user made
+        // it read-only, not because the system refuses.
         UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (probe) {
-            std::printf("[ fault    ] read-only is not enforced here: checking a plain save\n");
-            savesOnExit = true;
-        }
+        if (probe) std::printf("[ fault    ] read-only is not enforced here: the attribute alone keeps it\n");
     }
 
     UniqueHandle lock;
@@ -122,7 +119,12 @@ TEST_P(SettingsFileFault, VeyraRunsAndSavesWhatItCan) {
     ASSERT_TRUE(veyra_.Close(Millis(15000))) << "Veyra did not end";
     EXPECT_EQ(veyra_.ExitCode(), std::optional<DWORD>(0));
     lock.Reset();
-    if (c.fault == FileFault::kReadOnly) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (c.fault == FileFault::kReadOnly) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            << "the settings file is no longer read-only";
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 
     const std::optional<std::vector<uint8_t>> after = ReadFileBytes(path);
     ASSERT_TRUE(after.has_value()) << "the settings file is gone";

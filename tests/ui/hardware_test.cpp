@@ -168,7 +168,13 @@ protected:
 TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {
     ASSERT_TRUE(Start());
     const std::vector<Adapter> adapters = Adapters();
-    const int rows = 3 + static_cast<int>(adapters.size());
+    // Under Wine the disk rows are the kernel's devices under the prefix's drives: one or more.
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) >= 3 + static_cast<int>(adapters.size()); }));
+    int disks = 0;
+    while (CellText(list_, 2 + disks, 0) == L"磁盘 " + std::to_wstring(disks)) ++disks;
+    ASSERT_GE(disks, 1);
+    const int firstAdapter = 2 + disks;
+    const int rows = firstAdapter + static_cast<int>(adapters.size());
     ASSERT_EQ(Eventually([&] { return ListRowCount(list_); }, rows), rows);
 
     // Processor: the brand from the registry on the row and beside the title. The box shows the
@@ -230,20 +236,22 @@ TEST_F(HardwareDescriptionsTest, BoxesDescribeWhatTheMachineReports) {
         SetForegroundWindow(main_);
         WaitUntilIdle(main_);
         const bool lettered =
-            WaitFor([&] { return TitleRightEdge(list_, 2) >= TitleRightEdge(list_, 3) + 15; },
+            WaitFor([&] { return TitleRightEdge(list_, 2) >= TitleRightEdge(list_, firstAdapter) + 15; },
                     Millis(30000));
         if (!lettered) Screenshot(L"disk_title_without_letters.png");
         EXPECT_TRUE(lettered) << "disk title ends at " << TitleRightEdge(list_, 2)
-                              << ", adapter title at " << TitleRightEdge(list_, 3);
+                              << ", adapter title at " << TitleRightEdge(list_, firstAdapter);
     }
     Show(2);
-    EXPECT_EQ(WindowText(GetDlgItem(page_, kDescriptionId)), kDiskFriendlyName);
+    // Under Wine the row is the kernel's device under C:, not the disk registered by hand.
+    EXPECT_TRUE(IsKernelDiskName(WindowText(GetDlgItem(page_, kDescriptionId))))
+        << Narrow(WindowText(GetDlgItem(page_, kDescriptionId)));
     Screenshot(L"performance_disk_details.png");
 
     // Adapters: each with its addresses.
     bool shownWithIpv4 = false;
     for (size_t i = 0; i < adapters.size(); ++i) {
-        const int row = 3 + static_cast<int>(i);
+        const int row = firstAdapter + static_cast<int>(i);
         EXPECT_EQ(CellText(list_, row, 2), adapters[i].description) << row;
         if (shownWithIpv4 || !adapters[i].hasIpv4) continue;
         Show(row);

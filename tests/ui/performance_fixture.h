@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -31,6 +33,40 @@ inline COLORREF ScreenPixel(POINT screen) {
     const std::vector<uint32_t> pixels = ScreenPixels(RECT{screen.x, screen.y, screen.x + 1, screen.y + 1});
     if (pixels.empty()) return CLR_INVALID;
     return RGB((pixels[0] >> 16) & 0xFF, (pixels[0] >> 8) & 0xFF, pixels[0] & 0xFF);
+}
+
+// The whole text of a Unix file through the drive Wine maps the root to; /proc files report no
+// size and are read until they end. Empty when it cannot be read (not under Wine).
+inline std::string ReadUnixText(const std::string& unixPath) {
+    std::wstring path = L"Z:";
+    for (char c : unixPath) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(h);
+    return text;
+}
+
+// Under Wine the disk rows are the kernel's block devices, named by their model or, when the
+// kernel knows none, by the device's name: whether `name` is one of those.
+inline bool IsKernelDiskName(const std::wstring& name) {
+    const std::string stats = ReadUnixText("/proc/diskstats");
+    size_t at = 0;
+    while (at < stats.size()) {
+        const size_t end = std::min(stats.find('\n', at), stats.size());
+        char device[64] = {};
+        if (std::sscanf(stats.substr(at, end - at).c_str(), "%*u %*u %63s", device) == 1) {
+            std::string model = ReadUnixText(std::string("/sys/block/") + device + "/device/model");
+            while (!model.empty() && (model.back() == '\n' || model.back() == ' ')) model.pop_back();
+            if (name == Widen(model.empty() ? device : model)) return true;
+        }
+        at = end + 1;
+    }
+    return false;
 }
 
 class PerformanceTabFixture : public ::testing::Test {

@@ -72,21 +72,32 @@ protected:
 TEST_F(PerformanceTabTest, ShowsOneRowPerResourceWithMovingValues) {
     ASSERT_TRUE(Start());
     const std::vector<std::wstring> adapters = AdapterDescriptions();
-    const int expectedRows = 2 + 1 + static_cast<int>(adapters.size());
-    EXPECT_EQ(Eventually([&] { return ListRowCount(list_); }, expectedRows), expectedRows);
+    // Under Wine the disks are the kernel's block devices under the prefix's drives (at least the
+    // one of C:), not the one registered by hand.
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) >= 3 + static_cast<int>(adapters.size()); }));
+    int disks = 0;
+    while (CellText(list_, 2 + disks, 0) == L"磁盘 " + std::to_wstring(disks)) ++disks;
+    ASSERT_GE(disks, 1);
+    EXPECT_EQ(ListRowCount(list_), 2 + disks + static_cast<int>(adapters.size()));
 
     EXPECT_EQ(CellText(list_, 0, 0), L"CPU");
     EXPECT_EQ(CellText(list_, 1, 0), L"内存");
-    EXPECT_EQ(CellText(list_, 2, 0), L"磁盘 0");
-    EXPECT_EQ(CellText(list_, 2, 2), kDiskFriendlyName);
+    for (int d = 0; d < disks; ++d)
+        EXPECT_TRUE(IsKernelDiskName(CellText(list_, 2 + d, 2))) << Narrow(CellText(list_, 2 + d, 2));
     for (size_t i = 0; i < adapters.size(); ++i) {
-        const int row = 3 + static_cast<int>(i);
+        const int row = 2 + disks + static_cast<int>(i);
         EXPECT_EQ(CellText(list_, row, 0), L"以太网") << row;
         EXPECT_EQ(CellText(list_, row, 2), adapters[i]) << row;
         EXPECT_EQ(CellText(list_, row, 1).rfind(L"S: ", 0), 0u) << Narrow(CellText(list_, row, 1));
     }
-    // The disk has no counters under Wine: it stays idle, never "nan".
-    EXPECT_EQ(Eventually([&] { return CellText(list_, 2, 1); }, std::wstring(L"0.00%")), L"0.00%");
+    // The disk's active time is a percentage with two decimals, never "nan".
+    {
+        const std::wstring active = CellText(list_, 2, 1);
+        const double v = LeadingNumber(active);
+        EXPECT_TRUE(v >= 0 && v <= 100 && active.size() >= 5 && active.back() == L'%' &&
+                    active[active.size() - 4] == L'.')
+            << Narrow(active);
+    }
     EXPECT_EQ(WindowText(GetDlgItem(page_, kTitleId)), L"CPU");
 
     // Over ten ticks the processor and memory lines move; memory is made to move by using some.
@@ -254,7 +265,8 @@ TEST_F(PerformanceTabTest, SelectingDiskAndAdapterRowsShowsTheirGraphs) {
 
     ASSERT_TRUE(SelectRow(list_, 2));
     EXPECT_EQ(Eventually([&] { return WindowText(title); }, std::wstring(L"磁盘 0")), L"磁盘 0");
-    EXPECT_EQ(WindowText(GetDlgItem(page_, kDescriptionId)), kDiskFriendlyName);
+    EXPECT_TRUE(IsKernelDiskName(WindowText(GetDlgItem(page_, kDescriptionId))))
+        << Narrow(WindowText(GetDlgItem(page_, kDescriptionId)));
     EXPECT_EQ(WindowText(GetDlgItem(page_, kCaptionId)), L"活动时间");
     EXPECT_EQ(WindowText(caption2), L"磁盘传输速率");
     EXPECT_EQ(WindowText(scale2), L"100 KB/s");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <map>
 #include <string>
 
 #include "driver.h"
@@ -760,6 +761,66 @@ TEST_P(ExportTest, RealTableRoundTrips) {
         }
         EXPECT_GE(lines, 5u);
     }
+}
+
+// The export carries the CPU figures the list shows: a helper that keeps one processor busy is
+// exported with its share, not with 00 (text) or 100 (HTML), and no other process jumps to 100.
+TEST_P(ExportTest, CarriesTheListsCpuFigures) {
+    const bool html = GetParam();
+    constexpr int kCpuColumn = 6;
+    Process helper;
+    ASSERT_TRUE(helper.Start(HelperExePath(), {L"--burn", L"100", L"--exit-after", kHelperLifetime}));
+    ASSERT_GE(RowOf(helper.Pid()), 0);
+    auto listedCpu = [&] { return std::wcstol(ListCell(list_, RowOf(helper.Pid()), kCpuColumn).c_str(), nullptr, 10); };
+    ASSERT_TRUE(WaitFor([&] { return listedCpu() >= 1; }, Millis(15000))) << "the list shows no CPU for the helper";
+    std::map<std::wstring, long> listed;  // pid -> CPU as the list shows it
+    for (int r = 0; r < ListRowCount(list_); ++r)
+        listed[ListCell(list_, r, kPidColumn)] = std::wcstol(ListCell(list_, r, kCpuColumn).c_str(), nullptr, 10);
+
+    ASSERT_TRUE(SendCommand(main_, kCmdSave));
+    const std::wstring path = dir_.File(html ? L"cpu.html" : L"cpu.txt");
+    ASSERT_TRUE(AnswerSaveDialog(path).has_value());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(path); }, Millis(30000)));
+    ASSERT_TRUE(WaitUntilIdle(main_, Millis(60000)));
+    std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path);
+    ASSERT_TRUE(bytes.has_value());
+    const std::wstring text = DecodeGb18030(*bytes);
+
+    // The exported rows: the cells of the default columns, CPU the sixth (name, platform, pid,
+    // status, user name, CPU, ...).
+    std::map<std::wstring, long> exported;
+    if (html) {
+        for (size_t at = text.find(L"<tr>\r\n"); at != std::wstring::npos; at = text.find(L"<tr>\r\n", at + 1)) {
+            std::vector<std::wstring> cells;
+            const size_t end = text.find(L"</tr>", at);
+            for (size_t c = text.find(L"<td>", at); c < end; c = text.find(L"<td>", c + 1))
+                cells.push_back(text.substr(c + 4, text.find(L"</td>", c) - c - 4));
+            if (cells.size() >= 6) exported[cells[2]] = std::wcstol(cells[5].c_str(), nullptr, 10);
+        }
+    } else {
+        auto cell = [](const std::wstring& line, int i) {
+            std::wstring c = line.substr(std::min<size_t>(line.size(), static_cast<size_t>(i) * 60), 60);
+            while (!c.empty() && c.back() == L' ') c.pop_back();
+            return c;
+        };
+        for (size_t at = text.find(L"\r\n\r\n") + 4; at < text.size();) {
+            const size_t end = text.find(L"\r\n", at);
+            if (end == std::wstring::npos) break;
+            const std::wstring line = text.substr(at, end - at);
+            if (line.size() >= 360) exported[cell(line, 2)] = std::wcstol(cell(line, 5).c_str(), nullptr, 10);
+            at = end + 2;
+        }
+    }
+    const std::wstring pid = std::to_wstring(helper.Pid());
+    ASSERT_TRUE(exported.count(pid)) << "the helper is not in the export";
+    // One busy processor of the machine's, as the list showed it a moment before.
+    EXPECT_GE(exported[pid], 1);
+    EXPECT_NEAR(exported[pid], listed[pid], 15);
+    for (const auto& [p, cpu] : exported) {
+        if (p == L"0" || !listed.count(p)) continue;  // the idle process stands for the rest
+        EXPECT_LE(cpu, listed[p] + 20) << "pid " << Narrow(p);
+    }
+    CopyFileW(path.c_str(), JoinPath(OutputDir(CurrentTestName()), html ? L"cpu.html" : L"cpu.txt").c_str(), FALSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ExportTest, ::testing::Values(true, false),

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driver.h"
+#include "controls/cool_list_logic.h"
 
 namespace veyra::ui {
 namespace {
@@ -201,6 +202,85 @@ protected:
     HWND view_ = nullptr;
 };
 
+// The memory cell of a visible row follows the process's share of the memory in use on every
+// tick, also while the process's own working set stays the same: here the rest of the machine
+// takes more memory, so the helper's share falls. The cell's background is the heat colour of the
+// share it shows.
+class ProcessesMemoryShare : public ProcessesTab {
+protected:
+    void SetUp() override {}  // started by the test, with the memory column as a share
+
+    void StartAsShare() {
+        veyra::SettingsRecord record = veyra::MakeDefaultSettings();
+        record.moreDetails = 1;
+        record.selectedTab = 0;
+        record.memoryAsPercent = 1;
+        ASSERT_TRUE(veyra_.Start(dir_.Path(), SettingsFileBytes(record)));
+        main_ = veyra_.MainWindow();
+        ASSERT_NE(main_, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            for (HWND child : Descendants(main_))
+                if (GetDlgCtrlID(child) == kListId && ClassName(child) == L"SysListView32" &&
+                    ListColumnCount(child) == kColumns && ListRowCount(child) > 3) {
+                    list_ = child;
+                    return true;
+                }
+            return false;
+        }, kFirstWindowTimeout));
+        view_ = GetParent(list_);
+    }
+};
+
+TEST_F(ProcessesMemoryShare, MemoryCellFollowsTheShareWhileTheWorkingSetStays) {
+    constexpr int kMemoryColumn = 8;
+    Process helper;
+    ASSERT_TRUE(helper.Start(HelperExePath(), {L"--private-mb", L"400", L"--exit-after", L"120000"}));
+    ASSERT_NO_FATAL_FAILURE(StartAsShare());
+    auto rowOfHelper = [&] {
+        const Table t = ReadList(list_);
+        const std::vector<int> rows = RowsOf(t, helper.Pid());
+        return rows.empty() ? -1 : rows[0];
+    };
+    auto share = [&] {
+        const int row = rowOfHelper();
+        return row < 0 ? -1.0 : std::wcstod(CellText(list_, row, kMemoryColumn).c_str(), nullptr);
+    };
+    // The helper's 400 MB are in its working set and stay there.
+    ASSERT_TRUE(WaitFor([&] { return share() > 0.5; }, Millis(20000))) << "the helper shows no share";
+    // Two ticks more, so the working set has settled.
+    for (int tick = 0; tick < 2; ++tick) {
+        const std::wstring cpu = CellText(list_, rowOfHelper(), kCpuColumn);
+        WaitFor([&] { return CellText(list_, rowOfHelper(), kCpuColumn) != cpu; }, Millis(3000));
+    }
+    const double first = share();
+
+    // The rest of the machine takes two gigabytes more (this test, touching every page).
+    const SIZE_T bytes = SIZE_T{2} << 30;
+    auto* block = static_cast<volatile char*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    for (SIZE_T at = 0; at < bytes; at += 4096) block[at] = 1;
+    double now = first;
+    const bool fell = WaitFor([&] { return (now = share()) < first * 0.93; }, Millis(10000));
+    const int row = rowOfHelper();
+    ASSERT_GE(row, 0);
+    const std::optional<RECT> cell = ListCellRect(list_, row, kMemoryColumn);
+    ASSERT_TRUE(cell);
+    const std::wstring text = CellText(list_, row, kMemoryColumn);
+    SaveWindowPng(main_, JoinPath(OutputDir(L"ProcessesMemoryShare.MemoryCellFollowsTheShare"), L"share.png"));
+    VirtualFree(const_cast<char*>(block), 0, MEM_RELEASE);
+    EXPECT_TRUE(fell) << "the share stayed at " << first << " % (now " << now << " %)";
+
+    // The cell's background: the heat colour of the share it shows (the pixel left of the text).
+    POINT at{cell->left + 3, (cell->top + cell->bottom) / 2};
+    ClientToScreen(list_, &at);
+    const std::vector<uint32_t> pixel = ScreenPixels(RECT{at.x, at.y, at.x + 1, at.y + 1});
+    ASSERT_EQ(pixel.size(), 1u);
+    const double shown = std::wcstod(text.c_str(), nullptr);
+    const uint32_t expected = veyra::HeatColor(shown > 1 && shown < 10 ? 0.2 : shown / 100.0);
+    const uint32_t screen = ((expected & 0xFF) << 16) | (expected & 0xFF00) | ((expected >> 16) & 0xFF);
+    EXPECT_EQ(pixel[0], screen) << Narrow(text);
+}
+
 TEST_F(ProcessesTab, BackgroundHelperMovesToAppsWhileItShowsAWindowAndBack) {
     Process helper;
     ASSERT_TRUE(StartHelper(helper, {L"--hidden-window", L"--exit-after", kHelperLifetime}));
@@ -387,18 +467,6 @@ TEST_F(ProcessesTab, SortingByCpuRemovesTheGroupHeadersAndNameRestoresThem) {
 }
 
 // The item rectangle of a header column in screen coordinates, read in the header's process.
-std::optional<RECT> HeaderItemScreenRect(HWND header, int item) {
-    RemoteBuffer remote(WindowPid(header), sizeof(RECT));
-    RECT r{};
-    LRESULT ok = 0;
-    if (!SendWithTimeout(header, HDM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote.Address()),
-                         &ok) ||
-        !ok || !remote.Read(0, &r, sizeof r))
-        return std::nullopt;
-    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 TEST_F(ProcessesTab, ClickOnACaptionSortsAndAClickOnADividerDoesNot) {
     PauseUpdates();
     HWND header = nullptr;

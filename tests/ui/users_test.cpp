@@ -251,6 +251,67 @@ TEST_F(UsersTabTest, ExpandsASessionIntoItsUsersProcessesAndFollowsThemUntilColl
     EXPECT_EQ(ListRowCount(list_), 1);
 }
 
+// A click on the ID or status caption sorts by it, and the process rows of the session then show
+// the session row's text in that column, as the sort compares them.
+TEST_F(UsersTabTest, SortingByIdOrStatusShowsTheSessionsTextOnItsProcessRows) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--exit-after", kHelperLifetime}));
+    ASSERT_TRUE(Start());
+    ExpandFirstSession();
+    ASSERT_TRUE(WaitForProcessRow(kHelperName, true)) << "the helper is not among the session's processes";
+    HWND header = nullptr;
+    for (HWND child : Descendants(view_))
+        if (ClassName(child) == L"SysHeader32") header = child;
+    ASSERT_NE(header, nullptr);
+    // The ID column is hidden at first: the header menu's command shows it.
+    constexpr UINT kCmdIdColumn = 32831;
+    if (ListColumnWidths(list_).at(kColId) == 0) {
+        ASSERT_TRUE(SendCommand(view_, kCmdIdColumn));
+        ASSERT_TRUE(WaitFor([&] { return ListColumnWidths(list_).at(kColId) > 0; }));
+    }
+    SetForegroundWindow(main_);
+    BringWindowToTop(main_);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    for (int column : {kColId, kColStatus}) {
+        std::optional<RECT> caption;
+        ASSERT_TRUE(WaitFor([&] {
+            caption = HeaderItemScreenRect(header, column);
+            return caption && caption->right - caption->left > 20;
+        })) << "no caption to click for column " << column;
+        const POINT centre{(caption->left + caption->right) / 2, caption->bottom - 8};
+        ASSERT_TRUE(RealMove(centre));
+        ASSERT_TRUE(WaitUntilIdle(main_));
+        ASSERT_TRUE(RealClick(POINT{(caption->left + caption->right) / 2, caption->bottom - 8})) << column;
+        ASSERT_TRUE(WaitUntilIdle(main_));
+        // The session row stays first; every row below it carries its text.
+        Table table;
+        const bool copied = WaitFor([&] {
+            table = ReadList(list_);
+            if (table.size() < 3) return false;
+            for (size_t i = 1; i < table.size(); ++i)
+                if (table[i][column] != table[0][column]) return false;
+            return true;
+        });
+        ASSERT_GE(table.size(), 3u);
+        EXPECT_FALSE(table[0][column].empty()) << column;
+        for (size_t i = 1; i < table.size(); ++i)
+            EXPECT_EQ(table[i][column], table[0][column]) << "row " << i << " column " << column;
+        EXPECT_TRUE(copied) << column;
+        // On the screen too: the first process row's cell has text drawn in it.
+        const std::optional<RECT> cell = ListCellRect(list_, 1, column);
+        ASSERT_TRUE(cell.has_value());
+        RECT screen = *cell;
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+        const std::vector<uint32_t> pixels = ScreenPixels(screen);
+        const auto dark = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+            return ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+        });
+        EXPECT_GE(dark, 5) << "no text drawn in column " << column << " of a process row";
+    }
+    SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"sorted_by_status.png"));
+}
+
 TEST_F(UsersTabTest, ExpandAllAndCollapseAllFromTheMainMenu) {
     Process helper;
     ASSERT_TRUE(StartHelper(helper, {L"--exit-after", kHelperLifetime}));

@@ -141,11 +141,16 @@ TEST(ProcessorFacts, DescriptionValue) {
 class SmbiosTable {
 public:
     // A memory device of the current layout (0x22 bytes formatted).
+    // `sizeMb` 0 is an empty slot, as the firmware reports one.
     SmbiosTable& Device(uint8_t memoryType, uint8_t formFactor, uint16_t speed,
-                        uint8_t length = 0x22) {
+                        uint8_t length = 0x22, uint16_t sizeMb = 8192) {
         std::vector<uint8_t> s(length, 0);
         s[0] = 17;
         s[1] = length;
+        if (length > 13) {
+            s[12] = static_cast<uint8_t>(sizeMb & 0xFF);
+            s[13] = static_cast<uint8_t>(sizeMb >> 8);
+        }
         if (length > 14) s[14] = formFactor;
         if (length > 18) s[18] = memoryType;
         if (length > 22) {
@@ -184,8 +189,12 @@ TEST(SmbiosWalk, MemoryTypeAndFormFactorNames) {
         {10, L"EEPROM"},   {11, L"FEPROM"}, {12, L"EPROM"},        {13, L"CDRAM"},
         {14, L"3DRAM"},    {15, L"SDRAM"},  {16, L"SGRAM"},        {17, L"RDRAM"},
         {18, L"DDR"},      {19, L"DDR2"},   {20, L"DDR2 FB-DIMM"}, {24, L"DDR3"},
-        {0, L"Unknown"},   {2, L"Unknown"}, {21, L"Unknown"},      {26, L"Unknown"},
-        {255, L"Unknown"},
+        {25, L"FBD2"},     {26, L"DDR4"},   {27, L"LPDDR"},        {28, L"LPDDR2"},
+        {29, L"LPDDR3"},   {30, L"LPDDR4"}, {31, L"Logical non-volatile device"},
+        {32, L"HBM"},      {33, L"HBM2"},   {34, L"DDR5"},         {35, L"LPDDR5"},
+        {36, L"HBM3"},
+        {0, L"Unknown"},   {2, L"Unknown"}, {21, L"Unknown"},      {22, L"Unknown"},
+        {23, L"Unknown"},  {37, L"Unknown"}, {255, L"Unknown"},
     };
     for (const auto& [value, name] : types) EXPECT_STREQ(MemoryTypeName(value), name) << int(value);
     const std::pair<uint8_t, const wchar_t*> forms[] = {
@@ -213,9 +222,9 @@ TEST(SmbiosWalk, MemoryTypeAndFormFactorNames) {
 
 TEST(SmbiosWalk, DevicesAmongOtherStructures) {
     SmbiosTable t;
-    t.Other(0).Other(1).Device(24, 13, 1600).Other(16).Device(26, 9, 0).End();
+    t.Other(0).Other(1).Device(24, 13, 1600).Other(16).Device(2, 9, 0, 0x22, 0).End();
     const MemoryModules m = WalkInBuffer(t.bytes);
-    EXPECT_EQ(m.memoryTypeText, L"DDR3");  // type 26 is unknown here and does not replace it
+    EXPECT_EQ(m.memoryTypeText, L"DDR3");  // the empty slot's unknown type does not replace it
     EXPECT_EQ(m.slotsTotal, 2);            // but it counts as a slot
     EXPECT_EQ(m.slotsUsed, 1);
     EXPECT_EQ(m.speedMhz, 1600);           // a zero speed keeps the last non-zero one
@@ -238,11 +247,24 @@ TEST(SmbiosWalk, LastDeviceWins) {
                      SmbiosTable().Device(24, 13, 1333).Device(24, 0, 1600), L"DDR3", 2, 2, 1600,
                      L"Unknown"});
     cases.push_back({"no devices", SmbiosTable().Other(4).End(), L"", 0, 0, 0, L""});
-    cases.push_back({"an empty slot", SmbiosTable().Device(2, 9, 0), L"", 0, 1, 0, L"DIMM"});
+    cases.push_back({"an empty slot", SmbiosTable().Device(2, 9, 0, 0x22, 0), L"", 0, 1, 0, L"DIMM"});
+    // Today's machines: the types after DDR3 are named, and a slot is in use
+    // by the module's size whatever its type says.
+    cases.push_back({"two DDR4 modules, one slot empty",
+                     SmbiosTable().Device(0x1A, 9, 3200).Device(2, 9, 0, 0x22, 0).Device(0x1A, 9, 3200),
+                     L"DDR4", 2, 3, 3200, L"DIMM"});
+    cases.push_back({"DDR5 notebook", SmbiosTable().Device(0x22, 13, 5600).Device(0x22, 13, 5600),
+                     L"DDR5", 2, 2, 5600, L"SODIMM"});
+    cases.push_back({"soldered LPDDR5", SmbiosTable().Device(0x23, 11, 6400), L"LPDDR5", 1, 1, 6400,
+                     L"ROW OF CHIPS"});
+    cases.push_back({"a module of a type not named yet",
+                     SmbiosTable().Device(0x40, 9, 4800), L"", 1, 1, 4800, L"DIMM"});
+    cases.push_back({"a module of unknown size (0xFFFF)",
+                     SmbiosTable().Device(0x1A, 9, 2666, 0x22, 0xFFFF), L"DDR4", 1, 1, 2666, L"DIMM"});
     // A device of an old table ends before the memory type and speed: only the
     // form factor is read, the strings behind it are not taken for fields.
     cases.push_back(
-        {"short device", SmbiosTable().Device(24, 13, 1333, 0x11), L"", 0, 1, 0, L"SODIMM"});
+        {"short device", SmbiosTable().Device(24, 13, 1333, 0x11), L"", 1, 1, 0, L"SODIMM"});
     cases.push_back({"device without speed field", SmbiosTable().Device(24, 9, 1333, 0x15), L"DDR3",
                      1, 1, 0, L"DIMM"});
     for (Case& c : cases) {

@@ -233,25 +233,64 @@ TEST(Rates, CounterRateStartsAtZeroAndFollowsTheInterval) {
     EXPECT_EQ(previous, 1'000u);
 }
 
+// Readings of a disk as its performance request reports them: times and the
+// clock in 100-ns units.
+DiskCounters Reading(uint64_t clock, uint64_t idle, uint64_t readTime, uint64_t writeTime, uint64_t reads,
+                     uint64_t writes) {
+    DiskCounters c;
+    c.queryTime = clock;
+    c.idleTime = idle;
+    c.readTime = readTime;
+    c.writeTime = writeTime;
+    c.readCount = reads;
+    c.writeCount = writes;
+    return c;
+}
+
 TEST(Rates, DiskActivityAndResponseTime) {
+    constexpr uint64_t kSecond = 10'000'000;
+    struct Step {
+        const char* what;
+        DiskCounters now;
+        double active, responseMs;
+    };
+    const Step steps[] = {
+        // The first reading has nothing to compare with.
+        {"first reading", Reading(50 * kSecond, 40 * kSecond, 3 * kSecond, 2 * kSecond, 1000, 1000), 0, 0},
+        // 1 s later: idle 0.8 s, 100 transfers of 2 ms each: 20 % active, 2 ms.
+        {"one busy second", Reading(51 * kSecond, 40 * kSecond + 8'000'000, 3 * kSecond + 1'000'000,
+                                    2 * kSecond + 1'000'000, 1050, 1050),
+         0.2, 2.0},
+        // An SSD with 16 transfers in flight for half of the second: their
+        // summed time is 8 s, the disk idle for 0.5 s. Active is 50 % (busy
+        // over busy plus idle time would say 94 %), a transfer took 2 ms.
+        {"overlapping transfers", Reading(52 * kSecond, 41 * kSecond + 3'000'000, 7 * kSecond + 1'000'000,
+                                          6 * kSecond + 1'000'000, 3050, 3050),
+         0.5, 2.0},
+        // Over four seconds the same 2 ms per transfer stays 2 ms: the tick's
+        // length does not enter the response time.
+        {"a 4-second tick", Reading(56 * kSecond, 44 * kSecond + 3'000'000, 7 * kSecond + 2'000'000,
+                                    6 * kSecond + 2'000'000, 3100, 3100),
+         0.25, 2.0},
+        {"no transfer", Reading(57 * kSecond, 45 * kSecond + 3'000'000, 7 * kSecond + 2'000'000,
+                                6 * kSecond + 2'000'000, 3100, 3100),
+         0.0, 0.0},
+        {"clock did not move", Reading(57 * kSecond, 45 * kSecond + 3'000'000, 7 * kSecond + 2'000'000,
+                                       6 * kSecond + 2'000'000, 3100, 3100),
+         0.0, 0.0},
+    };
     DiskTimes times;
-    // First tick: the previous total is 0, so the share is over the whole life.
-    DiskActivity a = DiskActivityOf(100, 100, 800, times, 1.0);
-    EXPECT_DOUBLE_EQ(a.active, 0.2);
-    EXPECT_DOUBLE_EQ(a.responseMs, 0.0);  // the busy time starts from here
-    // 10 ms read + 10 ms write of 1 s: 2 % busy, 200000 units * 0.5 / 10000 = 10 ms.
-    a = DiskActivityOf(100 + 100'000, 100 + 100'000, 800 + 9'800'000, times, 1.0);
-    EXPECT_DOUBLE_EQ(a.active, 0.02);
-    EXPECT_DOUBLE_EQ(a.responseMs, 10.0);
-    // The same work over a 4-second tick shows a quarter of the response time.
-    a = DiskActivityOf(100 + 200'000, 100 + 200'000, 800 + 19'600'000, times, 4.0);
-    EXPECT_DOUBLE_EQ(a.responseMs, 2.5);
+    for (const Step& step : steps) {
+        const DiskActivity a = DiskActivityOf(step.now, times);
+        EXPECT_NEAR(a.active, step.active, 1e-12) << step.what;
+        EXPECT_NEAR(a.responseMs, step.responseMs, 1e-12) << step.what;
+    }
 }
 
 TEST(Rates, DiskWithoutCountersIsIdleNotNaN) {
     DiskTimes times;
     for (int tick = 0; tick < 3; ++tick) {
-        const DiskActivity a = DiskActivityOf(0, 0, 0, times, 1.0);
+        const DiskActivity a = DiskActivityOf(DiskCounters{}, times);
         EXPECT_EQ(a.active, 0.0);
         EXPECT_EQ(a.responseMs, 0.0);
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <string>
 #include <vector>
@@ -136,6 +137,17 @@ std::wstring EnglishGrouping(const std::wstring& plain) {
         out.insert(out.begin(), *it);
     }
     return out;
+}
+
+TEST(ProcessTexts, NumberFormatGroupingFromTheLocalesGrouping) {
+    const std::pair<const wchar_t*, std::optional<uint32_t>> cases[] = {
+        {L"3;0", 3u},     {L"3", 30u},      {L"3;2;0", 32u}, {L"3;2", 320u}, {L"0;0", 0u},
+        {L"0", 0u},       {L"4;0", 4u},     {L"", std::nullopt}, {L"3;", std::nullopt},
+        {L";3", std::nullopt}, {L"3,0", std::nullopt}, {L"33;0", std::nullopt}, {L"a", std::nullopt},
+        {L"1;1;1;1;1;1;1;1;1", std::nullopt},
+    };
+    for (const auto& [text, grouping] : cases)
+        EXPECT_EQ(NumberFormatGrouping(text), grouping) << std::string(text, text + std::wcslen(text));
 }
 
 TEST(ProcessTexts, GroupedNumbers) {

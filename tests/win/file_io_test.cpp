@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,11 +101,10 @@ TEST_P(TargetCannotBeReplaced, FailsAndKeepsTheOldContent) {
     }
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (c.obstacle == Obstacle::kReadOnly) {
+        // Wine run as root could write the file (see above); the write must leave it alone
+        // because of the attribute, not because the system refuses.
         ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-        if (!ReadOnlyIsEnforced(target)) {
-            ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-            GTEST_SKIP() << "this system lets the test write to read-only files (Wine as root)";
-        }
+        if (!ReadOnlyIsEnforced(target)) std::printf("note: read-only files are writable here\n");
     } else {
         holder = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -113,6 +114,11 @@ TEST_P(TargetCannotBeReplaced, FailsAndKeepsTheOldContent) {
     const bool wrote = fw::WriteFileReplacing(target, Bytes("something else entirely"));
 
     if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+    if (c.obstacle == Obstacle::kReadOnly) {
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            << "the file lost its read-only attribute";
+    }
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_FALSE(wrote);
     EXPECT_EQ(ReadWholeFile(target), old);

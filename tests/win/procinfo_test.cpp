@@ -556,6 +556,16 @@ TEST(ProcessInfo, GroupedNumbersInTheLocale) {
         if (c >= L'0' && c <= L'9') digits.push_back(c);
     EXPECT_EQ(digits, L"1234567") << wintest::Narrow(grouped);
     EXPECT_GT(grouped.size(), 7u);
+    // Groups of three, as the locale's grouping says ("3;0": every three digits): a separator
+    // after the first digit and after the fourth, "1,234,567" and not "1234,567".
+    const size_t separator = grouped.size() - 7 == 2 ? 1 : 0;
+    ASSERT_EQ(grouped.size(), 9u) << wintest::Narrow(grouped);
+    EXPECT_EQ(grouped.substr(0, 1), L"1") << wintest::Narrow(grouped);
+    EXPECT_EQ(grouped.substr(2, 3), L"234") << wintest::Narrow(grouped);
+    EXPECT_EQ(grouped[1], grouped[5]) << wintest::Narrow(grouped);
+    EXPECT_EQ(separator, 1u);
+    EXPECT_EQ(veyra::KilobytesGrouped(1024.0 * 1139320), L"1" + std::wstring(1, grouped[1]) + L"139" +
+                                                          std::wstring(1, grouped[1]) + L"320 KB");
     EXPECT_EQ(veyra::GroupedNumber(999), L"999");
     EXPECT_EQ(veyra::GroupedNumber(0), L"0");
     EXPECT_EQ(veyra::KilobytesGrouped(2048), L"2 KB");

@@ -181,6 +181,10 @@ TEST(StartupRunKeys, RegAddValuesShowAsTheTabListsThem) {
     const veyra::StartupEntry* p = FindEntry(entries, L"VeyraTestPlain");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->command, helper.exe());
+    // The whole value names the program (in a folder with a space): that is the entry's file,
+    // whatever icon the lookup answers (under Wine always the first), with its publisher.
+    EXPECT_EQ(p->path, helper.exe());
+    EXPECT_EQ(p->publisher, kCompany);
     const veyra::StartupEntry* w = FindEntry(entries, L"VeyraTestWow");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->location, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run");

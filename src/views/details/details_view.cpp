@@ -423,14 +423,18 @@ void CDetailsView::NoticeNewProcesses(const veyra::ProcessTimesMap& snapshot) {
     if (fresh) sampler_->PassSoon();
 }
 
-void CDetailsView::UpdateRow(int row) {
+void CDetailsView::UpdateRow(int row, bool keepCpu) {
     auto* r = reinterpret_cast<CProcessRecord*>(list_.ItemData(row));
     if (!r) return;
     const CProcessInfo& info = sampler_->info();
     std::lock_guard lock(table().Lock());
-    double cpuTime = 0;
-    const double cpu = timesSnapshot_ ? info.UpdateCpuUsage(*r, *timesSnapshot_, &cpuTime)
-                                      : info.UpdateCpuUsage(*r, &cpuTime);
+    double cpuTime = 0, cpu = 0;
+    if (keepCpu) {
+        cpu = veyra::ClampPercent(r->cpuPercent);
+        cpuTime = r->pid <= 3 ? 0 : static_cast<double>(r->lastKernelTime) + static_cast<double>(r->lastUserTime);
+    } else {
+        cpu = timesSnapshot_ ? info.UpdateCpuUsage(*r, *timesSnapshot_, &cpuTime) : info.UpdateCpuUsage(*r, &cpuTime);
+    }
     if (InView(kColCpu)) SetCell(row, kColCpu, veyra::CpuPercentText(cpu));
 
     const double oldWorkingSet = r->workingSet, oldFaults = r->pageFaults;

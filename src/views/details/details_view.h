@@ -49,7 +49,10 @@ public:
     RecordRef SelectedRecord() const;
     // Re-sorts by the current column and direction.
     void Sort();
-    void UpdateRow(int row);
+    // Refreshes a row's figures in the columns in view. `keepCpu`: the CPU
+    // columns show the usage and time of the last tick instead of measuring
+    // again (an export writes what the list shows).
+    void UpdateRow(int row, bool keepCpu = false);
     // Fills a row's slowly changing facts now, on this thread.
     void StaticFill(int row);
 

@@ -175,21 +175,26 @@ void ExportDetails(CDetailsView& view) {
     const auto path = AskSaveFileName(ProposedExportName(LocalTimeNow()), L"Html", kExportFilter);
     if (!path) return;
 
-    // Every column gets current values: the in-view flags decide what a row
-    // update writes, so all are set for the pass and put back after it.
     CQueltListCtrl& list = view.list();
+    const int rows = list.ItemCount();
+    const bool html = IsHtmlFileName(*path);
+    // The text form also brings the slowly changing facts up to date. That
+    // writes the rows' first CPU text again, so it comes before the figures.
+    if (!html)
+        for (int row = 0; row < rows; ++row) view.StaticFill(row);
+
+    // Every column gets current values: the in-view flags decide what a row
+    // update writes, so all are set for the pass and put back after it. The
+    // CPU figures are those of the last tick, as the list shows them: a
+    // second measurement a moment after the tick would read another source
+    // over a sliver of time.
     veyra::DetailColumnSetting* columns = theApp().settings.detailColumns;
     veyra::DetailColumnSetting saved[kDetailColumnCount];
     std::copy(columns, columns + kDetailColumnCount, saved);
     for (int c = 0; c < kDetailColumnCount; ++c) columns[c].shown = 1;
-    const int rows = list.ItemCount();
-    for (int row = 0; row < rows; ++row) view.UpdateRow(row);
+    for (int row = 0; row < rows; ++row) view.UpdateRow(row, true);
     std::copy(saved, saved + kDetailColumnCount, columns);
 
-    const bool html = IsHtmlFileName(*path);
-    // The text form also brings the slowly changing facts up to date.
-    if (!html)
-        for (int row = 0; row < rows; ++row) view.StaticFill(row);
     const ExportTable table = ReadExportTable(list);
     WriteExportFile(*path, html ? BuildHtmlExport(table, ExportTimeText(LocalTimeNow()))
                                 : BuildTextExport(table));

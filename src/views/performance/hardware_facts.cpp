@@ -47,6 +47,7 @@ bool IsLetter(wchar_t c) {
 
 // Offsets inside a memory device structure.
 constexpr size_t kMemoryDeviceType = 17;
+constexpr size_t kSizeOffset = 12;  // 16 bits: 0 = no module in the slot
 constexpr size_t kFormFactorOffset = 14;
 constexpr size_t kMemoryTypeOffset = 18;
 constexpr size_t kSpeedOffset = 21;  // 16 bits, little-endian
@@ -132,50 +133,18 @@ bool StoreRawFirmwareTable(const uint8_t* raw, size_t size, SmbiosBuffer& buffer
 }
 
 const wchar_t* MemoryTypeName(uint8_t type) {
-    switch (type) {
-        case 1:
-            return L"Other";
-        case 3:
-            return L"DRAM";
-        case 4:
-            return L"EDRAM";
-        case 5:
-            return L"VRAM";
-        case 6:
-            return L"SRAM";
-        case 7:
-            return L"RAM";
-        case 8:
-            return L"ROM";
-        case 9:
-            return L"FLASH";
-        case 10:
-            return L"EEPROM";
-        case 11:
-            return L"FEPROM";
-        case 12:
-            return L"EPROM";
-        case 13:
-            return L"CDRAM";
-        case 14:
-            return L"3DRAM";
-        case 15:
-            return L"SDRAM";
-        case 16:
-            return L"SGRAM";
-        case 17:
-            return L"RDRAM";
-        case 18:
-            return L"DDR";
-        case 19:
-            return L"DDR2";
-        case 20:
-            return L"DDR2 FB-DIMM";
-        case 24:
-            return L"DDR3";
-        default:
-            return L"Unknown";
-    }
+    // The firmware's memory device types, as numbered by SMBIOS up to 3.7;
+    // 2 is the firmware's own "unknown" and 0x15-0x17 are reserved.
+    static constexpr const wchar_t* kNames[] = {
+        nullptr,       L"Other",   nullptr,        L"DRAM",          L"EDRAM",  L"VRAM",
+        L"SRAM",       L"RAM",     L"ROM",         L"FLASH",         L"EEPROM", L"FEPROM",
+        L"EPROM",      L"CDRAM",   L"3DRAM",       L"SDRAM",         L"SGRAM",  L"RDRAM",
+        L"DDR",        L"DDR2",    L"DDR2 FB-DIMM", nullptr,         nullptr,   nullptr,
+        L"DDR3",       L"FBD2",    L"DDR4",        L"LPDDR",         L"LPDDR2", L"LPDDR3",
+        L"LPDDR4",     L"Logical non-volatile device", L"HBM",       L"HBM2",   L"DDR5",
+        L"LPDDR5",     L"HBM3"};
+    const wchar_t* name = type < std::size(kNames) ? kNames[type] : nullptr;
+    return name ? name : L"Unknown";
 }
 
 const wchar_t* FormFactorName(uint8_t formFactor) {
@@ -209,11 +178,13 @@ MemoryModules WalkMemoryDevices(const uint8_t* data, size_t size) {
             auto field = [&](size_t offset) { return offset < formatted; };
             if (field(kMemoryTypeOffset)) {
                 const wchar_t* name = MemoryTypeName(data[p + kMemoryTypeOffset]);
-                if (std::wstring_view(name) != L"Unknown") {
-                    m.memoryTypeText = name;
-                    ++m.slotsUsed;
-                }
+                if (std::wstring_view(name) != L"Unknown") m.memoryTypeText = name;
             }
+            // A slot is in use when a module of some size sits in it, whether
+            // or not its type is one this program can name (0xFFFF: a module
+            // of unknown size).
+            if (field(kSizeOffset + 1) && (data[p + kSizeOffset] | data[p + kSizeOffset + 1]) != 0)
+                ++m.slotsUsed;
             m.formFactorText =
                 field(kFormFactorOffset) ? FormFactorName(data[p + kFormFactorOffset]) : L"Unknown";
             if (m.formFactorText.size() > kMaxFormFactorChars)

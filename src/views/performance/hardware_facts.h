@@ -83,7 +83,7 @@ const wchar_t* FormFactorName(uint8_t formFactor);
 
 struct MemoryModules {
     std::wstring memoryTypeText;  // the last known type, empty when none
-    int32_t slotsUsed = 0;        // devices of a known memory type
+    int32_t slotsUsed = 0;        // devices with a module in them (a size other than 0)
     int32_t slotsTotal = 0;       // every memory device
     int32_t speedMhz = 0;         // the last non-zero speed
     std::wstring formFactorText;  // the last device's, "Unknown" included

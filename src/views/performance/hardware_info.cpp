@@ -342,7 +342,8 @@ void FinishDiskDescriptions(DiskBatch& batch) {
     }
 }
 
-void StartDiskDescriptions(HWND target, UINT message, std::vector<int32_t> disks) {
+void StartDiskDescriptions(HWND target, UINT message, std::vector<int32_t> disks,
+                           std::function<DiskDescription(int32_t)> describe) {
     struct Shared {
         std::mutex lock;
         std::condition_variable done;
@@ -354,8 +355,8 @@ void StartDiskDescriptions(HWND target, UINT message, std::vector<int32_t> disks
     shared->batch.disks.resize(disks.size());
     for (size_t i = 0; i < disks.size(); ++i) {
         const int32_t disk = disks[i];
-        fw::StartWorker([shared, i, disk] {
-            DiskDescription d = DescribeDisk(disk);
+        fw::StartWorker([shared, i, disk, describe] {
+            DiskDescription d = describe(disk);
             std::lock_guard<std::mutex> hold(shared->lock);
             shared->batch.disks[i] = std::move(d);
             if (--shared->remaining == 0) shared->done.notify_all();

@@ -10,6 +10,7 @@
 #include "views/performance/hardware_facts.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,10 @@ void FinishDiskDescriptions(DiskBatch& batch);
 
 // Describes `disks` on worker threads, one per disk, and a finishing worker
 // that waits for them; it posts `message` to `target` with a DiskBatch* as
-// lParam, which the receiver owns.
-void StartDiskDescriptions(HWND target, UINT message, std::vector<int32_t> disks);
+// lParam, which the receiver owns. `describe` stands in for DescribeDisk
+// where the disks are not the system's physical drives (Wine).
+void StartDiskDescriptions(HWND target, UINT message, std::vector<int32_t> disks,
+                           std::function<DiskDescription(int32_t)> describe = DescribeDisk);
 
 struct AdapterDescription {
     int32_t ifIndex = 0;

@@ -5,7 +5,9 @@
 #include "framework/resources.h"
 #include "resource.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -105,12 +107,55 @@ void CInfoBox::UpdateMarkerColors(const veyra::SettingsRecord& settings) {
     if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-bool CInfoBox::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+// The box's figures as text, one "name value" line per item, for screen
+// readers and anything else that asks a window for its text: the box is
+// painted, and its window text would otherwise be empty.
+std::wstring CInfoBox::Text() const {
+    std::wstring text;
+    for (int i = 0; i < veyra::kDescriptionItem; ++i) {
+        const Item& item = items[static_cast<size_t>(i)];
+        if (item.name.empty() && item.value.empty()) continue;
+        text += item.name + L" " + item.value + L"\n";
+    }
+    // The description pairs its lines as the paint does, empty pieces left out.
+    auto pieces = [](const std::wstring& all) {
+        std::vector<std::wstring> out;
+        size_t start = 0;
+        while (start <= all.size()) {
+            const size_t end = std::min(all.find(L'\n', start), all.size());
+            if (end > start) out.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+        return out;
+    };
+    const Item& description = items[veyra::kDescriptionItem];
+    const std::vector<std::wstring> labels = pieces(description.name), values = pieces(description.value);
+    for (size_t i = 0; i < labels.size() && i < values.size(); ++i) text += labels[i] + L" " + values[i] + L"\n";
+    return text;
+}
+
+bool CInfoBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
             result = 0;
             return true;
+        case WM_GETTEXTLENGTH:
+            result = static_cast<LRESULT>(Text().size());
+            return true;
+        case WM_GETTEXT: {
+            const std::wstring text = Text();
+            auto* out = reinterpret_cast<wchar_t*>(lp);
+            if (!out || wp == 0) {
+                result = 0;
+                return true;
+            }
+            const size_t n = std::min(text.size(), static_cast<size_t>(wp) - 1);
+            text.copy(out, n);
+            out[n] = 0;
+            result = static_cast<LRESULT>(n);
+            return true;
+        }
         case WM_ERASEBKGND:
             result = 1;
             return true;

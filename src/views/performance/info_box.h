@@ -37,6 +37,9 @@ public:
     // Marker colours of a disk or adapter box from its graph colours; other
     // kinds keep theirs.
     void UpdateMarkerColors(const veyra::SettingsRecord& settings);
+    // What the box shows as text: a line per figure, then the description's
+    // labels with their values; its window text.
+    std::wstring Text() const;
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

@@ -163,20 +163,26 @@ double CounterRate(uint64_t current, uint64_t& previous, double intervalSeconds)
     return rate < 0.001 ? 0.0 : rate;
 }
 
-DiskActivity DiskActivityOf(uint64_t readTime, uint64_t writeTime, uint64_t idleTime, DiskTimes& times,
-                            double intervalSeconds) {
+DiskActivity DiskActivityOf(const DiskCounters& now, DiskTimes& times) {
     DiskActivity out;
-    const uint64_t busy = readTime + writeTime;
-    const uint64_t total = busy + idleTime;
-    // A disk without counters (Wine) reports zeros: no time passed, no activity.
-    if (total > times.previousTotal && busy >= times.previousBusy)
-        out.active = static_cast<double>(busy - times.previousBusy) /
-                     static_cast<double>(total - times.previousTotal);
-    times.previousTotal = total;
-    if (times.previousBusy == 0) times.previousBusy = busy;
-    if (busy >= times.previousBusy && intervalSeconds > 0)
-        out.responseMs = static_cast<double>(busy - times.previousBusy) * 0.5 / 10000.0 / intervalSeconds;
-    times.previousBusy = busy;
+    const uint64_t transferTime = now.readTime + now.writeTime;
+    const uint64_t transfers = now.readCount + now.writeCount;
+    // A disk without counters reports zeros: no time passes, no activity.
+    if (times.primed && now.queryTime > times.previousQuery) {
+        const double elapsed = static_cast<double>(now.queryTime - times.previousQuery);
+        const double idle = now.idleTime >= times.previousIdle
+                                ? static_cast<double>(now.idleTime - times.previousIdle)
+                                : elapsed;
+        out.active = std::clamp(1.0 - idle / elapsed, 0.0, 1.0);
+    }
+    if (times.primed && transfers > times.previousTransfers && transferTime >= times.previousTransferTime)
+        out.responseMs = static_cast<double>(transferTime - times.previousTransferTime) /
+                         static_cast<double>(transfers - times.previousTransfers) / 10000.0;
+    times.primed = true;
+    times.previousIdle = now.idleTime;
+    times.previousQuery = now.queryTime;
+    times.previousTransferTime = transferTime;
+    times.previousTransfers = transfers;
     return out;
 }
 

@@ -90,18 +90,37 @@ ProcessorShare ProcessorShareOf(int64_t userDelta, int64_t kernelDelta, int64_t 
 // `previous`.
 double CounterRate(uint64_t current, uint64_t& previous, double intervalSeconds);
 
-// A disk's share of busy time since the last tick, and its average response
-// time in milliseconds. Update the stored times.
+// A disk's counters at one reading, as the system's disk performance
+// request reports them (times in 100-ns units; `queryTime` is the clock at
+// the reading) or as they are made from the kernel's block statistics.
+struct DiskCounters {
+    uint64_t bytesRead = 0;
+    uint64_t bytesWritten = 0;
+    uint64_t readTime = 0;   // summed time of the reads done
+    uint64_t writeTime = 0;  // summed time of the writes done
+    uint64_t idleTime = 0;   // time without a transfer in progress
+    uint64_t queryTime = 0;
+    uint64_t readCount = 0;
+    uint64_t writeCount = 0;
+};
+
+// A disk's share of the elapsed time with a transfer in progress since the
+// last reading (1 - idle / elapsed: transfers that overlap count once), and
+// the average time one transfer took in milliseconds (summed transfer time
+// over the transfers done). Both 0 on the first reading, when the clock did
+// not move, and for a counter that went back. Updates the stored readings.
 struct DiskTimes {
-    uint64_t previousBusy = 0;
-    uint64_t previousTotal = 0;
+    bool primed = false;
+    uint64_t previousIdle = 0;
+    uint64_t previousQuery = 0;
+    uint64_t previousTransferTime = 0;
+    uint64_t previousTransfers = 0;
 };
 struct DiskActivity {
     double active = 0;      // fraction
     double responseMs = 0;  // milliseconds
 };
-DiskActivity DiskActivityOf(uint64_t readTime, uint64_t writeTime, uint64_t idleTime,
-                            DiskTimes& times, double intervalSeconds);
+DiskActivity DiskActivityOf(const DiskCounters& now, DiskTimes& times);
 
 // A rate normalised to a graph's scale; values below 0.001 or above 1 are 0
 // (the disk transfer graph).

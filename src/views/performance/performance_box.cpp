@@ -212,8 +212,71 @@ int CPerformanceBox::FindDiskNumber(int start) {
     return n;
 }
 
+std::unique_ptr<PerfItem> CPerformanceBox::NewDiskItem() {
+    auto item = std::make_unique<PerfItem>();
+    item->kind = kItemDisk;
+    item->scaleLabel = L"100 KB/s";
+    item->scale = veyra::kDiskInitialScale;
+    item->ownGraph = std::make_unique<CWaveBox>();
+    item->ownGraph->Create(hwnd_);
+    item->ownGraph->SetLayout(1, 1);
+    item->ownTransferGraph = std::make_unique<CWaveBox>();
+    item->ownTransferGraph->Create(hwnd_);
+    item->ownTransferGraph->SetLayout(1, 1);
+    item->ownTransferGraph->showSeriesB = 1;
+    item->graph = item->ownGraph.get();
+    item->transferGraph = item->ownTransferGraph.get();
+    item->secondGraph = item->transferGraph->hwnd();
+    item->ownInfoBox = std::make_unique<CInfoBox>();
+    item->ownInfoBox->Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER);
+    item->ownInfoBox->kind = kItemDisk;
+    for (int p = 0; p < 4; ++p) {
+        item->ownInfoBox->items[p].name = perf_text::kDiskItems[p];
+        item->ownInfoBox->items[p].value = perf_text::kDiskInitialValues[p];
+    }
+    item->ownInfoBox->items[6].name = fw::LoadStr(IDS_DISK_DETAILS_LABELS);
+    item->infoBox = item->ownInfoBox.get();
+    ::ShowWindow(item->infoBox->hwnd(), SW_HIDE);
+    return item;
+}
+
+void CPerformanceBox::InsertDiskRow(int row, int number, std::unique_ptr<PerfItem> item, const std::wstring& friendly) {
+    ApplyColors(*item);
+    list_.InsertRow(row, Printf(L"%ls %d", fw::LoadStr(IDS_PERF_DISK).c_str(), number), std::move(item));
+    list_.SetItemText(row, 1, veyra::DiskValueLine(0));
+    list_.SetItemText(row, 2, friendly);
+    list_.SetItemText(row, 3, perf_text::kActiveTime);
+    list_.SetItemText(row, 4, perf_text::kFullScale);
+}
+
+int CPerformanceBox::AddKernelDiskRows() {
+    // Under Wine: one row per block device under the prefix's drives, its
+    // counters from the kernel. The kernel's list does not change while the
+    // prefix runs, so later device events add nothing.
+    const std::vector<veyra::KernelDisk>& disks = kernelDisks_.disks();
+    std::vector<int32_t> added;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        auto item = NewDiskItem();
+        item->index = static_cast<int32_t>(i);
+        added.push_back(item->index);
+        // The model where the kernel knows one, otherwise the device's name.
+        const veyra::KernelDisk& d = disks[i];
+        InsertDiskRow(2 + static_cast<int>(i), static_cast<int>(i), std::move(item),
+                      d.model.empty() ? std::wstring(d.name.begin(), d.name.end()) : d.model);
+    }
+    veyra::StartDiskDescriptions(hwnd_, kMsgVolumesFound, std::move(added), [disks](int32_t n) {
+        veyra::DiskDescription d;
+        d.disk = n;
+        d.volumes = disks[static_cast<size_t>(n)].volumes;
+        d.value = veyra::KernelDiskValue(disks[static_cast<size_t>(n)]);
+        return d;
+    });
+    return static_cast<int>(disks.size());
+}
+
 int CPerformanceBox::AddDiskRows(int firstDisk) {
-    const veyra::SettingsRecord& s = theApp().settings;
+    if (kernelDisks_.Active()) return 0;
+    if (knownDiskCount == 0 && !kernelDisks_.Find().empty()) return AddKernelDiskRows();
     HKEY enumKey = nullptr;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\services\\Disk\\Enum", 0, KEY_READ,
                         &enumKey) != ERROR_SUCCESS)
@@ -236,43 +299,13 @@ int CPerformanceBox::AddDiskRows(int firstDisk) {
             ::RegCloseKey(deviceKey);
         }
 
-        auto item = std::make_unique<PerfItem>();
-        item->kind = kItemDisk;
-        item->scaleLabel = L"100 KB/s";
-        item->scale = veyra::kDiskInitialScale;
-        item->ownGraph = std::make_unique<CWaveBox>();
-        item->ownGraph->Create(hwnd_);
-        item->ownGraph->SetLayout(1, 1);
-        item->ownTransferGraph = std::make_unique<CWaveBox>();
-        item->ownTransferGraph->Create(hwnd_);
-        item->ownTransferGraph->SetLayout(1, 1);
-        item->ownTransferGraph->showSeriesB = 1;
-        item->graph = item->ownGraph.get();
-        item->transferGraph = item->ownTransferGraph.get();
-        item->secondGraph = item->transferGraph->hwnd();
-        item->ownInfoBox = std::make_unique<CInfoBox>();
-        item->ownInfoBox->Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER);
-        item->ownInfoBox->kind = kItemDisk;
-        for (int p = 0; p < 4; ++p) {
-            item->ownInfoBox->items[p].name = perf_text::kDiskItems[p];
-            item->ownInfoBox->items[p].value = perf_text::kDiskInitialValues[p];
-        }
-        item->ownInfoBox->items[6].name = fw::LoadStr(IDS_DISK_DETAILS_LABELS);
-        item->infoBox = item->ownInfoBox.get();
-        ::ShowWindow(item->infoBox->hwnd(), SW_HIDE);
+        auto item = NewDiskItem();
         item->index = FindDiskNumber(d);
         d = item->index + 1;
         added.push_back(item->index);
-        ApplyColors(*item);
-
-        list_.InsertRow(row, Printf(L"%ls %d", fw::LoadStr(IDS_PERF_DISK).c_str(), i), std::move(item));
-        list_.SetItemText(row, 1, veyra::DiskValueLine(0));
-        list_.SetItemText(row, 2, friendly);
-        list_.SetItemText(row, 3, perf_text::kActiveTime);
-        list_.SetItemText(row, 4, perf_text::kFullScale);
+        InsertDiskRow(row, i, std::move(item), friendly);
     }
     ::RegCloseKey(enumKey);
-    (void)s;
 
     // Letters and sizes are found off the window thread; disk sampling starts
     // once they are in.
@@ -569,6 +602,7 @@ void CPerformanceBox::OnDeviceRemoval() {
     for (int row = 2; row < list_.ItemCount(); ++row) {
         PerfItem* item = list_.Item(row);
         if (!item || item->kind != kItemDisk) break;
+        if (kernelDisks_.Active()) break;  // the kernel's disks stay while the prefix runs
         fw::UniqueFile device(OpenDevice(Printf(L"\\\\.\\PhysicalDrive%d", item->index)));
         if (device) continue;
         const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;

@@ -8,6 +8,7 @@
 #include "framework/handles.h"
 #include "views/performance/hotbox_view.h"
 #include "views/performance/info_box.h"
+#include "views/performance/kernel_disks.h"
 #include "views/performance/pitem_list.h"
 #include "views/performance/unix_net_counters.h"
 
@@ -60,6 +61,7 @@ public:
     // ---- building (once, from the host's initial update) ----
     void BuildPage();
     int AddDiskRows(int firstDisk);
+    int AddKernelDiskRows();
     void AddAdapterRows();
     static int FindDiskNumber(int start);
     void RecalcLayout();
@@ -110,6 +112,8 @@ private:
     int SelectedRow() const { return list_.SelectedItem(); }
     void ApplyColors(PerfItem& item);
     void OnVolumesFound(LPARAM lp);
+    std::unique_ptr<PerfItem> NewDiskItem();
+    void InsertDiskRow(int row, int number, std::unique_ptr<PerfItem> item, const std::wstring& friendly);
 
     void StartSampling();
     double ReadClockGhz() const;
@@ -117,6 +121,7 @@ private:
     void ReadPerformanceInfo();
     void SampleMemory(std::vector<Sample>& rows);
     void SampleDisks(std::vector<Sample>& rows);
+    bool ReadKernelMemory();
     void SampleAdapters(std::vector<Sample>& rows);
     // What an adapter row's counters say on this tick.
     struct AdapterReading {
@@ -176,6 +181,14 @@ private:
     std::map<int32_t, AdapterIdentity> adapterIdentities_;  // interface index -> identity
     ULONGLONG identitiesReadAt_ = 0;
     std::vector<veyra::NetDevCounters> netDev_;
+    // Under Wine the disks and their counters are the kernel's.
+    veyra::KernelDisks kernelDisks_;
+    // And the memory's composition.
+    veyra::UnixTextFile meminfo_;
+    bool kernelMemoryTried_ = false;
+    bool kernelMemoryRead_ = false;  // on the last tick
+    std::string meminfoText_;
+    veyra::MemoryParts kernelMemory_;
     double clockGhz_ = 0;
     std::vector<char> changedRows_;  // rows the current tick changed
     CounterReader modifiedBytes_{L"\\Memory\\Modified Page List Bytes"};

@@ -50,6 +50,19 @@ DISK_PERFORMANCE ReadDiskPerformance(int disk) {
 
 uint64_t AsU64(const LARGE_INTEGER& v) { return v.QuadPart > 0 ? static_cast<uint64_t>(v.QuadPart) : 0; }
 
+veyra::DiskCounters CountersOf(const DISK_PERFORMANCE& perf) {
+    veyra::DiskCounters c;
+    c.bytesRead = AsU64(perf.BytesRead);
+    c.bytesWritten = AsU64(perf.BytesWritten);
+    c.readTime = AsU64(perf.ReadTime);
+    c.writeTime = AsU64(perf.WriteTime);
+    c.idleTime = AsU64(perf.IdleTime);
+    c.queryTime = AsU64(perf.QueryTime);
+    c.readCount = perf.ReadCount;
+    c.writeCount = perf.WriteCount;
+    return c;
+}
+
 constexpr ULONG kSystemBasicInformation = 0;
 constexpr ULONG kSystemPerformanceInformation = 2;
 
@@ -294,17 +307,22 @@ void CPerformanceBox::SampleMemory(std::vector<Sample>& rows) {
         ReadPerformanceInfo();
     }
     const double page = static_cast<double>(performanceInfo_.PageSize);
-    load.modifiedBytes = modifiedBytes_.Read();
-    if (SelectedRow() == 1)
-        load.standbyBytes = static_cast<double>(performanceInfo_.PhysicalAvailable) * page -
-                            freeAndZeroBytes_.Read();
+    if (ReadKernelMemory()) {
+        load.modifiedBytes = static_cast<double>(kernelMemory_.modified);
+        load.standbyBytes = static_cast<double>(kernelMemory_.standby);
+        load.memoryInUseBytes = kernelMemory_.inUse;
+    } else {
+        load.modifiedBytes = modifiedBytes_.Read();
+        if (SelectedRow() == 1)
+            load.standbyBytes = static_cast<double>(performanceInfo_.PhysicalAvailable) * page -
+                                freeAndZeroBytes_.Read();
+        // The physical total already leaves out what the hardware reserves.
+        load.memoryInUseBytes = veyra::MemoryInUseBytes(
+            static_cast<uint64_t>(static_cast<double>(performanceInfo_.PhysicalTotal) * page),
+            static_cast<uint64_t>(static_cast<double>(performanceInfo_.PhysicalAvailable) * page),
+            static_cast<uint64_t>(load.modifiedBytes.load()));
+    }
     const double total = static_cast<double>(load.totalPhysicalBytes.load());
-    const double reserved = static_cast<double>(load.installedMemoryKb.load()) * 1024.0 - total;
-    double inUse = static_cast<double>(performanceInfo_.PhysicalTotal - performanceInfo_.PhysicalAvailable) * page -
-                   load.modifiedBytes.load() - reserved;
-    // Installed memory read above the total would make the figure negative.
-    if (inUse < 0) inUse = static_cast<double>(performanceInfo_.PhysicalTotal - performanceInfo_.PhysicalAvailable) * page;
-    load.memoryInUseBytes = static_cast<uint64_t>(inUse);
     double f = total > 0 ? static_cast<double>(load.memoryInUseBytes.load()) / total : 0;
     if (f > 1) f = 1;
     if (pageVisible) SetRowValueText(1, veyra::MemoryValueLine(load.memoryInUseBytes.load(), load.totalPhysicalBytes.load(), f));
@@ -312,21 +330,38 @@ void CPerformanceBox::SampleMemory(std::vector<Sample>& rows) {
     load.memoryLoadPercent = f * 100.0;
 }
 
+bool CPerformanceBox::ReadKernelMemory() {
+    // Wine has no memory-list counters; the kernel's own figures say how the
+    // memory divides. Tried once: on Windows the file does not open.
+    if (!kernelMemoryTried_) {
+        kernelMemoryTried_ = true;
+        meminfo_.Open("/proc/meminfo");
+    }
+    kernelMemoryRead_ = false;
+    if (!meminfo_.IsOpen() || !meminfo_.Read(meminfoText_)) return false;
+    const std::optional<veyra::KernelMemory> memory = veyra::ParseMeminfo(meminfoText_);
+    if (!memory) return false;
+    kernelMemory_ = veyra::MemoryPartsOf(*memory);
+    kernelMemoryRead_ = true;
+    return true;
+}
+
 void CPerformanceBox::SampleDisks(std::vector<Sample>& rows) {
     const double interval = theApp().settings.updateInterval;
     const bool scaleTick = veyra::IsScaleTick(theApp().uptime.seconds);
     double sum = 0;
     int count = 0;
+    kernelDisks_.Refresh();
     for (int row = 2; row < list_.ItemCount(); ++row) {
         PerfItem* item = list_.Item(row);
         if (!item) continue;
         if (item->kind == kItemAdapter) break;
         if (item->kind != kItemDisk) continue;
-        const DISK_PERFORMANCE perf = ReadDiskPerformance(item->index);
-        const double r = veyra::CounterRate(AsU64(perf.BytesRead), item->previousA, interval);
-        const double w = veyra::CounterRate(AsU64(perf.BytesWritten), item->previousB, interval);
-        const veyra::DiskActivity activity =
-            veyra::DiskActivityOf(AsU64(perf.ReadTime), AsU64(perf.WriteTime), AsU64(perf.IdleTime), item->times, interval);
+        const veyra::DiskCounters disk = kernelDisks_.Active() ? kernelDisks_.Counters(item->index)
+                                                               : CountersOf(ReadDiskPerformance(item->index));
+        const double r = veyra::CounterRate(disk.bytesRead, item->previousA, interval);
+        const double w = veyra::CounterRate(disk.bytesWritten, item->previousB, interval);
+        const veyra::DiskActivity activity = veyra::DiskActivityOf(disk, item->times);
         if (item->infoBox && pageVisible && ::IsWindowVisible(item->infoBox->hwnd())) {
             item->infoBox->SetValue(0, veyra::PercentText0(activity.active * 100.0));
             item->infoBox->SetValue(1, veyra::ResponseTimeText(activity.responseMs));
@@ -500,9 +535,13 @@ void CPerformanceBox::RefreshMemoryStatistics(bool firstTime) {
     const PERFORMANCE_INFORMATION& info = performanceInfo_;
     const double page = static_cast<double>(info.PageSize);
     memoryInfoBox_.SetValue(0, veyra::MegabytesText(static_cast<double>(load.memoryInUseBytes.load() >> 20)));
-    memoryInfoBox_.SetValue(
-        1, veyra::MegabytesText(static_cast<double>(static_cast<uint64_t>(info.PhysicalAvailable * info.PageSize) >> 20)));
-    memoryInfoBox_.SetValue(2, veyra::CommitText(static_cast<double>(info.CommitPeak) * page / kMega,
+    // Under Wine what can be had at once is the kernel's free and clean
+    // cached memory, as standby and free pages are on Windows.
+    const uint64_t available = kernelMemoryRead_ ? kernelMemory_.standby + kernelMemory_.free
+                                                 : static_cast<uint64_t>(info.PhysicalAvailable) * info.PageSize;
+    memoryInfoBox_.SetValue(1, veyra::MegabytesText(static_cast<double>(available >> 20)));
+    // The commit charge now, not its peak.
+    memoryInfoBox_.SetValue(2, veyra::CommitText(static_cast<double>(info.CommitTotal) * page / kMega,
                                                  static_cast<double>(info.CommitLimit) * page / kMega));
     memoryInfoBox_.SetValue(3, veyra::MegabytesText((load.standbyBytes.load() + load.modifiedBytes.load()) / kMega));
     memoryInfoBox_.SetValue(4, veyra::MegabytesText(static_cast<double>(info.KernelPaged) * page / kMega));

@@ -538,7 +538,13 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
     if (columns[kProcColMemory].inView) {
         const double oldWorkingSet = record.workingSet;
         processInfo_.UpdateMemoryCounters(record);
-        if (record.workingSet != oldWorkingSet) WriteMemoryCell(i, *row, record, true);
+        if (record.workingSet != oldWorkingSet) {
+            WriteMemoryCell(i, *row, record, true);
+        } else {
+            // The process's memory stayed, the machine's did not: its share
+            // and heat follow the memory in use now, from what was read.
+            ShowMemoryCell(i, *row, record, record.privateWorkingSet, workingSetStandsIn_ ? record.workingSet : 0);
+        }
     }
     IO_COUNTERS io{};
     const bool haveIo = record.handle && ::GetProcessIoCounters(record.handle, &io);

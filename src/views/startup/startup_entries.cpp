@@ -100,8 +100,12 @@ void AppendRunKeyEntries(HKEY root, const std::wstring& keyPath, std::vector<Sta
         std::wstring path = command;
         int icon = SmallIconIndexOf(path);
         // A command with arguments names no file as a whole; its part before
-        // the last space may (and may still carry arguments).
-        if (icon < 1) {
+        // the last space may (and may still carry arguments). A command that
+        // names an existing file is that file, whatever icon the lookup gave
+        // (under Wine it answers the first icon for every name).
+        const DWORD attributes = ::GetFileAttributesW(command.c_str());
+        const bool namesFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (icon < 1 && !namesFile) {
             path = CutAtLastSpace(command);
             icon = SmallIconIndexOf(path);
         }

@@ -306,6 +306,16 @@ void CUsersView::SortRows() {
         }
     }
     CopySessionTextsToProcessRows(column, context.keys);
+    // The process rows show the text they are sorted by: the session's ID,
+    // session, client or status, drawn on them from now on.
+    if (column >= kUserColId && column <= kUserColStatus && list_.columns) {
+        list_.columns[column].showInChildRows = 1;
+        for (int i = 0; i < count; ++i) {
+            const UserSortRow& key = context.keys[static_cast<size_t>(i)];
+            if (key.rowKind == kUserRowProcess && list_.ItemText(i, column) != key.text)
+                list_.SetCellText(i, column, key.text);
+        }
+    }
     // A list already in order is left alone: a sort repaints every row.
     bool inOrder = true;
     for (size_t i = 1; i < context.keys.size() && inOrder; ++i)
