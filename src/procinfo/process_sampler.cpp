@@ -264,11 +264,17 @@ void ProcessSampler::RefreshAll(std::shared_ptr<State> state, bool firstTime) {
     ::PostMessageW(state->view, kMsgSamplerPassDone, firstTime ? 1 : 0, 0);
 }
 
-RecordRef ProcessSampler::AddProcess(State& state, const veyra::ListedProcess& listed, bool mayWait) {
+RecordRef ProcessSampler::AddProcess(State& state, const veyra::ListedProcess& listed, bool mayWait,
+                                     bool& ended) {
     const uint32_t pid = listed.pid;
     const std::wstring& snapshotName = listed.imageName;
     RecordRef record = RecordRef::Adopt(CProcessRecord::Create());
     record->handle = OpenRecordHandle(pid);
+    // Wine lists an ended process for as long as anyone holds a handle to it,
+    // the record just removed for it included: an entry whose process has
+    // ended is that process still, never a new one.
+    ended = record->handle && ::WaitForSingleObject(record->handle, 0) == WAIT_OBJECT_0;
+    if (ended) return {};
     const std::wstring path =
         record->handle ? state.info.GetImagePath(record->handle) : veyra::WmiProcessCaption(pid);
     record->name = CProcessInfo::GetFileName(path);
@@ -322,12 +328,6 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
         int64_t time;
     };
     std::map<uint32_t, Created> created;
-    // Ids whose process ended while the list still showed it, with the
-    // creation time the list gave: Wine lists a process for a moment after it
-    // ends. Where no creation time was learned for the record yet (it came
-    // from the initial fill), that entry is the ended process itself, not a
-    // new one, for as long as the list shows it with the same time.
-    std::map<uint32_t, int64_t> endedStillListed;
     std::vector<ULONG_PTR> buffer;
     while (!state->stopping) {
         // Passes start once a second: a pass over many processes takes a good
@@ -379,9 +379,7 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
                     learned->second.time != 0 && listed != 0)
                     return veyra::CreatedSince(learned->second.time, listed);
                 HANDLE h = handles[pid];
-                if (!h || ::WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return false;
-                endedStillListed[pid] = listed;
-                return true;
+                return h && ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
             };
             const veyra::SnapshotChanges changes = veyra::CompareSnapshot(known, pids, exited);
             records.clear();  // the table keeps what is still listed
@@ -391,25 +389,21 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             }
             std::map<uint32_t, int> stillWaiting;
             std::vector<RecordRef> listed;
-            std::map<uint32_t, int64_t> lingering;
             for (uint32_t pid : changes.added) {
                 if (state->stopping) return;
-                if (const auto ended = endedStillListed.find(pid);
-                    ended != endedStillListed.end() && ended->second == listedTimes[pid]) {
-                    lingering.insert(*ended);
-                    continue;
-                }
                 int& passes = stillWaiting[pid] = waiting[pid] + 1;
                 veyra::ListedProcess& entry = listedOf[pid];
                 entry.pid = pid;
-                if (RecordRef r = AddProcess(*state, entry, passes < kMaxNamelessPasses)) {
+                bool ended = false;
+                if (RecordRef r = AddProcess(*state, entry, passes < kMaxNamelessPasses, ended)) {
                     recordOf[pid] = r.get();
                     listed.push_back(std::move(r));
+                    stillWaiting.erase(pid);
+                } else if (ended) {
                     stillWaiting.erase(pid);
                 }
             }
             waiting = std::move(stillWaiting);
-            endedStillListed = std::move(lingering);
             for (uint32_t pid : changes.removed) {
                 RemoveProcess(*state, pid);
                 recordOf.erase(pid);

@@ -105,8 +105,10 @@ private:
     static void RefreshAll(std::shared_ptr<State> state, bool firstTime);
     static std::unique_ptr<StaticFacts> Gather(State& state, const RecordRef& record, bool firstTime);
     // Lists a new process (table and kMsgSamplerListed); null when it should
-    // wait for the next pass (its name cannot be read yet and `mayWait`).
-    static RecordRef AddProcess(State& state, const veyra::ListedProcess& listed, bool mayWait);
+    // wait for the next pass (its name cannot be read yet and `mayWait`), or
+    // when the listed process has ended already (`ended`).
+    static RecordRef AddProcess(State& state, const veyra::ListedProcess& listed, bool mayWait,
+                                bool& ended);
     static void RemoveProcess(State& state, uint32_t pid);
 
     std::shared_ptr<State> state_;
