@@ -405,6 +405,9 @@ void CPerformanceBox::OnSelectionChanged() {
     SetControlText(IDC_PERF_CAPTION, list_.ItemText(s, 3));
     SetControlText(IDC_PERF_SCALE,
                    selected && selected->kind == kItemAdapter ? selected->scaleLabel : list_.ItemText(s, 4));
+    // An adapter's page is shorter: no second graph below its own.
+    const bool adapter = selected && selected->kind == kItemAdapter;
+    SetScrollSizes(kPageScrollWidth, adapter ? kAdapterPageScrollHeight : kPageScrollHeight);
     RecalcLayout();
     SetControlText(IDC_PERF_TITLE, list_.ItemText(s, 0));
     SetControlText(IDC_PERF_DESCRIPTION, list_.ItemText(s, 2));
@@ -422,12 +425,12 @@ void CPerformanceBox::RecalcLayout() {
     const int w = client.right, h = client.bottom;
     const veyra::PageRect main = veyra::MainGraphRect(w, h);
     const bool summary = app.summaryView != 0;
-    auto place = [this](int id, int x, int y, int cx, int cy) {
-        if (HWND c = ::GetDlgItem(hwnd_, id)) ::MoveWindow(c, x, y, cx, cy, TRUE);
+    // Places are content coordinates; a scrolled page shows them shifted.
+    const POINT origin = scrollPosition();
+    auto move = [origin](HWND wnd, int x, int y, int cx, int cy) {
+        if (wnd) ::MoveWindow(wnd, x - origin.x, y - origin.y, cx, cy, TRUE);
     };
-    auto move = [](HWND wnd, int x, int y, int cx, int cy) {
-        if (wnd) ::MoveWindow(wnd, x, y, cx, cy, TRUE);
-    };
+    auto place = [this, &move](int id, int x, int y, int cx, int cy) { move(::GetDlgItem(hwnd_, id), x, y, cx, cy); };
 
     const int selected = SelectedRow();
     for (int row = 0; row < list_.ItemCount(); ++row) {
@@ -476,7 +479,7 @@ void CPerformanceBox::RecalcLayout() {
         ::GetWindowRect(description, &d);
         ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&t), 2);
         ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&d), 2);
-        ::MoveWindow(description, t.right + 5, d.top, main.right - t.right - 5, d.bottom - d.top, TRUE);
+        ::MoveWindow(description, t.right + 5, d.top, main.right - origin.x - t.right - 5, d.bottom - d.top, TRUE);
     }
 }
 
@@ -630,8 +633,10 @@ void CPerformanceBox::OnCommand(UINT id) {
                 ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
             return;
         case ID_PERFLIST_SUMMARY_VIEW:
+            // The list object, not its window: a double-click on the list
+            // sends the window and asks for a different summary view.
             if (app.mainWindow)
-                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(list_.hwnd()), 0);
+                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(&list_), 0);
             return;
         case ID_PERFLIST_HIDE_GRAPHS:
             ToggleItemGraphs();
@@ -723,10 +728,27 @@ HBRUSH CPerformanceBox::OnCtlColor(HDC dc, HWND control) {
     return app.windowBrush;
 }
 
+bool CPerformanceBox::PreTranslateMessage(MSG& msg) {
+    // The graphs and labels let presses through to the page; the heat grid
+    // and the memory bar take their own. For the summary view the page is
+    // one surface: a press on any of them drags the window, a double-click
+    // toggles the view. The page's own presses are its OnMessage's.
+    if (msg.hwnd == hwnd_ || (msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONDBLCLK)) return false;
+    CVeyraApp& app = theApp();
+    if (!app.mainWindow || !::IsChild(hwnd_, msg.hwnd)) return false;
+    if (msg.message == WM_LBUTTONDBLCLK)
+        ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
+    else if (app.summaryView)
+        ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(msg.pt.x, msg.pt.y));
+    return false;
+}
+
 bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     CVeyraApp& app = theApp();
     switch (msg) {
         case WM_SIZE:
+            // The scroll bars first: they decide the client area laid out.
+            fw::FormView::OnMessage(msg, wp, lp, result);
             RecalcLayout();
             ::InvalidateRect(hwnd_, nullptr, TRUE);
             return false;
@@ -777,6 +799,6 @@ bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
                 result = 0;
                 return true;
             }
-            return false;
+            return fw::FormView::OnMessage(msg, wp, lp, result);
     }
 }

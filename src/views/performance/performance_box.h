@@ -54,6 +54,13 @@ private:
 
 class CPerformanceBox : public fw::FormView {
 public:
+    // The content the page scrolls over when its window is smaller: the
+    // graph is never narrower than 378 pixels from x = 22, and the
+    // statistics box ends near the bottom of this.
+    static constexpr int kPageScrollWidth = 420;
+    static constexpr int kPageScrollHeight = 400;
+    static constexpr int kAdapterPageScrollHeight = 300;
+
     CPerformanceBox();
     ~CPerformanceBox() override;
 
@@ -79,6 +86,8 @@ public:
     void OnDeviceRemoval();
     void SetGraphMode(int mode);
     void ToggleItemGraphs();
+
+    bool PreTranslateMessage(MSG& msg) override;
 
     CPItemList& list() { return list_; }
     int processorCount() const { return processorCount_; }
