@@ -587,8 +587,12 @@ void CVeyraDlg::Layout() {
     for (CTabView* view : tabs_)
         ::SetWindowPos(view->hwnd(), nullptr, viewRect.left, viewRect.top, viewRect.Width(),
                        viewRect.Height(), flags);
+    // The client size, as the view's own size changes report it: its border
+    // is not room for the list and the page.
+    RECT performanceClient{};
+    ::GetClientRect(performance_->hwnd(), &performanceClient);
     ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
-                   MAKELPARAM(viewRect.Width(), viewRect.Height()));
+                   MAKELPARAM(performanceClient.right, performanceClient.bottom));
 
     const Rect32 listRect = CompactListRect(cw, ch);
     ::SetWindowPos(taskList_.hwnd(), nullptr, listRect.left, listRect.top, listRect.Width(),

@@ -17,6 +17,7 @@
 #include <winioctl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 CPerformanceBox* g_performancePage = nullptr;
 
@@ -729,18 +730,40 @@ HBRUSH CPerformanceBox::OnCtlColor(HDC dc, HWND control) {
 }
 
 bool CPerformanceBox::PreTranslateMessage(MSG& msg) {
+    if (msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONDBLCLK) return false;
+    if (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd)) return false;
+    CVeyraApp& app = theApp();
+    if (!app.mainWindow) return false;
     // The graphs and labels let presses through to the page; the heat grid
     // and the memory bar take their own. For the summary view the page is
-    // one surface: a press on any of them drags the window, a double-click
-    // toggles the view. The page's own presses are its OnMessage's.
-    if (msg.hwnd == hwnd_ || (msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONDBLCLK)) return false;
-    CVeyraApp& app = theApp();
-    if (!app.mainWindow || !::IsChild(hwnd_, msg.hwnd)) return false;
-    if (msg.message == WM_LBUTTONDBLCLK)
+    // one surface: a double-click on any of them toggles the view.
+    if (msg.message == WM_LBUTTONDBLCLK) {
+        if (msg.hwnd != hwnd_)
+            ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
+        return false;
+    }
+    if (!app.summaryView) return false;
+    // A press anywhere drags the caption-less window. The move takes the
+    // button's release, so a double-click reaches the page as two presses:
+    // two presses without a move in between, as close in time and place as
+    // the system's double-click, end the summary view.
+    const LONG time = static_cast<LONG>(msg.time);
+    if (lastStillPress_ && time - lastStillPress_->time <= static_cast<LONG>(::GetDoubleClickTime()) &&
+        std::abs(msg.pt.x - lastStillPress_->at.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+        std::abs(msg.pt.y - lastStillPress_->at.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+        lastStillPress_.reset();
         ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
-    else if (app.summaryView)
-        ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(msg.pt.x, msg.pt.y));
-    return false;
+        return true;
+    }
+    RECT before{}, after{};
+    ::GetWindowRect(app.mainWindow, &before);
+    ::SendMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(msg.pt.x, msg.pt.y));
+    ::GetWindowRect(app.mainWindow, &after);
+    if (::EqualRect(&before, &after))
+        lastStillPress_ = StillPress{time, msg.pt};
+    else
+        lastStillPress_.reset();
+    return true;
 }
 
 bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -785,9 +808,6 @@ bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
         case WM_LBUTTONDBLCLK:
             if (app.mainWindow)
                 ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
-            return false;
-        case WM_LBUTTONDOWN:
-            if (app.summaryView && app.mainWindow) ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, lp);
             return false;
         case kMsgVolumesFound:
             OnVolumesFound(lp);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,14 @@ private:
         if (row >= 0 && row < static_cast<int>(changedRows_.size()))
             changedRows_[static_cast<size_t>(row)] = 1;
     }
+
+    // The last press of the summary view that moved nothing (message time
+    // and screen point): the first half of a double-click.
+    struct StillPress {
+        LONG time;
+        POINT at;
+    };
+    std::optional<StillPress> lastStillPress_;
 
     CPItemList list_;
     CWaveBox overallCpuGraph_;

@@ -44,6 +44,7 @@ void CPerformanceView::Sample(bool visible) {
 void CPerformanceView::EnterSummaryView(WPARAM sender) {
     HWND list = page_.list().hwnd();
     summary_ = {};
+    summary_.selectedRow = page_.SelectedRow();
     ::GetWindowRect(list, &summary_.listRect);
     ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&summary_.listRect), 2);
     if (sender == reinterpret_cast<WPARAM>(page_.hwnd())) {
@@ -69,6 +70,9 @@ void CPerformanceView::LeaveSummaryView() {
     if (summary_.pageHidden) ::ShowWindow(page_.hwnd(), SW_SHOW);
     ::ShowWindow(splitter_.hwnd(), SW_SHOW);
     ::ShowWindow(monitorButton_.hwnd(), SW_SHOW);
+    // In the summary view the list is a handle that drags the window, and
+    // every press on it picks a row: the page shows again what it showed.
+    if (summary_.selectedRow >= 0 && page_.SelectedRow() != summary_.selectedRow) page_.SelectRow(summary_.selectedRow);
     summary_ = {};
 }
 

@@ -48,6 +48,7 @@ private:
         bool listHidden = false;
         bool pageHidden = false;
         RECT listRect{};  // in this view's client coordinates
+        int selectedRow = -1;
     };
     SummaryState summary_;
     bool pageLaidOutInSummary_ = false;
