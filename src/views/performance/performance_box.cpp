@@ -348,10 +348,6 @@ void CPerformanceBox::ShowControl(int id, bool show) {
     if (HWND c = ::GetDlgItem(hwnd_, id)) ::ShowWindow(c, show ? SW_SHOW : SW_HIDE);
 }
 
-void CPerformanceBox::SetControlText(int id, const std::wstring& text) {
-    if (HWND c = ::GetDlgItem(hwnd_, id)) ::SetWindowTextW(c, text.c_str());
-}
-
 void CPerformanceBox::SelectRow(int row) {
     const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
     ListView_SetItemState(list_.hwnd(), row, mask, mask);

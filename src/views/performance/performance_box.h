@@ -8,6 +8,7 @@
 #include "framework/handles.h"
 #include "views/performance/hotbox_view.h"
 #include "views/performance/info_box.h"
+#include "views/performance/performance_counters.h"
 #include "views/performance/pitem_list.h"
 #include "views/performance/unix_net_counters.h"
 
@@ -20,38 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// One logical processor's times as the system reports them (100-ns units).
-struct ProcessorTimes {
-    int64_t idle;
-    int64_t kernel;  // includes idle
-    int64_t user;
-    int64_t dpc;
-    int64_t interrupt;
-    uint32_t interruptCount;
-};
-static_assert(sizeof(ProcessorTimes) == 48);
-
-// One performance counter whose query stays open: opening a query and adding
-// a counter loads the counter's provider, which each tick would pay for
-// again; kept open, a read is one collection. A counter the system lacks is
-// asked for again only now and then.
-class CounterReader {
-public:
-    explicit CounterReader(const wchar_t* path) : path_(path) {}
-    ~CounterReader();
-    CounterReader(const CounterReader&) = delete;
-    CounterReader& operator=(const CounterReader&) = delete;
-    // The counter's value now; 0 when it cannot be read.
-    double Read();
-
-private:
-    void Close();
-    const wchar_t* path_;
-    HANDLE query_ = nullptr;
-    HANDLE counter_ = nullptr;
-    int readsUntilRetry_ = 0;
-};
 
 class CPerformanceBox : public fw::FormView {
 public:
@@ -116,7 +85,10 @@ private:
     void RegisterUpdateHandlers();
     HBRUSH OnCtlColor(HDC dc, HWND control);
     void ShowControl(int id, bool show);
-    void SetControlText(int id, const std::wstring& text);
+    // Inline, so that the sampling half writes its labels without calling back into the building half.
+    void SetControlText(int id, const std::wstring& text) {
+        if (HWND c = ::GetDlgItem(hwnd_, id)) ::SetWindowTextW(c, text.c_str());
+    }
     int SelectedRow() const { return list_.SelectedItem(); }
     void ApplyColors(PerfItem& item);
     void OnVolumesFound(LPARAM lp);
