@@ -171,6 +171,20 @@ protected:
     // A point of the page's own background, left of the graphs.
     POINT PageBackground() { return ToScreen(page_, {8, 110}); }
 
+    // Right-clicks at a screen point and returns the menu once it is open. Under Wine a
+    // right-click right after another menu closed, or one the list tracks for a drag of its own,
+    // now and then goes unreported: one more try.
+    HWND OpenMenuAt(POINT at) {
+        HWND popup = nullptr;
+        for (int attempt = 0; attempt < 2 && !popup; ++attempt) {
+            if (!RealRightClick(at)) return nullptr;
+            WaitFor([&] { return (popup = OpenPopupMenu(veyra_.Pid())) != nullptr; }, Millis(4000));
+        }
+        if (popup) WaitUntilIdle(main_);
+        return popup;
+    }
+    HWND OpenListMenu(int row) { return OpenMenuAt(RowCentre(row)); }
+
     // Pixels of the check-mark place of the first entry of the open popup menu.
     int FirstEntryCheckPixels(HWND popup) {
         const RECT r = WindowRect(popup);
@@ -243,16 +257,14 @@ TEST_F(SummaryViewTest, DoubleClickAndMenuOnThePageLeaveOnlyTheGraphs) {
     DragAndExpectMoved(Centre(WindowRect(graph)));
 
     // The page's menu, opened with the right button, ends it with its key W.
-    ASSERT_TRUE(RealRightClick(PageBackground()));
-    ASSERT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; })) << "no page menu";
+    ASSERT_NE(OpenMenuAt(PageBackground()), nullptr) << "no page menu";
     SaveScreenPng(JoinPath(OutputDir(CurrentTestName()), L"2_page_menu.png"));
     ASSERT_TRUE(RealKeys({'W'}));
     ASSERT_TRUE(WaitSummary(false)) << "the menu's graph summary view command did not end it";
     ExpectAsBefore(Now(), before);
 
     // And the same command starts it.
-    ASSERT_TRUE(RealRightClick(PageBackground()));
-    ASSERT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; }));
+    ASSERT_NE(OpenMenuAt(PageBackground()), nullptr) << "no page menu after the summary view";
     ASSERT_TRUE(RealKeys({'W'}));
     ASSERT_TRUE(WaitSummary(true)) << "the menu's graph summary view command did not start it";
     EXPECT_FALSE(Now().list);
@@ -269,10 +281,8 @@ TEST_F(SummaryViewTest, ListMenuLeavesOnlyTheListAcrossTheWindowAndChecksItsEntr
     Settle();
     const Look before = Now();
 
-    ASSERT_TRUE(RealRightClick(RowCentre(1)));
-    HWND popup = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (popup = OpenPopupMenu(veyra_.Pid())) != nullptr; })) << "no list menu";
-    WaitUntilIdle(main_);
+    HWND popup = OpenListMenu(1);
+    ASSERT_NE(popup, nullptr) << "no list menu";
     const int uncheckedPixels = FirstEntryCheckPixels(popup);
     SaveScreenPng(JoinPath(OutputDir(CurrentTestName()), L"0_list_menu.png"));
     ASSERT_TRUE(RealKeys({VK_DOWN, VK_RETURN}));  // the first entry, 摘要视图
@@ -302,18 +312,25 @@ TEST_F(SummaryViewTest, ListMenuLeavesOnlyTheListAcrossTheWindowAndChecksItsEntr
     DragAndExpectMoved(RowCentre(1));
 
     // The entry is checked now.
-    ASSERT_TRUE(RealRightClick(RowCentre(1)));
-    ASSERT_TRUE(WaitFor([&] { return (popup = OpenPopupMenu(veyra_.Pid())) != nullptr; }));
-    WaitUntilIdle(main_);
+    popup = OpenListMenu(1);
+    ASSERT_NE(popup, nullptr) << "no list menu in the summary view";
     const int checkedPixels = FirstEntryCheckPixels(popup);
     SaveScreenPng(JoinPath(OutputDir(CurrentTestName()), L"2_list_menu_checked.png"));
     EXPECT_GT(checkedPixels, uncheckedPixels + 5) << "no check mark at 摘要视图";
     ASSERT_TRUE(RealKeys({VK_DOWN, VK_RETURN}));
     ASSERT_TRUE(WaitSummary(false)) << "the checked entry did not end the summary view";
-    // The presses on the list pick rows (its own handling); leaving gives back the row that was
-    // selected when the summary view began.
+    // Leaving gives back the row that was selected when the summary view began.
     ExpectAsBefore(Now(), before, &summary.selection);
     Screenshot(L"3_back.png");
+
+    // Again, and this time a double-click on the list ends it: in the summary view its presses
+    // move the window, and two of them without a move in between are a double-click.
+    ASSERT_NE(OpenListMenu(1), nullptr);
+    ASSERT_TRUE(RealKeys({VK_DOWN, VK_RETURN}));
+    ASSERT_TRUE(WaitSummary(true));
+    ASSERT_TRUE(RealDoubleClick(RowCentre(2)));
+    ASSERT_TRUE(WaitSummary(false)) << "a double-click on the list did not end the summary view";
+    ExpectAsBefore(Now(), before, &summary.selection);
 }
 
 // Keys that would leave the Performance tab do nothing in the summary view; the window still

@@ -738,19 +738,27 @@ bool CPerformanceBox::PreTranslateMessage(MSG& msg) {
             ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
         return false;
     }
-    if (!app.summaryView) return false;
+    return app.summaryView && OnSummaryPress(msg);
+}
+
+bool CPerformanceBox::OnSummaryPress(const MSG& msg) {
+    CVeyraApp& app = theApp();
+    if (!app.summaryView || !app.mainWindow || msg.message != WM_LBUTTONDOWN) return false;
     // A press anywhere drags the caption-less window. The move takes the
-    // button's release, so a double-click reaches the page as two presses:
-    // two presses without a move in between, as close in time and place as
-    // the system's double-click, end the summary view.
+    // button's release, so a double-click reaches here as two presses: two
+    // presses without a move in between, as close in time and place as the
+    // system's double-click, end the summary view.
     const LONG time = static_cast<LONG>(msg.time);
     if (lastStillPress_ && time - lastStillPress_->time <= static_cast<LONG>(::GetDoubleClickTime()) &&
         std::abs(msg.pt.x - lastStillPress_->at.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
         std::abs(msg.pt.y - lastStillPress_->at.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
         lastStillPress_.reset();
-        ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
+        ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(msg.hwnd), 0);
         return true;
     }
+    // The move starts from this press at once, while the button is down and
+    // before the pointer goes on; the point is in screen coordinates, as
+    // the non-client press it stands for has it.
     RECT before{}, after{};
     ::GetWindowRect(app.mainWindow, &before);
     ::SendMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(msg.pt.x, msg.pt.y));

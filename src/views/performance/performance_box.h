@@ -58,6 +58,10 @@ public:
     void ToggleItemGraphs();
 
     bool PreTranslateMessage(MSG& msg) override;
+    // A left press in the graph summary view on the page, on anything on it
+    // or on the item list: it drags the window, and two still presses in a
+    // row end the view. True when the press was taken.
+    bool OnSummaryPress(const MSG& msg);
 
     CPItemList& list() { return list_; }
     int processorCount() const { return processorCount_; }

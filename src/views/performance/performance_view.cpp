@@ -60,6 +60,14 @@ void CPerformanceView::EnterSummaryView(WPARAM sender) {
     ::ShowWindow(monitorButton_.hwnd(), SW_HIDE);
 }
 
+bool CPerformanceView::PreTranslateMessage(MSG& msg) {
+    // In the summary view the list is a handle for the window, as the page
+    // is: a press moves the window, and the list does not track the pointer
+    // for a drag or a new selection of its own meanwhile.
+    if (msg.message != WM_LBUTTONDOWN || msg.hwnd != page_.list().hwnd()) return false;
+    return page_.OnSummaryPress(msg);
+}
+
 void CPerformanceView::LeaveSummaryView() {
     HWND list = page_.list().hwnd();
     const RECT& r = summary_.listRect;

@@ -33,6 +33,8 @@ public:
     // What a list that fills the window in the list-only summary view spans.
     static constexpr int kSummaryListRight = 10000;
 
+    bool PreTranslateMessage(MSG& msg) override;
+
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
