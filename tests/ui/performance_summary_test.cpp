@@ -354,6 +354,21 @@ TEST_F(SummaryViewTest, CtrlTabStaysAndClosingSavesTheFullWindow) {
     EXPECT_EQ(saved->selectedTab, kPerformanceTab);
 }
 
+// The overall processor graph keeps its caption "% 利用率" when the refresh speed changes; only
+// the time-span labels follow the speed (the per-processor caption carries the span, this one
+// does not).
+TEST_F(SummaryViewTest, SpeedChangeKeepsTheOverallProcessorCaption) {
+    ASSERT_TRUE(Start());
+    HWND caption = GetDlgItem(page_, kCaptionId), span = GetDlgItem(page_, 1011);
+    ASSERT_EQ(WindowText(caption), L"% 利用率");
+    ASSERT_EQ(WindowText(span), L"60秒");
+    // 查看(V) > 刷新速度(U) > 高(H), from the keyboard.
+    ASSERT_TRUE(RealKeys({VK_MENU, 'V', 'U', 'H'}));
+    EXPECT_EQ(Eventually([&] { return WindowText(span); }, std::wstring(L"30秒")), L"30秒");
+    EXPECT_EQ(WindowText(caption), L"% 利用率");
+    EXPECT_EQ(CellText(list_, 0, 3), L"% 利用率");
+}
+
 // ---- the page scrolls ---------------------------------------------------------------------
 
 class PageScrollTest : public SummaryViewTest {
