@@ -168,6 +168,15 @@ protected:
         const std::optional<RECT> r = ListRowRect(list_, row);
         return r ? ToScreen(list_, {100, (r->top + r->bottom) / 2}) : POINT{};
     }
+    // Double-clicks at a screen point to turn the summary view on or off. Under Wine, with the
+    // machine busy, the system now and then sees the two clicks as two single ones (the list's
+    // tracking of its first press makes that likelier): then one more double-click.
+    bool ToggleByDoubleClick(POINT at, bool on) {
+        if (!RealDoubleClick(at)) return false;
+        if (!WaitFor([&] { return InSummary() == on; }, Millis(4000)) && !RealDoubleClick(at)) return false;
+        return WaitSummary(on);
+    }
+
     // A point of the page's own background, left of the graphs.
     POINT PageBackground() { return ToScreen(page_, {8, 110}); }
 
@@ -175,6 +184,9 @@ protected:
     // right-click right after another menu closed, or one the list tracks for a drag of its own,
     // now and then goes unreported: one more try.
     HWND OpenMenuAt(POINT at) {
+        // The menu chosen before must be gone first, or it would pass for the new one.
+        WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; });
+        WaitUntilIdle(main_);
         HWND popup = nullptr;
         for (int attempt = 0; attempt < 2 && !popup; ++attempt) {
             if (!RealRightClick(at)) return nullptr;
@@ -200,13 +212,7 @@ TEST_F(SummaryViewTest, DoubleClickOnTheListHidesTheFrameKeepsListAndPageAndCome
     ASSERT_TRUE(before.tab && before.list && before.page && before.splitter && before.monitor);
     Screenshot(L"0_full.png");
 
-    // Under Wine the list's handling of the first press (it tracks the pointer for a drag of
-    // its own) now and then keeps the second from counting as a double-click: one more try.
-    ASSERT_TRUE(RealDoubleClick(RowCentre(0)));
-    if (!WaitFor([&] { return InSummary(); }, Millis(3000))) {
-        ASSERT_TRUE(RealDoubleClick(RowCentre(0)));
-    }
-    ASSERT_TRUE(WaitSummary(true)) << "a double-click on the list left the caption";
+    ASSERT_TRUE(ToggleByDoubleClick(RowCentre(0), true)) << "a double-click on the list left the caption";
     const Look summary = Now();
     ExpectSummaryFrame(summary, before);
     // Both stay: the list where it was (as tall as the window now), the page beside it.
@@ -225,8 +231,7 @@ TEST_F(SummaryViewTest, DoubleClickOnTheListHidesTheFrameKeepsListAndPageAndCome
     Screenshot(L"2_list_double_click_dragged.png");
 
     // A double-click on the page beside it ends the summary view.
-    ASSERT_TRUE(RealDoubleClick(PageBackground()));
-    ASSERT_TRUE(WaitSummary(false)) << "a double-click on the page did not end the summary view";
+    ASSERT_TRUE(ToggleByDoubleClick(PageBackground(), false)) << "a double-click on the page did not end the summary view";
     ExpectAsBefore(Now(), before, &summary.selection);
     Screenshot(L"3_back.png");
 }
@@ -235,8 +240,7 @@ TEST_F(SummaryViewTest, DoubleClickAndMenuOnThePageLeaveOnlyTheGraphs) {
     ASSERT_TRUE(Start());
     const Look before = Now();
 
-    ASSERT_TRUE(RealDoubleClick(PageBackground()));
-    ASSERT_TRUE(WaitSummary(true)) << "a double-click on the page left the caption";
+    ASSERT_TRUE(ToggleByDoubleClick(PageBackground(), true)) << "a double-click on the page left the caption";
     const Look summary = Now();
     ExpectSummaryFrame(summary, before);
     // The list goes, the page takes the whole view from x = 0.
@@ -269,8 +273,7 @@ TEST_F(SummaryViewTest, DoubleClickAndMenuOnThePageLeaveOnlyTheGraphs) {
     ASSERT_TRUE(WaitSummary(true)) << "the menu's graph summary view command did not start it";
     EXPECT_FALSE(Now().list);
     // A double-click on the page ends it.
-    ASSERT_TRUE(RealDoubleClick(PageBackground()));
-    ASSERT_TRUE(WaitSummary(false));
+    ASSERT_TRUE(ToggleByDoubleClick(PageBackground(), false));
     ExpectAsBefore(Now(), before);
     Screenshot(L"3_back.png");
 }
@@ -328,8 +331,7 @@ TEST_F(SummaryViewTest, ListMenuLeavesOnlyTheListAcrossTheWindowAndChecksItsEntr
     ASSERT_NE(OpenListMenu(1), nullptr);
     ASSERT_TRUE(RealKeys({VK_DOWN, VK_RETURN}));
     ASSERT_TRUE(WaitSummary(true));
-    ASSERT_TRUE(RealDoubleClick(RowCentre(2)));
-    ASSERT_TRUE(WaitSummary(false)) << "a double-click on the list did not end the summary view";
+    ASSERT_TRUE(ToggleByDoubleClick(RowCentre(2), false)) << "a double-click on the list did not end the summary view";
     ExpectAsBefore(Now(), before, &summary.selection);
 }
 
@@ -338,8 +340,7 @@ TEST_F(SummaryViewTest, ListMenuLeavesOnlyTheListAcrossTheWindowAndChecksItsEntr
 TEST_F(SummaryViewTest, CtrlTabStaysAndClosingSavesTheFullWindow) {
     ASSERT_TRUE(Start());
     const Look before = Now();
-    ASSERT_TRUE(RealDoubleClick(PageBackground()));
-    ASSERT_TRUE(WaitSummary(true));
+    ASSERT_TRUE(ToggleByDoubleClick(PageBackground(), true));
     DragAndExpectMoved(PageBackground());
     ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_TAB}));
     WaitUntilIdle(main_);
