@@ -1,5 +1,6 @@
 #include "app/settings_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -84,6 +85,18 @@ void ForceNameColumns(SettingsRecord& r) {
     r.detailColumns[0].shown = 1;
 }
 
+// The totals above the load columns in the file are those of the previous
+// run's last tick. This run has sampled nothing yet: they start as in a new
+// record, and the views write this run's totals. The bytes stay in the file,
+// which keeps its format; a load only never shows them.
+template <size_t N>
+void ResetHeaderTotals(ColumnSetting (&columns)[N]) {
+    for (ColumnSetting& c : columns) {
+        std::fill(std::begin(c.headerText), std::end(c.headerText), u'\0');
+        c.headerPercent = 0.0f;
+    }
+}
+
 constexpr int kTabCount = 6;
 
 // Values that would index past a table or spin the timer are read as their
@@ -145,6 +158,8 @@ bool LoadSettings(SettingsRecord& live, std::optional<std::span<const uint8_t>> 
     live = loaded ? *loaded : MakeDefaultSettings();
     SanitizeLoaded(live);
     ForceNameColumns(live);
+    ResetHeaderTotals(live.processColumns);
+    ResetHeaderTotals(live.userColumns);
     return loaded.has_value();
 }
 

@@ -1,5 +1,6 @@
 #include "framework/app.h"
 
+#include "framework/dialog.h"
 #include "framework/slow_log.h"
 #include "framework/window.h"
 
@@ -28,7 +29,39 @@ int Application::Run(HINSTANCE instance) {
     }
 }
 
+namespace {
+
+// The scrolling view under the pointer that a wheel turn should move. The
+// system gives the turn to the window with the focus, which in a page of
+// graphs and labels is rarely the page itself; users expect what is under
+// the pointer to scroll. Only labels and views lie between the pointer and
+// that view: a control of another kind takes the wheel for itself.
+HWND WheelTarget(const MSG& msg) {
+    const bool horizontal = msg.message == WM_MOUSEHWHEEL;
+    const POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+    for (HWND h = ::WindowFromPoint(at); h;) {
+        if (auto* view = dynamic_cast<FormView*>(Window::FromHandle(h))) {
+            if (view->CanScroll(horizontal) || (!horizontal && view->CanScroll(true))) return h;
+        } else {
+            wchar_t cls[16] = {};
+            if (!::GetClassNameW(h, cls, 16) || lstrcmpiW(cls, L"Static") != 0) return nullptr;
+        }
+        if (!(::GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) return nullptr;
+        h = ::GetParent(h);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool Application::PreTranslate(MSG& msg) {
+    if (msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL) {
+        HWND target = WheelTarget(msg);
+        if (target && target != msg.hwnd) {
+            ::SendMessageW(target, msg.message, msg.wParam, msg.lParam);
+            return true;
+        }
+    }
     for (HWND h = msg.hwnd; h;) {
         if (Window* w = Window::FromHandle(h))
             if (w->PreTranslateMessage(msg)) return true;

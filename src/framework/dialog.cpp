@@ -1,6 +1,7 @@
 #include "framework/dialog.h"
 
 #include "framework/app.h"
+#include "framework/scroll_math.h"
 
 namespace fw {
 namespace {
@@ -132,6 +133,130 @@ bool FormView::Create(HWND parent, DWORD addStyle) {
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
     }
     return true;
+}
+
+void FormView::SetScrollSizes(int width, int height) {
+    scrollSize_ = {std::max(width, 0), std::max(height, 0)};
+    if (hwnd_) UpdateScrollBars();
+}
+
+namespace {
+
+// The client area a window would have without its scroll bars.
+SIZE OuterClientSize(HWND hwnd) {
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+    SIZE outer{client.right, client.bottom};
+    if (style & WS_VSCROLL) outer.cx += ::GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL) outer.cy += ::GetSystemMetrics(SM_CYHSCROLL);
+    return outer;
+}
+
+ScrollLayout LayoutOf(HWND hwnd, SIZE content, POINT position) {
+    const SIZE outer = OuterClientSize(hwnd);
+    return ScrollBarsFor(outer.cx, outer.cy, content.cx, content.cy, ::GetSystemMetrics(SM_CXVSCROLL),
+                         ::GetSystemMetrics(SM_CYHSCROLL), position.x, position.y);
+}
+
+}  // namespace
+
+void FormView::UpdateScrollBars() {
+    // Showing or hiding a bar resizes the client area, which comes back here.
+    if (updatingBars_ || !hwnd_) return;
+    updatingBars_ = true;
+    const ScrollLayout l = LayoutOf(hwnd_, scrollSize_, scrollPosition_);
+    // The content moves back when the view grew past what it scrolled.
+    if (l.x.position != scrollPosition_.x || l.y.position != scrollPosition_.y) ScrollTo({l.x.position, l.y.position});
+    auto set = [this](int bar, const ScrollAxis& axis, int content) {
+        ::ShowScrollBar(hwnd_, bar, axis.bar);
+        if (!axis.bar) return;
+        SCROLLINFO info{sizeof info};
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = content - 1;
+        info.nPage = static_cast<UINT>(axis.visible);
+        info.nPos = axis.position;
+        ::SetScrollInfo(hwnd_, bar, &info, TRUE);
+    };
+    set(SB_HORZ, l.x, scrollSize_.cx);
+    set(SB_VERT, l.y, scrollSize_.cy);
+    updatingBars_ = false;
+}
+
+void FormView::ScrollTo(POINT to) {
+    if (!hwnd_) return;
+    const ScrollLayout l = LayoutOf(hwnd_, scrollSize_, to);
+    const POINT now{l.x.position, l.y.position};
+    const int dx = scrollPosition_.x - now.x, dy = scrollPosition_.y - now.y;
+    if (dx == 0 && dy == 0) return;
+    scrollPosition_ = now;
+    // Every child moves with the content, the hidden ones too.
+    ::ScrollWindowEx(hwnd_, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    if (l.x.bar) ::SetScrollPos(hwnd_, SB_HORZ, now.x, TRUE);
+    if (l.y.bar) ::SetScrollPos(hwnd_, SB_VERT, now.y, TRUE);
+}
+
+bool FormView::CanScroll(bool horizontal) const {
+    if (!hwnd_) return false;
+    const ScrollLayout l = LayoutOf(hwnd_, scrollSize_, scrollPosition_);
+    return (horizontal ? l.x : l.y).maxPosition > 0;
+}
+
+void FormView::OnScrollBar(int bar, int code) {
+    const ScrollLayout l = LayoutOf(hwnd_, scrollSize_, scrollPosition_);
+    const ScrollAxis& axis = bar == SB_HORZ ? l.x : l.y;
+    SCROLLINFO info{sizeof info};
+    info.fMask = SIF_TRACKPOS;
+    // The tracked position has all 32 bits; the message's own only 16.
+    const int thumb = ::GetScrollInfo(hwnd_, bar, &info) ? info.nTrackPos : axis.position;
+    const int to = ScrollTarget(axis, code, thumb, kScrollLine);
+    ScrollTo(bar == SB_HORZ ? POINT{to, scrollPosition_.y} : POINT{scrollPosition_.x, to});
+}
+
+void FormView::OnWheel(int delta, bool horizontal) {
+    UINT lines = 3;
+    ::SystemParametersInfoW(horizontal ? SPI_GETWHEELSCROLLCHARS : SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    // "One screen at a time" scrolls by the visible part.
+    const ScrollLayout l = LayoutOf(hwnd_, scrollSize_, scrollPosition_);
+    const ScrollAxis& axis = horizontal ? l.x : l.y;
+    const bool screens = lines == WHEEL_PAGESCROLL;
+    const int step = screens ? std::max(axis.visible, 1) : kScrollLine;
+    int pixels = WheelScroll(delta, screens ? 1 : static_cast<int>(lines), step, wheelCarry_);
+    // A horizontal wheel tilted right scrolls right, unlike a forward turn.
+    if (horizontal) pixels = -pixels;
+    ScrollTo(horizontal ? POINT{scrollPosition_.x + pixels, scrollPosition_.y}
+                        : POINT{scrollPosition_.x, scrollPosition_.y + pixels});
+}
+
+bool FormView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    const bool scrolls = scrollSize_.cx > 0 || scrollSize_.cy > 0;
+    if (!scrolls) return DialogBase::OnMessage(msg, wp, lp, result);
+    switch (msg) {
+        case WM_SIZE:
+            UpdateScrollBars();
+            return false;  // the view still lays itself out
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            // A scroll-bar control inside the view speaks for itself.
+            if (lp != 0) return false;
+            OnScrollBar(msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wp));
+            result = 0;
+            return true;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL: {
+            // Without a vertical bar a plain wheel moves the content sideways.
+            const bool horizontal = msg == WM_MOUSEHWHEEL || !CanScroll(false);
+            if (!CanScroll(horizontal)) return false;
+            int delta = GET_WHEEL_DELTA_WPARAM(wp);
+            if (msg == WM_MOUSEWHEEL && horizontal) delta = -delta;
+            OnWheel(delta, horizontal);
+            result = 0;
+            return true;
+        }
+        default:
+            return DialogBase::OnMessage(msg, wp, lp, result);
+    }
 }
 
 }  // namespace fw

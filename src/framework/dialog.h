@@ -50,11 +50,43 @@ private:
 };
 
 // A child window on a dialog template (style WS_CHILD), used for the tab
-// views and property pages.
+// views and property pages. Given a scroll size it scrolls: a view smaller
+// than its content gets scroll bars, answers them and the mouse wheel, and
+// its child windows move with the content.
 class FormView : public DialogBase {
 public:
+    // Pixels a scroll-bar arrow or a wheel line moves the content.
+    static constexpr int kScrollLine = 20;
+
     explicit FormView(int templateId) : DialogBase(templateId) {}
     bool Create(HWND parent, DWORD addStyle = 0);
+
+    // The content's size; 0 in a direction never scrolls that way (the default).
+    void SetScrollSizes(int width, int height);
+    SIZE scrollSize() const { return scrollSize_; }
+    // The content point at the client area's top-left corner: a child placed
+    // at content point p sits at p minus this in client coordinates.
+    POINT scrollPosition() const { return scrollPosition_; }
+    // Scrolls so that content point `to` (clamped) is at the top-left corner.
+    void ScrollTo(POINT to);
+    // Whether the content can move in the direction of a wheel (vertical, or
+    // horizontal with `horizontal`) right now.
+    bool CanScroll(bool horizontal) const;
+
+protected:
+    // Scroll bars, wheel and the size change that may show or hide the bars.
+    // Derived views pass what they do not handle on to here.
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void UpdateScrollBars();
+    void OnScrollBar(int bar, int code);
+    void OnWheel(int delta, bool horizontal);
+
+    SIZE scrollSize_{};
+    POINT scrollPosition_{};
+    int wheelCarry_ = 0;
+    bool updatingBars_ = false;
 };
 
 }  // namespace fw

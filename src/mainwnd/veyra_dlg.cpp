@@ -256,7 +256,8 @@ bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
     // Ctrl+Tab and Ctrl+Shift+Tab walk the tabs from anywhere in the window, as in property
     // sheets; the dialog manager would only move the focus.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (::GetKeyState(VK_CONTROL) & 0x8000) &&
-        theApp().settings.moreDetails && (msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd))) {
+        theApp().settings.moreDetails && !theApp().summaryView &&
+        (msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd))) {
         const int step = (::GetKeyState(VK_SHIFT) & 0x8000) ? kTabCount - 1 : 1;
         const int next = (std::max(tab_.CurSel(), 0) + step) % kTabCount;
         tab_.SetCurSel(next);
@@ -392,7 +393,16 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             theApp().mainWindow = nullptr;
             return false;
         }
+        case kMsgToggleSummaryView:
+            OnToggleSummaryView(wp);
+            result = 0;
+            return true;
         case kMsgSwitchMode:
+            // The toggle is hidden in the summary view; a click queued before does nothing.
+            if (theApp().summaryView) {
+                result = 0;
+                return true;
+            }
             if (FullModeShown())
                 EnterCompactMode(true);
             else
@@ -538,7 +548,10 @@ void CVeyraDlg::MoveToModeRect() {
 
 void CVeyraDlg::StoreWindowRect() {
     veyra::SettingsRecord& s = theApp().settings;
-    (s.moreDetails ? s.detailsWindowRect : s.compactWindowRect) = WindowRect32(hwnd_);
+    // The caption-less summary window is no rectangle of a mode: the one it
+    // replaced is, and it comes back when the summary view ends.
+    const Rect32 r = theApp().summaryView ? ToRect32(summaryRestoreRect_) : WindowRect32(hwnd_);
+    (s.moreDetails ? s.detailsWindowRect : s.compactWindowRect) = r;
 }
 
 void CVeyraDlg::OnSize(UINT type) {
@@ -579,8 +592,12 @@ void CVeyraDlg::Layout() {
     for (CTabView* view : tabs_)
         ::SetWindowPos(view->hwnd(), nullptr, viewRect.left, viewRect.top, viewRect.Width(),
                        viewRect.Height(), flags);
+    // The client size, as the view's own size changes report it: its border
+    // is not room for the list and the page.
+    RECT performanceClient{};
+    ::GetClientRect(performance_->hwnd(), &performanceClient);
     ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
-                   MAKELPARAM(viewRect.Width(), viewRect.Height()));
+                   MAKELPARAM(performanceClient.right, performanceClient.bottom));
 
     const Rect32 listRect = CompactListRect(cw, ch);
     ::SetWindowPos(taskList_.hwnd(), nullptr, listRect.left, listRect.top, listRect.Width(),
@@ -759,6 +776,43 @@ void CVeyraDlg::OnReloadColors() {
     if (performance_) performance_->page().ReloadColors();
     // While paused the icon stays as it was; the next tick shows the colour.
     if (TimerPeriodMs(theApp().settings.updateInterval)) UpdateTrayIcon(NIM_MODIFY);
+}
+
+void CVeyraDlg::OnToggleSummaryView(WPARAM sender) {
+    CVeyraApp& app = theApp();
+    constexpr LONG_PTR kFrameParts = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    const LONG_PTR style = ::GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    const UINT frameChanged = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        // Only the Performance tab in full mode asks for it; a request still
+        // queued from there after the window left it is dropped.
+        if (!FullModeShown() || app.currentView != performance_->hwnd()) return;
+        ::GetWindowRect(hwnd_, &summaryRestoreRect_);
+        ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style & ~kFrameParts);
+        ::SetMenu(hwnd_, nullptr);
+        app.summaryView = 1;
+        performance_->EnterSummaryView(sender);
+        ::ShowWindow(tab_.hwnd(), SW_HIDE);
+        ::ShowWindow(toggle_.hwnd(), SW_HIDE);
+        // The same place and size: the client area grows by the caption and the menu.
+        ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, frameChanged | SWP_NOMOVE | SWP_NOSIZE);
+    } else {
+        ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style | kFrameParts);
+        ::SetMenu(hwnd_, mainMenu_);
+        app.summaryView = 0;
+        performance_->LeaveSummaryView();
+        ::ShowWindow(tab_.hwnd(), SW_SHOW);
+        ::ShowWindow(toggle_.hwnd(), SW_SHOW);
+        // Back to the window the user had, wherever the summary was dragged.
+        const RECT& r = summaryRestoreRect_;
+        if (::IsZoomed(hwnd_) || ::IsIconic(hwnd_) || ::IsRectEmpty(&r))
+            ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, frameChanged | SWP_NOMOVE | SWP_NOSIZE);
+        else
+            ::SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, frameChanged);
+        summaryRestoreRect_ = {};
+    }
+    Layout();
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void CVeyraDlg::UpdateTrayIcon(DWORD operation) {

@@ -58,6 +58,7 @@ private:
     void OnRefreshNow();
     void OnThemeRefresh();
     void OnReloadColors();
+    void OnToggleSummaryView(WPARAM sender);
     void OnProcessEnded(RecordRef record);
     void OnAppAdded(RecordRef record);
     void StartCompactFill();
@@ -108,6 +109,8 @@ private:
     uint32_t* trayBits_ = nullptr;
     UINT taskbarCreatedMessage_ = 0;
     bool summaryOpen_ = false;
+    // The window the graph summary view replaced, given back when it ends.
+    RECT summaryRestoreRect_{};
     bool firstPaint_ = true;
     bool initialized_ = false;
     int compactSortEnabled_ = 1;

@@ -1181,6 +1181,33 @@ bool RealClick(POINT screen) {
     return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
 }
 
+bool RealDoubleClick(POINT screen) {
+    return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
+                              MOUSEEVENTF_LEFTUP});
+}
+
+bool RealDrag(POINT from, POINT to) {
+    if (!RealMove(from) || !RealMouse(from, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN})) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i) {
+        const POINT p{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps};
+        if (!RealMove(p)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return RealMouse(to, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP});
+}
+
+bool RealWheel(POINT screen, int notches, bool horizontal) {
+    if (!RealMove(screen)) return false;
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = horizontal ? MOUSEEVENTF_HWHEEL : MOUSEEVENTF_WHEEL;
+    in.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+    return SendInput(1, &in, sizeof(INPUT)) == 1;
+}
+
 bool RealRightClick(POINT screen) {
     return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
 }

@@ -351,6 +351,14 @@ bool RealMove(POINT screen);
 // Moves the pointer to a screen point and clicks there, with the left or the right button.
 bool RealClick(POINT screen);
 bool RealRightClick(POINT screen);
+// Two clicks at a screen point, quick enough for the system to see a double-click.
+bool RealDoubleClick(POINT screen);
+// Drags from `from` to `to` with the left button held: a pause after the press, then small
+// steps, paced like a hand, and the release at `to`.
+bool RealDrag(POINT from, POINT to);
+// Turns the mouse wheel at a screen point by `notches` (positive: away from the user, which
+// scrolls up); with `horizontal` tilts it (positive: to the right).
+bool RealWheel(POINT screen, int notches, bool horizontal = false);
 // Presses and lets go of each key in turn (unlike RealKeyChord, which holds them together).
 bool RealKeys(std::initializer_list<WORD> keys);
 // Presses the keys in order and lets them go in reverse, as real input to the window with the

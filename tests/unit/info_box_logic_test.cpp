@@ -279,6 +279,25 @@ TEST(PerformanceHost, SummaryViewGivesThePageEverythingFromXZero) {
     EXPECT_EQ(l.button.top, 494);  // below the client: out of sight
 }
 
+TEST(PerformanceHost, SummaryViewWithTheListKeepsThePageBesideIt) {
+    HostLayoutInput in;
+    in.width = 640;
+    in.height = 480;
+    in.listClientWidth = 184;
+    in.listClientHeight = 468;
+    in.listRowsHeight = 60;
+    in.listRight = 190;
+    in.summaryView = true;
+    in.listBesidePage = true;
+    const HostLayout l = PerformanceHostLayout(in);
+    // Same left edge as outside the summary view, the full height below.
+    EXPECT_EQ(l.page, (BoxRect{16 + 184 + 3, 0, 640, 480}));
+    EXPECT_EQ(l.list, (BoxRect{3, 12, 190, 480}));
+    // Outside the summary view the list is always beside the page.
+    in.summaryView = false;
+    EXPECT_EQ(PerformanceHostLayout(in).page.left, l.page.left);
+}
+
 TEST(Splitter, DragMovesOnlySideways) {
     // Dragged 40 right and 30 down: the vertical part is taken back.
     const BoxRect pinned = PinSplitter({240, 150, 256, 700}, 120, 650);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <cstring>
 #include <limits>
 
@@ -140,6 +144,35 @@ TEST(SettingsLoad, ValidFileIsTakenWithNameColumnsForced) {
     EXPECT_EQ(live.processColumns[0].inView, 1);
     EXPECT_EQ(live.userColumns[0].inView, 1);
     EXPECT_EQ(live.detailColumns[0].shown, 1);
+}
+
+// The totals a column header showed when the last run ended are in the file;
+// a new run has sampled nothing yet, so they start as in a new record.
+TEST(SettingsLoad, HeaderTotalsStartAtZeroWhateverTheFileSays) {
+    SettingsRecord r = MakeDefaultSettings();
+    auto stale = [](ColumnSetting& c, const char16_t* text, float percent) {
+        std::fill(std::begin(c.headerText), std::end(c.headerText), u'\0');
+        std::copy_n(text, std::char_traits<char16_t>::length(text), c.headerText);
+        c.headerPercent = percent;
+    };
+    for (ColumnSetting& c : r.processColumns) stale(c, u"7%", 95.0f);
+    for (ColumnSetting& c : r.userColumns) stale(c, u"100%", 100.0f);
+    const std::vector<uint8_t> file = SerializeSettings(r);
+
+    for (const auto& source : {std::optional<std::span<const uint8_t>>(file),
+                               std::optional<std::span<const uint8_t>>()}) {
+        SettingsRecord live{};
+        LoadSettings(live, source);
+        auto check = [](const ColumnSetting& c, int index) {
+            const std::u16string text(c.headerText, std::find(std::begin(c.headerText), std::end(c.headerText), u'\0'));
+            EXPECT_EQ(text, u"") << "column " << index;
+            EXPECT_EQ(c.headerPercent, 0.0f) << "column " << index;
+        };
+        for (int i = 0; i < kProcessColumnCount; ++i) check(live.processColumns[i], i);
+        for (int i = 0; i < kUserColumnCount; ++i) check(live.userColumns[i], i);
+    }
+    // The file itself keeps the bytes it was given.
+    EXPECT_EQ(SerializeSettings(*ParseSettings(file)), file);
 }
 
 TEST(SettingsLoad, InvalidFilesGiveDefaults) {

@@ -199,7 +199,7 @@ HostLayout PerformanceHostLayout(const HostLayoutInput& in) {
     const int extra = in.listRowsHeight > in.listClientHeight ? in.scrollBarWidth : 0;
     const int w = in.listClientWidth;
     HostLayout out;
-    const int pageLeft = in.summaryView ? 0 : kSplitterWidth + w + 3 + extra;
+    const int pageLeft = in.summaryView && !in.listBesidePage ? 0 : kSplitterWidth + w + 3 + extra;
     out.page = {pageLeft, 0, in.width, usable};
     const int splitterLeft = extra + w + 3;
     out.splitter = {splitterLeft, 12, splitterLeft + kSplitterWidth, 12 + usable - 15};

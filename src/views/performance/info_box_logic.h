@@ -119,6 +119,9 @@ std::wstring HeatCellText(float v);
 struct HostLayoutInput {
     int width = 0, height = 0;  // client size of the view
     bool summaryView = false;
+    // The summary view of a double-click on the list keeps the list on
+    // screen: the page then stays beside it instead of taking the whole width.
+    bool listBesidePage = false;
     int listClientWidth = 0;
     int listClientHeight = 0;
     int listRowsHeight = 0;  // height of row 0 times the number of rows

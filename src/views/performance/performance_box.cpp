@@ -17,6 +17,7 @@
 #include <winioctl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 CPerformanceBox* g_performancePage = nullptr;
 
@@ -380,10 +381,6 @@ void CPerformanceBox::ShowControl(int id, bool show) {
     if (HWND c = ::GetDlgItem(hwnd_, id)) ::ShowWindow(c, show ? SW_SHOW : SW_HIDE);
 }
 
-void CPerformanceBox::SetControlText(int id, const std::wstring& text) {
-    if (HWND c = ::GetDlgItem(hwnd_, id)) ::SetWindowTextW(c, text.c_str());
-}
-
 void CPerformanceBox::SelectRow(int row) {
     const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
     ListView_SetItemState(list_.hwnd(), row, mask, mask);
@@ -438,6 +435,9 @@ void CPerformanceBox::OnSelectionChanged() {
     SetControlText(IDC_PERF_CAPTION, list_.ItemText(s, 3));
     SetControlText(IDC_PERF_SCALE,
                    selected && selected->kind == kItemAdapter ? selected->scaleLabel : list_.ItemText(s, 4));
+    // An adapter's page is shorter: no second graph below its own.
+    const bool adapter = selected && selected->kind == kItemAdapter;
+    SetScrollSizes(kPageScrollWidth, adapter ? kAdapterPageScrollHeight : kPageScrollHeight);
     RecalcLayout();
     SetControlText(IDC_PERF_TITLE, list_.ItemText(s, 0));
     SetControlText(IDC_PERF_DESCRIPTION, list_.ItemText(s, 2));
@@ -455,12 +455,12 @@ void CPerformanceBox::RecalcLayout() {
     const int w = client.right, h = client.bottom;
     const veyra::PageRect main = veyra::MainGraphRect(w, h);
     const bool summary = app.summaryView != 0;
-    auto place = [this](int id, int x, int y, int cx, int cy) {
-        if (HWND c = ::GetDlgItem(hwnd_, id)) ::MoveWindow(c, x, y, cx, cy, TRUE);
+    // Places are content coordinates; a scrolled page shows them shifted.
+    const POINT origin = scrollPosition();
+    auto move = [origin](HWND wnd, int x, int y, int cx, int cy) {
+        if (wnd) ::MoveWindow(wnd, x - origin.x, y - origin.y, cx, cy, TRUE);
     };
-    auto move = [](HWND wnd, int x, int y, int cx, int cy) {
-        if (wnd) ::MoveWindow(wnd, x, y, cx, cy, TRUE);
-    };
+    auto place = [this, &move](int id, int x, int y, int cx, int cy) { move(::GetDlgItem(hwnd_, id), x, y, cx, cy); };
 
     const int selected = SelectedRow();
     for (int row = 0; row < list_.ItemCount(); ++row) {
@@ -509,7 +509,7 @@ void CPerformanceBox::RecalcLayout() {
         ::GetWindowRect(description, &d);
         ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&t), 2);
         ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&d), 2);
-        ::MoveWindow(description, t.right + 5, d.top, main.right - t.right - 5, d.bottom - d.top, TRUE);
+        ::MoveWindow(description, t.right + 5, d.top, main.right - origin.x - t.right - 5, d.bottom - d.top, TRUE);
     }
 }
 
@@ -664,8 +664,10 @@ void CPerformanceBox::OnCommand(UINT id) {
                 ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
             return;
         case ID_PERFLIST_SUMMARY_VIEW:
+            // The list object, not its window: a double-click on the list
+            // sends the window and asks for a different summary view.
             if (app.mainWindow)
-                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(list_.hwnd()), 0);
+                ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(&list_), 0);
             return;
         case ID_PERFLIST_HIDE_GRAPHS:
             ToggleItemGraphs();
@@ -757,10 +759,57 @@ HBRUSH CPerformanceBox::OnCtlColor(HDC dc, HWND control) {
     return app.windowBrush;
 }
 
+bool CPerformanceBox::PreTranslateMessage(MSG& msg) {
+    if (msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONDBLCLK) return false;
+    if (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd)) return false;
+    CVeyraApp& app = theApp();
+    if (!app.mainWindow) return false;
+    // The graphs and labels let presses through to the page; the heat grid
+    // and the memory bar take their own. For the summary view the page is
+    // one surface: a double-click on any of them toggles the view.
+    if (msg.message == WM_LBUTTONDBLCLK) {
+        if (msg.hwnd != hwnd_)
+            ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
+        return false;
+    }
+    return app.summaryView && OnSummaryPress(msg);
+}
+
+bool CPerformanceBox::OnSummaryPress(const MSG& msg) {
+    CVeyraApp& app = theApp();
+    if (!app.summaryView || !app.mainWindow || msg.message != WM_LBUTTONDOWN) return false;
+    // A press anywhere drags the caption-less window. The move takes the
+    // button's release, so a double-click reaches here as two presses: two
+    // presses without a move in between, as close in time and place as the
+    // system's double-click, end the summary view.
+    const LONG time = static_cast<LONG>(msg.time);
+    if (lastStillPress_ && time - lastStillPress_->time <= static_cast<LONG>(::GetDoubleClickTime()) &&
+        std::abs(msg.pt.x - lastStillPress_->at.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+        std::abs(msg.pt.y - lastStillPress_->at.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+        lastStillPress_.reset();
+        ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(msg.hwnd), 0);
+        return true;
+    }
+    // The move starts from this press at once, while the button is down and
+    // before the pointer goes on; the point is in screen coordinates, as
+    // the non-client press it stands for has it.
+    RECT before{}, after{};
+    ::GetWindowRect(app.mainWindow, &before);
+    ::SendMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(msg.pt.x, msg.pt.y));
+    ::GetWindowRect(app.mainWindow, &after);
+    if (::EqualRect(&before, &after))
+        lastStillPress_ = StillPress{time, msg.pt};
+    else
+        lastStillPress_.reset();
+    return true;
+}
+
 bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     CVeyraApp& app = theApp();
     switch (msg) {
         case WM_SIZE:
+            // The scroll bars first: they decide the client area laid out.
+            fw::FormView::OnMessage(msg, wp, lp, result);
             RecalcLayout();
             ::InvalidateRect(hwnd_, nullptr, TRUE);
             return false;
@@ -798,9 +847,6 @@ bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
             if (app.mainWindow)
                 ::PostMessageW(app.mainWindow, veyra::kMsgToggleSummaryView, reinterpret_cast<WPARAM>(hwnd_), 0);
             return false;
-        case WM_LBUTTONDOWN:
-            if (app.summaryView && app.mainWindow) ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, lp);
-            return false;
         case kMsgVolumesFound:
             OnVolumesFound(lp);
             result = 0;
@@ -811,6 +857,6 @@ bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
                 result = 0;
                 return true;
             }
-            return false;
+            return fw::FormView::OnMessage(msg, wp, lp, result);
     }
 }

@@ -9,6 +9,7 @@
 #include "views/performance/hotbox_view.h"
 #include "views/performance/info_box.h"
 #include "views/performance/kernel_disks.h"
+#include "views/performance/performance_counters.h"
 #include "views/performance/pitem_list.h"
 #include "views/performance/unix_net_counters.h"
 
@@ -18,43 +19,19 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-// One logical processor's times as the system reports them (100-ns units).
-struct ProcessorTimes {
-    int64_t idle;
-    int64_t kernel;  // includes idle
-    int64_t user;
-    int64_t dpc;
-    int64_t interrupt;
-    uint32_t interruptCount;
-};
-static_assert(sizeof(ProcessorTimes) == 48);
-
-// One performance counter whose query stays open: opening a query and adding
-// a counter loads the counter's provider, which each tick would pay for
-// again; kept open, a read is one collection. A counter the system lacks is
-// asked for again only now and then.
-class CounterReader {
-public:
-    explicit CounterReader(const wchar_t* path) : path_(path) {}
-    ~CounterReader();
-    CounterReader(const CounterReader&) = delete;
-    CounterReader& operator=(const CounterReader&) = delete;
-    // The counter's value now; 0 when it cannot be read.
-    double Read();
-
-private:
-    void Close();
-    const wchar_t* path_;
-    HANDLE query_ = nullptr;
-    HANDLE counter_ = nullptr;
-    int readsUntilRetry_ = 0;
-};
-
 class CPerformanceBox : public fw::FormView {
 public:
+    // The content the page scrolls over when its window is smaller: the
+    // graph is never narrower than 378 pixels from x = 22, and the
+    // statistics box ends near the bottom of this.
+    static constexpr int kPageScrollWidth = 420;
+    static constexpr int kPageScrollHeight = 400;
+    static constexpr int kAdapterPageScrollHeight = 300;
+
     CPerformanceBox();
     ~CPerformanceBox() override;
 
@@ -82,6 +59,12 @@ public:
     void SetGraphMode(int mode);
     void ToggleItemGraphs();
 
+    bool PreTranslateMessage(MSG& msg) override;
+    // A left press in the graph summary view on the page, on anything on it
+    // or on the item list: it drags the window, and two still presses in a
+    // row end the view. True when the press was taken.
+    bool OnSummaryPress(const MSG& msg);
+
     CPItemList& list() { return list_; }
     int processorCount() const { return processorCount_; }
     CWaveBox& overallCpuGraph() { return overallCpuGraph_; }
@@ -108,7 +91,10 @@ private:
     void RegisterUpdateHandlers();
     HBRUSH OnCtlColor(HDC dc, HWND control);
     void ShowControl(int id, bool show);
-    void SetControlText(int id, const std::wstring& text);
+    // Inline, so that the sampling half writes its labels without calling back into the building half.
+    void SetControlText(int id, const std::wstring& text) {
+        if (HWND c = ::GetDlgItem(hwnd_, id)) ::SetWindowTextW(c, text.c_str());
+    }
     int SelectedRow() const { return list_.SelectedItem(); }
     void ApplyColors(PerfItem& item);
     void OnVolumesFound(LPARAM lp);
@@ -144,6 +130,14 @@ private:
         if (row >= 0 && row < static_cast<int>(changedRows_.size()))
             changedRows_[static_cast<size_t>(row)] = 1;
     }
+
+    // The last press of the summary view that moved nothing (message time
+    // and screen point): the first half of a double-click.
+    struct StillPress {
+        LONG time;
+        POINT at;
+    };
+    std::optional<StillPress> lastStillPress_;
 
     CPItemList list_;
     CWaveBox overallCpuGraph_;

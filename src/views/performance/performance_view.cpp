@@ -6,6 +6,7 @@
 
 void CPerformanceView::Initialize() {
     page_.Create(hwnd_, WS_VISIBLE | WS_BORDER);
+    page_.SetScrollSizes(CPerformanceBox::kPageScrollWidth, CPerformanceBox::kPageScrollHeight);
     ::SetWindowLongPtrW(page_.hwnd(), GWL_EXSTYLE,
                         ::GetWindowLongPtrW(page_.hwnd(), GWL_EXSTYLE) & ~(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE));
     page_.BuildPage();
@@ -40,6 +41,49 @@ void CPerformanceView::Sample(bool visible) {
     page_.SampleTick();
 }
 
+void CPerformanceView::EnterSummaryView(WPARAM sender) {
+    HWND list = page_.list().hwnd();
+    summary_ = {};
+    summary_.selectedRow = page_.SelectedRow();
+    ::GetWindowRect(list, &summary_.listRect);
+    ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&summary_.listRect), 2);
+    if (sender == reinterpret_cast<WPARAM>(page_.hwnd())) {
+        summary_.listHidden = true;
+        ::ShowWindow(list, SW_HIDE);
+    } else if (sender == reinterpret_cast<WPARAM>(&page_.list())) {
+        summary_.pageHidden = true;
+        ::ShowWindow(page_.hwnd(), SW_HIDE);
+        const RECT& r = summary_.listRect;
+        ::MoveWindow(list, r.left, r.top, kSummaryListRight - r.left, r.bottom - r.top, TRUE);
+    }
+    ::ShowWindow(splitter_.hwnd(), SW_HIDE);
+    ::ShowWindow(monitorButton_.hwnd(), SW_HIDE);
+}
+
+bool CPerformanceView::PreTranslateMessage(MSG& msg) {
+    // In the summary view the list is a handle for the window, as the page
+    // is: a press moves the window, and the list does not track the pointer
+    // for a drag or a new selection of its own meanwhile.
+    if (msg.message != WM_LBUTTONDOWN || msg.hwnd != page_.list().hwnd()) return false;
+    return page_.OnSummaryPress(msg);
+}
+
+void CPerformanceView::LeaveSummaryView() {
+    HWND list = page_.list().hwnd();
+    const RECT& r = summary_.listRect;
+    // The list goes back to where the user had it; the layout that follows
+    // keeps its right edge.
+    if (!::IsRectEmpty(&r)) ::MoveWindow(list, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    if (summary_.listHidden) ::ShowWindow(list, SW_SHOW);
+    if (summary_.pageHidden) ::ShowWindow(page_.hwnd(), SW_SHOW);
+    ::ShowWindow(splitter_.hwnd(), SW_SHOW);
+    ::ShowWindow(monitorButton_.hwnd(), SW_SHOW);
+    // In the summary view the list is a handle that drags the window, and
+    // every press on it picks a row: the page shows again what it showed.
+    if (summary_.selectedRow >= 0 && page_.SelectedRow() != summary_.selectedRow) page_.SelectRow(summary_.selectedRow);
+    summary_ = {};
+}
+
 void CPerformanceView::Layout(int width, int height) {
     HWND list = page_.list().hwnd();
     if (!list || !page_.hwnd()) return;
@@ -51,6 +95,8 @@ void CPerformanceView::Layout(int width, int height) {
     in.width = width;
     in.height = height;
     in.summaryView = theApp().summaryView != 0;
+    in.listBesidePage = (::GetWindowLongPtrW(list, GWL_STYLE) & WS_VISIBLE) != 0 &&
+                        (::GetWindowLongPtrW(page_.hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
     in.listClientWidth = listClient.right;
     in.listClientHeight = listClient.bottom;
     RECT row0{};
@@ -67,6 +113,12 @@ void CPerformanceView::Layout(int width, int height) {
     move(list, l.list);
     page_.list().SetRowHeight(CPItemList::kGraphRowHeight);
     move(monitorButton_.hwnd(), l.button);
+    // The page lays itself out on its own size changes; the summary view
+    // changes its layout too, even where the size stays.
+    if (in.summaryView != pageLaidOutInSummary_) {
+        pageLaidOutInSummary_ = in.summaryView;
+        page_.RecalcLayout();
+    }
 }
 
 bool CPerformanceView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {

@@ -23,6 +23,18 @@ public:
     CPerformanceBox& page() { return page_; }
     CQueltSplitterCtrl& splitter() { return splitter_; }
 
+    // The graph summary view of the main window. `sender` is what asked for
+    // it: the page (only the graphs stay), the page's list object (only the
+    // list stays, as wide as the window) or the list window (a double-click:
+    // both stay). The splitter and the button strip go in every case.
+    void EnterSummaryView(WPARAM sender);
+    // Back to the parts and the list's place from before EnterSummaryView.
+    void LeaveSummaryView();
+    // What a list that fills the window in the list-only summary view spans.
+    static constexpr int kSummaryListRight = 10000;
+
+    bool PreTranslateMessage(MSG& msg) override;
+
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
@@ -33,4 +45,13 @@ private:
     CQueltSplitterCtrl splitter_;
     CQueltBtn monitorButton_;
     fw::UniqueIcon monitorIcon_;
+    // What EnterSummaryView changed, so that leaving restores exactly that.
+    struct SummaryState {
+        bool listHidden = false;
+        bool pageHidden = false;
+        RECT listRect{};  // in this view's client coordinates
+        int selectedRow = -1;
+    };
+    SummaryState summary_;
+    bool pageLaidOutInSummary_ = false;
 };

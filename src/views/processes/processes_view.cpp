@@ -157,6 +157,8 @@ void CProcessesView::Initialize() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     Layout(client.right, client.bottom);
+    // Nothing is sampled yet: the band shows this run's 0%, also while paused.
+    UpdateHeaderTotals();
 }
 
 void CProcessesView::Layout(int width, int height) {
