@@ -142,6 +142,11 @@ bool Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
 }
 
+void PlaceControl(HWND control, int x, int y, int width, int height) {
+    if (!control) return;
+    ::SetWindowPos(control, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+}
+
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> windows;
     ::EnumWindows(

@@ -78,6 +78,12 @@ void SetFatalHandler(void (*handler)());
 // The window owning a child object of this program, found from a message.
 Window* ReflectionTarget(HWND parent, UINT msg, WPARAM wp, LPARAM lp);
 
+// Moves and sizes a child control (parent client coordinates) without carrying its old pixels
+// along. When the parent grows, the old place may not have been painted yet (a maximise under
+// Wine hands over a blank there), and a carried copy counts as drawn, so nothing would repaint
+// the control until the pointer passed over it. Every layout moves its controls this way.
+void PlaceControl(HWND control, int x, int y, int width, int height);
+
 // The top-level windows, topmost first, read in one go. Walking them with
 // GetWindow(GW_HWNDNEXT) asks the system once per window, under Wine a round
 // trip to the server each (65 us against 4 us for all six of an idle prefix).

@@ -563,23 +563,20 @@ void CVeyraDlg::Layout() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     const int cw = client.right, ch = client.bottom;
-    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
 
     const Rect32 tabRect = TabControlRect(cw, ch);
-    ::SetWindowPos(tab_.hwnd(), nullptr, tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height(), flags);
+    fw::PlaceControl(tab_.hwnd(), tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height());
     const RECT item = tab_.ItemRect(0);
     app.viewTop = ViewTop(app.summaryView != 0, item.bottom - item.top, app.themeActive != 0);
 
     const Rect32 viewRect = ViewRect(cw, ch, app.viewTop);
     for (CTabView* view : tabs_)
-        ::SetWindowPos(view->hwnd(), nullptr, viewRect.left, viewRect.top, viewRect.Width(),
-                       viewRect.Height(), flags);
+        fw::PlaceControl(view->hwnd(), viewRect.left, viewRect.top, viewRect.Width(), viewRect.Height());
     ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
                    MAKELPARAM(viewRect.Width(), viewRect.Height()));
 
     const Rect32 listRect = CompactListRect(cw, ch);
-    ::SetWindowPos(taskList_.hwnd(), nullptr, listRect.left, listRect.top, listRect.Width(),
-                   listRect.Height(), flags);
+    fw::PlaceControl(taskList_.hwnd(), listRect.left, listRect.top, listRect.Width(), listRect.Height());
     RECT listClient;
     ::GetClientRect(taskList_.hwnd(), &listClient);
     taskList_.SetColumnWidth(0, CompactNameColumnWidth(listRect.Width(), listClient.bottom,
@@ -591,7 +588,7 @@ void CVeyraDlg::Layout() {
     if (::GetParent(toggle_.hwnd()) == hwnd_) {
         const RECT r = ToggleButtonRect(hwnd_, toggle_.hwnd(), ch);
         ::SetWindowPos(toggle_.hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                       SWP_NOACTIVATE);
+                       SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
 }
 

@@ -31,6 +31,5 @@ void CTabView::PlaceToggleButton(int width, int height) {
     if (!toggle || ::GetParent(toggle) != hwnd_) return;
     (void)width;
     RECT r = veyra::ToggleButtonRect(hwnd_, toggle, height);
-    ::SetWindowPos(toggle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(toggle, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }

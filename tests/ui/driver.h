@@ -346,6 +346,15 @@ bool RealMove(POINT screen);
 // Moves the pointer to a screen point and clicks there, with the left or the right button.
 bool RealClick(POINT screen);
 bool RealRightClick(POINT screen);
+// Two clicks at a screen point, close enough in time for a double-click.
+bool RealDoubleClick(POINT screen);
+// Presses the left button at `from`, moves to `to` in small steps paced like a hand and lets go
+// there (a drag of a splitter, a column heading, a window frame).
+bool RealDrag(POINT from, POINT to);
+// Drags the bottom-right corner of a top-level window's frame by (dx, dy), as a user resizes it.
+bool RealResizeFrame(HWND window, int dx, int dy);
+// Double-clicks the window's caption, which maximises it or restores it again.
+bool RealDoubleClickCaption(HWND window);
 // Presses and lets go of each key in turn (unlike RealKeyChord, which holds them together).
 bool RealKeys(std::initializer_list<WORD> keys);
 // Presses the keys in order and lets them go in reverse, as real input to the window with the
@@ -375,6 +384,9 @@ bool SaveScreenPng(const std::wstring& path);
 // The pixels of a screen rectangle as it shows now, row by row from the top, 0x00RRGGBB; empty
 // when the screen cannot be read.
 std::vector<uint32_t> ScreenPixels(const RECT& screenRect);
+// How many pixels of a screen rectangle stand out from its most common colour (text, outlines,
+// a picture): a control whose picture is missing, erased by the background, shows none.
+int InkPixelCount(const RECT& screenRect);
 // Saves a screen rectangle (a crop of the screen, e.g. the notification area) as PNG.
 bool SaveScreenRectPng(const RECT& screenRect, const std::wstring& path);
 // Width and height of a PNG (or any picture GDI+ decodes); nullopt if it does not decode.

@@ -28,20 +28,6 @@ constexpr int kGraphId = 0xFFFF;
 constexpr wchar_t kDiskInstance[] = L"SCSI\\Disk&Ven_Veyra&Prod_Widget_Disk\\4&1&0&000000";
 constexpr wchar_t kDiskFriendlyName[] = L"Veyra Widget Disk";
 
-// Drags from `from` to `to` in small steps with the left button held, paced like a hand.
-bool RealDrag(POINT from, POINT to) {
-    if (!RealMove(from) || !RealMouse(from, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN})) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    constexpr int kSteps = 10;
-    for (int i = 1; i <= kSteps; ++i) {
-        const POINT p{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps};
-        if (!RealMove(p)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return RealMouse(to, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP});
-}
-
 RECT RectInParent(HWND wnd) {
     RECT r = WindowRect(wnd);
     MapWindowPoints(nullptr, GetParent(wnd), reinterpret_cast<POINT*>(&r), 2);

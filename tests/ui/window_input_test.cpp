@@ -1,0 +1,188 @@
+// What a user meets with the mouse and the window frame: the window is grown by dragging its
+// frame and maximised by a double-click on its caption, rows and headings are clicked and
+// dragged with the real pointer, and every check looks at the screen as well.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver.h"
+
+namespace veyra::ui {
+namespace {
+
+constexpr int kTabControlId = 1001;
+constexpr int kToggleId = 1025;
+constexpr int kProcessListId = 1000;
+constexpr int kEndTaskId = 1017;
+constexpr int kDetailsListId = 1016;
+constexpr int kEndProcessId = 1011;
+constexpr int kPerfItemListId = 1010;
+constexpr int kResourceMonitorId = 1023;
+
+// A button whose text is drawn has at least this many pixels apart from its face inside its
+// frame; one left blank, or drawn only in part, has next to none there.
+constexpr int kMinTextPixels = 15;
+
+std::wstring CurrentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return Widen(std::string(info->test_suite_name()) + "." + info->name());
+}
+
+void Screenshot(HWND window, const std::wstring& name) {
+    const std::wstring path = JoinPath(OutputDir(CurrentTestName()), name);
+    // A maximised frame reaches past the screen's edges: only what is on the screen is saved.
+    RECT r = WindowRect(window);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    IntersectRect(&r, &r, &screen);
+    EXPECT_TRUE(SaveScreenRectPng(r, path)) << Narrow(path);
+}
+
+// Waits until the control shows text on the screen; the count seen last. Only the middle band
+// inside the frame counts, where the text is: a control drawn only along its top edge, or only
+// its frame, shows none there.
+int TextPixelsShown(HWND control) {
+    RECT r = WindowRect(control);
+    const int band = (r.bottom - r.top) / 4;
+    InflateRect(&r, -4, 0);
+    r.top += band;
+    r.bottom -= band;
+    int ink = 0;
+    WaitFor([&] { return (ink = InkPixelCount(r)) >= kMinTextPixels; }, Millis(3000));
+    return ink;
+}
+
+// Where the pointer rests between actions: on the desktop, below and right of Veyra, so that no
+// control of it is hovered (a hover repaints the control and would hide a missing paint).
+void ParkPointer(HWND main) {
+    const RECT r = WindowRect(main);
+    RealMove({std::min<LONG>(r.right + 40, GetSystemMetrics(SM_CXSCREEN) - 5),
+              std::min<LONG>(r.bottom + 40, GetSystemMetrics(SM_CYSCREEN) - 60)});
+}
+
+// ---- the bottom strip after the window grows ------------------------------------------
+
+struct StripCase {
+    const char* name;
+    int tab;
+    int listId;
+    int buttonId;  // the tab's own button beside the fewer-details button
+};
+
+class BottomStripAfterGrowth : public ::testing::TestWithParam<StripCase> {
+protected:
+    void ExpectStripDrawn(const char* when) {
+        HWND toggle = FindControl(main_, kToggleId);
+        HWND button = FindControl(main_, GetParam().buttonId);
+        ASSERT_TRUE(toggle && button);
+        ASSERT_TRUE(IsVisible(toggle) && IsVisible(button));
+        EXPECT_GE(TextPixelsShown(toggle), kMinTextPixels) << "fewer-details button blank " << when;
+        EXPECT_GE(TextPixelsShown(button), kMinTextPixels) << Narrow(WindowText(button)) << " blank " << when;
+    }
+
+    TempDir dir_;
+    VeyraProcess veyra_;
+    HWND main_ = nullptr;
+};
+
+TEST_P(BottomStripAfterGrowth, ButtonsAreDrawnAfterFrameDragMaximiseAndRestore) {
+    const StripCase& c = GetParam();
+    ASSERT_TRUE(StartOnTab(veyra_, dir_.Path(), c.tab, c.listId, &main_));
+    SetForegroundWindow(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    const std::wstring tag = Widen(c.name);
+
+    // Smaller, then larger again by the frame.
+    ASSERT_TRUE(RealResizeFrame(main_, -120, -90));
+    ParkPointer(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    ASSERT_TRUE(RealResizeFrame(main_, 260, 200));
+    ParkPointer(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    ExpectStripDrawn("after the frame was dragged larger");
+    Screenshot(main_, tag + L"_grown.png");
+
+    ASSERT_TRUE(RealDoubleClickCaption(main_));
+    ASSERT_TRUE(WaitFor([&] { return IsZoomed(main_) != FALSE; }));
+    ParkPointer(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    ExpectStripDrawn("after maximising");
+    Screenshot(main_, tag + L"_maximised.png");
+
+    // The maximised caption lies above the screen's edge here: restore from the system menu,
+    // by the keyboard.
+    ASSERT_TRUE(RealKeyChord({VK_MENU, VK_SPACE}));
+    ASSERT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; }));
+    ASSERT_TRUE(RealKeys({'R'}));
+    ASSERT_TRUE(WaitFor([&] { return IsZoomed(main_) == FALSE; }));
+    ParkPointer(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    ExpectStripDrawn("after restoring");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, BottomStripAfterGrowth,
+                         ::testing::Values(StripCase{"Processes", 0, kProcessListId, kEndTaskId},
+                                           StripCase{"Performance", 1, kPerfItemListId, kResourceMonitorId},
+                                           StripCase{"Details", 3, kDetailsListId, kEndProcessId}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the property sheet after it grows ---------------------------------------------------
+
+// The Details row of `pid`, or -1.
+int RowOfPid(HWND list, DWORD pid) {
+    constexpr int kPidColumn = 2;
+    const Table rows = ReadList(list);
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].size() > kPidColumn && rows[r][kPidColumn] == std::to_wstring(pid)) return static_cast<int>(r);
+    return -1;
+}
+
+TEST(PropertySheetGrowth, OkAndCancelAreDrawnAfterTheFrameIsDraggedLarger) {
+    TempDir dir;
+    VeyraProcess veyra;
+    HWND main = nullptr;
+    HWND list = StartOnTab(veyra, dir.Path(), 3, kDetailsListId, &main);
+    ASSERT_TRUE(list);
+    int row = -1;
+    ASSERT_TRUE(WaitFor([&] { return (row = RowOfPid(list, veyra.Pid())) >= 0; }, kFirstWindowTimeout));
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitUntilIdle(main));
+    // Opening the sheet only sets the scene: the double-click is posted, as the list sees one.
+    const std::optional<RECT> rowRect = ListRowRect(list, row);
+    ASSERT_TRUE(rowRect);
+    const POINT at{rowRect->left + 60, (rowRect->top + rowRect->bottom) / 2};
+    ASSERT_TRUE(ClickClient(list, at));
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    HWND sheet = WaitForTopLevelWindow(veyra.Pid(), L"Veyra.exe : " + std::to_wstring(veyra.Pid()) + L"  属性");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(WaitFor([&] { return IsVisible(sheet); }));
+    SetForegroundWindow(sheet);
+    ASSERT_TRUE(WaitUntilIdle(sheet));
+    // The sheet starts centred on the work area: there is room below and to the right.
+    ASSERT_TRUE(RealResizeFrame(sheet, 160, 120));
+    ParkPointer(sheet);
+    ASSERT_TRUE(WaitUntilIdle(sheet));
+    for (int id : {IDOK, IDCANCEL}) {
+        HWND button = GetDlgItem(sheet, id);
+        ASSERT_TRUE(button && IsVisible(button));
+        EXPECT_GE(TextPixelsShown(button), kMinTextPixels) << Narrow(WindowText(button)) << " blank";
+        // The push button's frame shades its right and bottom edges: a button drawn only in part
+        // lacks them.
+        const RECT r = WindowRect(button);
+        const RECT right{r.right - 3, r.top + 2, r.right, r.bottom - 2};
+        const RECT bottom{r.left + 2, r.bottom - 3, r.right - 2, r.bottom};
+        EXPECT_GE(InkPixelCount(right), (r.bottom - r.top) / 2) << Narrow(WindowText(button)) << " right edge";
+        EXPECT_GE(InkPixelCount(bottom), (r.right - r.left) / 2) << Narrow(WindowText(button)) << " bottom edge";
+    }
+    Screenshot(sheet, L"sheet_grown.png");
+    PostMessageW(sheet, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+}  // namespace veyra::ui
