@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "driver.h"
+#include "performance_fixture.h"
 
 namespace veyra::ui {
 namespace {
 
-constexpr int kTabControlId = 1001;
 constexpr int kToggleId = 1025;
 constexpr int kProcessListId = 1000;
 constexpr int kEndTaskId = 1017;
@@ -28,11 +28,6 @@ constexpr int kResourceMonitorId = 1023;
 // A button whose text is drawn has at least this many pixels apart from its face inside its
 // frame; one left blank, or drawn only in part, has next to none there.
 constexpr int kMinTextPixels = 15;
-
-std::wstring CurrentTestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return Widen(std::string(info->test_suite_name()) + "." + info->name());
-}
 
 void Screenshot(HWND window, const std::wstring& name) {
     const std::wstring path = JoinPath(OutputDir(CurrentTestName()), name);
@@ -182,6 +177,170 @@ TEST(PropertySheetGrowth, OkAndCancelAreDrawnAfterTheFrameIsDraggedLarger) {
     }
     Screenshot(sheet, L"sheet_grown.png");
     PostMessageW(sheet, WM_CLOSE, 0, 0);
+}
+
+// ---- the Performance item list under the pointer -------------------------------------------
+
+// The selection's frame colour of the item list's rows without visual styles (0x00RRGGBB).
+constexpr uint32_t kSelectionFrame = 0x70C0E7;
+constexpr UINT kCmdHideGraphs = 32886;
+constexpr UINT kContextMenuId = 138;
+
+class PerformanceItemList : public PerformanceTabFixture {
+protected:
+    bool Start() {
+        if (!PerformanceTabFixture::Start()) return false;
+        SetForegroundWindow(main_);
+        WaitUntilIdle(main_);
+        return true;
+    }
+
+    // The row's strip across the list's client width, in screen coordinates.
+    RECT RowOnScreen(int row) {
+        const std::optional<RECT> r = ListRowRect(list_, row);
+        if (!r) return RECT{};
+        RECT strip{0, r->top, ClientRect(list_).right, r->bottom};
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&strip), 2);
+        return strip;
+    }
+
+    bool RowLooksSelected(int row) {
+        const std::vector<uint32_t> pixels = ScreenPixels(RowOnScreen(row));
+        return std::count(pixels.begin(), pixels.end(), kSelectionFrame) > 20;
+    }
+
+    std::wstring PageTitle() { return WindowText(GetDlgItem(page_, kTitleId)); }
+
+    // Where the small graph's frame begins in the middle line of `row`: the first pixel from the
+    // left that differs from the row's background a few pixels in, inside a selection's frame
+    // (client x of the list); -1 if there is none.
+    int GraphFrameLeft(int row) {
+        const RECT strip = RowOnScreen(row);
+        const int y = (strip.top + strip.bottom) / 2;
+        const std::vector<uint32_t> line = ScreenPixels(RECT{strip.left, y, strip.left + 40, y + 1});
+        if (line.size() < 40) return -1;
+        for (int x = 4; x < 40; ++x)
+            if (line[static_cast<size_t>(x)] != line[3]) return x;
+        return -1;
+    }
+
+    // Waits for the next sampling tick to rewrite the value line of `row`.
+    bool NextTick(int row) {
+        const std::wstring before = CellText(list_, row, 1);
+        const bool moved = WaitFor([&] { return CellText(list_, row, 1) != before; }, Millis(5000));
+        WaitUntilIdle(main_);
+        return moved;
+    }
+
+    // Opens the list's context menu with the right button and chooses `command` by the keyboard,
+    // counting its place in the menu resource.
+    bool ChooseFromListMenu(UINT command) {
+        const auto menu = LoadMenuResource(veyra_.ExePath(), kContextMenuId);
+        if (!menu) return false;
+        int downs = -1;
+        for (const MenuItem& popup : *menu) {
+            int place = 0;
+            for (const MenuItem& item : popup.items) {
+                if (item.separator) continue;
+                ++place;
+                if (item.id == command && popup.items.size() <= 4) downs = place;
+            }
+        }
+        if (downs < 0) return false;
+        const RECT r = RowOnScreen(1);
+        if (!RealRightClick({r.left + 120, (r.top + r.bottom) / 2})) return false;
+        if (!WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; })) return false;
+        for (int i = 0; i < downs; ++i) RealKeys({VK_DOWN});
+        RealKeys({VK_RETURN});
+        return WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }) && WaitUntilIdle(main_);
+    }
+};
+
+TEST_F(PerformanceItemList, AClickAnywhereOnARowSelectsItAndTheKeysStillWork) {
+    ASSERT_TRUE(Start());
+    ASSERT_GE(ListRowCount(list_), 2);
+    ASSERT_TRUE(WaitFor([&] { return SelectedRows(list_) == std::vector<int>{0}; }));
+    struct Spot {
+        const char* what;
+        int row;
+        int x;        // client x in the list
+        int yFromTop; // below the row's top
+    };
+    const std::vector<Spot> spots = {
+        {"the memory row's small graph", 1, 40, 30},
+        {"the processor row's value line", 0, 110, 38},
+        {"the memory row's title", 1, 100, 16},
+        {"the memory row right of its text", 1, ClientRect(list_).right - 8, 30},
+    };
+    for (const Spot& spot : spots) {
+        const std::optional<RECT> row = ListRowRect(list_, spot.row);
+        ASSERT_TRUE(row);
+        POINT at{spot.x, row->top + spot.yFromTop};
+        ClientToScreen(list_, &at);
+        // The pointer comes to rest on the spot first, as a hand brings it there.
+        ASSERT_TRUE(RealMove(at));
+        WaitUntilIdle(main_);
+        ASSERT_TRUE(RealClick(at));
+        WaitUntilIdle(main_);
+        EXPECT_EQ(Eventually([&] { return SelectedRows(list_); }, std::vector<int>{spot.row}),
+                  std::vector<int>{spot.row})
+            << "after a click on " << spot.what << " at " << at.x << "," << at.y << "; column 0 is "
+            << ListColumnWidths(list_)[0] << " wide, foreground " << (GetForegroundWindow() == main_);
+        EXPECT_EQ(Eventually([&] { return PageTitle(); }, CellText(list_, spot.row, 0)), CellText(list_, spot.row, 0))
+            << spot.what;
+        EXPECT_TRUE(WaitFor([&] { return RowLooksSelected(spot.row); }, Millis(3000)))
+            << "no highlight after a click on " << spot.what;
+        EXPECT_FALSE(RowLooksSelected(1 - spot.row)) << spot.what;
+    }
+    Screenshot(L"clicked.png");
+
+    // The keyboard moves the selection as before.
+    ASSERT_TRUE(RealKeys({VK_UP}));
+    EXPECT_EQ(Eventually([&] { return SelectedRows(list_); }, std::vector<int>{0}), std::vector<int>{0});
+    EXPECT_TRUE(WaitFor([&] { return RowLooksSelected(0); }, Millis(3000)));
+}
+
+TEST_F(PerformanceItemList, RowsDrawnByTheListAndByTheTickLineUp) {
+    ASSERT_TRUE(Start());
+    ASSERT_GE(ListRowCount(list_), 2);
+    ParkPointer(main_);
+    // The list paints every row itself...
+    RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    WaitUntilIdle(main_);
+    const int byList = GraphFrameLeft(1);
+    // ...and the tick draws the rows whose figures moved on its own.
+    ASSERT_TRUE(NextTick(1));
+    const int byTick = GraphFrameLeft(1);
+    EXPECT_EQ(byList, 10);
+    EXPECT_EQ(byTick, 10);
+}
+
+TEST_F(PerformanceItemList, RowHeightFollowsTheGraphsAtOnce) {
+    ASSERT_TRUE(Start());
+    ASSERT_GE(ListRowCount(list_), 2);
+    const auto rowHeight = [&] {
+        const std::optional<RECT> r = ListRowRect(list_, 1);
+        return r ? static_cast<int>(r->bottom - r->top) : 0;
+    };
+    ASSERT_EQ(rowHeight(), 60);
+    ASSERT_TRUE(WaitFor([&] { return GraphFrameLeft(1) > 0; }, Millis(3000)));
+
+    ASSERT_TRUE(ChooseFromListMenu(kCmdHideGraphs));
+    EXPECT_EQ(Eventually(rowHeight, 20), 20) << "graphs hidden";
+    Screenshot(L"graphs_hidden.png");
+
+    ASSERT_TRUE(ChooseFromListMenu(kCmdHideGraphs));
+    EXPECT_EQ(Eventually(rowHeight, 60), 60) << "graphs shown again";
+    // The small graph is back beside the text.
+    EXPECT_TRUE(WaitFor([&] { return GraphFrameLeft(1) > 0; }, Millis(3000)));
+    Screenshot(L"graphs_shown.png");
+
+    // A later layout (the frame dragged larger) keeps the mode's height.
+    ASSERT_TRUE(ChooseFromListMenu(kCmdHideGraphs));
+    ASSERT_TRUE(RealResizeFrame(main_, 60, 40));
+    ParkPointer(main_);
+    WaitUntilIdle(main_);
+    EXPECT_EQ(Eventually(rowHeight, 20), 20) << "graphs hidden, after a resize";
 }
 
 }  // namespace

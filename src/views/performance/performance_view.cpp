@@ -65,7 +65,7 @@ void CPerformanceView::Layout(int width, int height) {
     move(page_.hwnd(), l.page);
     move(splitter_.hwnd(), l.splitter);
     move(list, l.list);
-    page_.list().SetRowHeight(CPItemList::kGraphRowHeight);
+    page_.list().SetRowHeight(CPItemList::ModeRowHeight());
     move(monitorButton_.hwnd(), l.button);
 }
 
