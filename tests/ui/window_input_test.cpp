@@ -343,5 +343,99 @@ TEST_F(PerformanceItemList, RowHeightFollowsTheGraphsAtOnce) {
     EXPECT_EQ(Eventually(rowHeight, 20), 20) << "graphs hidden, after a resize";
 }
 
+// ---- Processes tab: a column heading dragged with the pointer ------------------------------
+
+// One header item's rectangle in the header's client coordinates, read in its own process.
+std::optional<RECT> HeaderItemRect(HWND header, int index) {
+    RemoteBuffer remote(WindowPid(header), sizeof(RECT));
+    LRESULT ok = 0;
+    RECT r{};
+    if (!remote.Valid() ||
+        !SendWithTimeout(header, HDM_GETITEMRECT, index, reinterpret_cast<LPARAM>(remote.Address()), &ok) || !ok ||
+        !remote.Read(0, &r, sizeof r))
+        return std::nullopt;
+    return r;
+}
+
+std::vector<int> ColumnOrder(HWND list) {
+    const int count = ListColumnCount(list);
+    std::vector<int> order(static_cast<size_t>(std::max(count, 0)));
+    RemoteBuffer remote(WindowPid(list), sizeof(int) * order.size());
+    LRESULT ok = 0;
+    if (!SendWithTimeout(list, LVM_GETCOLUMNORDERARRAY, count, reinterpret_cast<LPARAM>(remote.Address()), &ok) ||
+        !ok || !remote.Read(0, order.data(), order.size() * sizeof(int)))
+        return {};
+    return order;
+}
+
+int PureBlackPixels(const RECT& r) {
+    const std::vector<uint32_t> pixels = ScreenPixels(r);
+    return static_cast<int>(std::count(pixels.begin(), pixels.end(), 0u));
+}
+
+TEST(ProcessesColumnDrag, ADroppedHeadingMovesItsColumnAtOnceAndLeavesNothingBehind) {
+    constexpr int kStatusColumn = 2;
+    constexpr int kCpuColumn = 7;
+    TempDir dir;
+    VeyraProcess veyra;
+    HWND main = nullptr;
+    HWND list = StartOnTab(veyra, dir.Path(), 0, kProcessListId, &main);
+    ASSERT_TRUE(list);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list) > 3; }, kFirstWindowTimeout));
+    ASSERT_TRUE(WaitUntilIdle(main));
+    LRESULT headerResult = 0;
+    ASSERT_TRUE(SendWithTimeout(list, LVM_GETHEADER, 0, 0, &headerResult));
+    HWND header = reinterpret_cast<HWND>(headerResult);
+    ASSERT_TRUE(header && IsVisible(header));
+    const std::optional<RECT> status = HeaderItemRect(header, kStatusColumn);
+    const std::optional<RECT> cpu = HeaderItemRect(header, kCpuColumn);
+    ASSERT_TRUE(status && cpu);
+    ASSERT_GT(status->right - status->left, 20) << "the Status column is shown by default";
+    ASSERT_LE(status->right, cpu->left) << "Status comes before CPU";
+    const std::vector<int> before = ColumnOrder(list);
+    ASSERT_FALSE(before.empty());
+
+    // The Status column's cells, a little below the heading, show the window colour; the CPU
+    // column's the heat colour of its figures.
+    const RECT frame = WindowRect(main);
+    const int blackBefore = PureBlackPixels(frame);
+    const std::optional<RECT> third = ListRowRect(list, 2);
+    ASSERT_TRUE(third);
+    POINT cell{(status->left + status->right) / 2, 0};
+    MapWindowPoints(header, nullptr, &cell, 1);
+    POINT rowPoint{0, (third->top + third->bottom) / 2};
+    ClientToScreen(list, &rowPoint);
+    cell.y = rowPoint.y;
+    POINT cpuCell{(cpu->left + cpu->right) / 2, 0};
+    MapWindowPoints(header, nullptr, &cpuCell, 1);
+    cpuCell.y = rowPoint.y;
+    const COLORREF statusColour = ScreenPixel(cell);
+    const COLORREF heatColour = ScreenPixel(cpuCell);
+    ASSERT_NE(statusColour, heatColour);
+
+    // CPU's heading, dragged onto the left half of Status's.
+    POINT from{(cpu->left + cpu->right) / 2, (cpu->top + cpu->bottom) / 2};
+    POINT to{status->left + 6, from.y};
+    MapWindowPoints(header, nullptr, &from, 1);
+    MapWindowPoints(header, nullptr, &to, 1);
+    ASSERT_TRUE(RealDrag(from, to));
+    ParkPointer(main);
+    ASSERT_TRUE(WaitUntilIdle(main));
+
+    const std::vector<int> after = ColumnOrder(list);
+    ASSERT_EQ(after.size(), before.size());
+    const auto position = [](const std::vector<int>& order, int column) {
+        return std::find(order.begin(), order.end(), column) - order.begin();
+    };
+    EXPECT_LT(position(after, kCpuColumn), position(after, kStatusColumn)) << "the drop did not reorder";
+    // On the screen at once: the CPU column's heat now lies where Status was.
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(cell) == heatColour; }, Millis(1500)))
+        << "the cell under the drop point still shows the old column";
+    // Nothing of the drag is left over the window (title bar, menu, tabs, headings).
+    EXPECT_LE(PureBlackPixels(frame), blackBefore + 200) << "black pixels before the drag: " << blackBefore;
+    Screenshot(main, L"after_drop.png");
+}
+
 }  // namespace
 }  // namespace veyra::ui
