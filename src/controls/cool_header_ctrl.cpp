@@ -75,6 +75,7 @@ bool CCoolheaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
                 pos->y = 0;
             }
             if (!(pos->flags & SWP_NOSIZE)) pos->cy = headerHeight;
+            if (bandHidden_) pos->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
             result = Default(msg, wp, lp);
             return true;
         }
@@ -268,6 +269,11 @@ void CCoolheaderCtrl::Paint() {
     if (dragging_ && dropMark_ >= 0)
         Fill(dc, RECT{dropMark_, 0, dropMark_ + kDropMarkWidth, height}, ::GetSysColor(COLOR_HIGHLIGHT));
     buffer.Blit();
+}
+
+void CCoolheaderCtrl::SetBandShown(bool shown) {
+    bandHidden_ = !shown;
+    if ((::IsWindowVisible(hwnd_) != FALSE) != shown) ::ShowWindow(hwnd_, shown ? SW_SHOWNA : SW_HIDE);
 }
 
 // ---- moving a heading --------------------------------------------------------------

@@ -39,6 +39,10 @@ public:
     // Width of the mark where a dragged heading would land.
     static constexpr int kDropMarkWidth = 2;
 
+    // Shows or hides the band. A hidden band stays hidden when its list lays itself out again:
+    // the list places its header with the control's own layout, which would show it.
+    void SetBandShown(bool shown);
+
     // Opens the header theme; call once the window is attached.
     void OpenTheme() { headerTheme_.Open(hwnd_, L"HEADER"); }
     void CloseTheme() { headerTheme_.Close(); }
@@ -75,6 +79,7 @@ private:
     int separatorHeight_ = 0;
     COLORREF separatorBack_ = 0, separatorFrame_ = 0;
     bool tracking_ = false;
+    bool bandHidden_ = false;
     bool pressed_ = false;
     POINT pressPoint_{};
     int pressItem_ = -1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -436,6 +437,81 @@ TEST(ProcessesColumnDrag, ADroppedHeadingMovesItsColumnAtOnceAndLeavesNothingBeh
     EXPECT_LE(PureBlackPixels(frame), blackBefore + 200) << "black pixels before the drag: " << blackBefore;
     Screenshot(main, L"after_drop.png");
 }
+
+// ---- header bands of short views ------------------------------------------------------------
+
+struct BandCase {
+    const char* name;
+    int tab;
+    int listId;
+};
+
+class HeaderBandOfAShortView : public ::testing::TestWithParam<BandCase> {};
+
+// The most common colour of a screen rectangle other than its most common one: in a header
+// band, the colour of its captions.
+std::optional<uint32_t> SecondColour(const std::vector<uint32_t>& pixels, int* count) {
+    std::map<uint32_t, int> counts;
+    for (uint32_t p : pixels) ++counts[p];
+    if (counts.size() < 2) return std::nullopt;
+    std::vector<std::pair<int, uint32_t>> byCount;
+    for (const auto& [colour, n] : counts) byCount.push_back({n, colour});
+    std::sort(byCount.rbegin(), byCount.rend());
+    *count = byCount[1].first;
+    return byCount[1].second;
+}
+
+TEST_P(HeaderBandOfAShortView, HidesBelowItsHeightAndComesBack) {
+    constexpr int kMinHeightForBand = 110;
+    const BandCase& c = GetParam();
+    TempDir dir;
+    VeyraProcess veyra;
+    HWND main = nullptr;
+    HWND list = StartOnTab(veyra, dir.Path(), c.tab, c.listId, &main);
+    ASSERT_TRUE(list);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitUntilIdle(main));
+    HWND view = GetParent(list);
+    LRESULT headerResult = 0;
+    ASSERT_TRUE(SendWithTimeout(list, LVM_GETHEADER, 0, 0, &headerResult));
+    HWND header = reinterpret_cast<HWND>(headerResult);
+    ASSERT_TRUE(header && IsVisible(header));
+    const RECT band = WindowRect(header);
+    int captionPixels = 0;
+    const std::optional<uint32_t> caption = SecondColour(ScreenPixels(band), &captionPixels);
+    ASSERT_TRUE(caption) << "the band shows nothing";
+    ASSERT_GT(captionPixels, 20);
+
+    // The frame's bottom edge dragged up until the view is a little under the band's height.
+    const int viewHeight = ClientRect(view).bottom;
+    ASSERT_GT(viewHeight, kMinHeightForBand);
+    ASSERT_TRUE(RealResizeFrame(main, 0, -(viewHeight - (kMinHeightForBand - 20))));
+    ParkPointer(main);
+    ASSERT_TRUE(WaitUntilIdle(main));
+    ASSERT_LT(ClientRect(view).bottom, kMinHeightForBand) << "the frame did not get that small";
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(header); })) << "the band is still shown";
+    // What is left of the band's place inside the short view, above the bottom strip.
+    RECT place = band;
+    const RECT viewNow = WindowRect(view);
+    IntersectRect(&place, &place, &viewNow);
+    if (HWND toggle = FindControl(main, kToggleId); toggle && IsVisible(toggle))
+        place.bottom = std::min(place.bottom, WindowRect(toggle).top);
+    ASSERT_GT(place.bottom - place.top, 10);
+    const std::vector<uint32_t> shortPixels = ScreenPixels(place);
+    const auto left = std::count(shortPixels.begin(), shortPixels.end(), *caption);
+    EXPECT_LT(left, captionPixels / 10) << "the band's captions still show on the screen";
+    Screenshot(main, Widen(c.name) + L"_short.png");
+
+    // Tall again: the band is back.
+    ASSERT_TRUE(RealResizeFrame(main, 0, viewHeight));
+    ParkPointer(main);
+    ASSERT_TRUE(WaitUntilIdle(main));
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(header); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, HeaderBandOfAShortView,
+                         ::testing::Values(BandCase{"Processes", 0, kProcessListId}, BandCase{"Startup", 5, 1044}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace veyra::ui

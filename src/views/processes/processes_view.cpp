@@ -169,7 +169,7 @@ void CProcessesView::Initialize() {
 void CProcessesView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
     const bool showHeader = height >= kMinHeightForHeader;
-    if (HWND hdr = list_.header.hwnd()) ::ShowWindow(hdr, showHeader ? SW_SHOWNA : SW_HIDE);
+    if (list_.header.hwnd()) list_.header.SetBandShown(showHeader);
     const int top = showHeader ? list_.headerHeight : 0;
     const int listBottom = height - kStripHeight;
     fw::PlaceControl(list_.hwnd(), 0, top, width, std::max(listBottom - top, 0));

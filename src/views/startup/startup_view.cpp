@@ -67,7 +67,7 @@ void CStartupView::Initialize() {
 
 void CStartupView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    if (HWND header = list_.header.hwnd()) ::ShowWindow(header, height >= kMinHeightForHeader ? SW_SHOWNA : SW_HIDE);
+    if (list_.header.hwnd()) list_.header.SetBandShown(height >= kMinHeightForHeader);
     const int bottom = height - kStripHeight;
     fw::PlaceControl(list_.hwnd(), -1, list_.headerHeight, width + 2, std::max(bottom - list_.headerHeight, 0));
     list_.PlaceHeader();
