@@ -478,9 +478,11 @@ TEST_P(HeaderBandOfAShortView, HidesBelowItsHeightAndComesBack) {
     ASSERT_TRUE(header && IsVisible(header));
     const RECT band = WindowRect(header);
     int captionPixels = 0;
-    const std::optional<uint32_t> caption = SecondColour(ScreenPixels(band), &captionPixels);
-    ASSERT_TRUE(caption) << "the band shows nothing";
-    ASSERT_GT(captionPixels, 20);
+    std::optional<uint32_t> caption;
+    ASSERT_TRUE(WaitFor([&] {
+        caption = SecondColour(ScreenPixels(band), &captionPixels);
+        return caption && captionPixels > 20;
+    })) << "the band shows nothing";
 
     // The frame's bottom edge dragged up until the view is a little under the band's height.
     const int viewHeight = ClientRect(view).bottom;
