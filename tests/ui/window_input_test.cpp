@@ -344,6 +344,68 @@ TEST_F(PerformanceItemList, RowHeightFollowsTheGraphsAtOnce) {
     EXPECT_EQ(Eventually(rowHeight, 20), 20) << "graphs hidden, after a resize";
 }
 
+// The splitter between the item list and the page, dragged far past either edge of the window.
+TEST_F(PerformanceItemList, SplitterKeepsListAndPageUsableAndTheUncoveredPageIsRepainted) {
+    constexpr int kMinListWidth = 120;
+    constexpr int kMinPageWidth = 400;
+    ASSERT_TRUE(Start());
+    HWND splitter = nullptr;
+    for (HWND w : Descendants(view_))
+        if (GetParent(w) == view_ && WindowText(w) == L"pSplitter") splitter = w;
+    ASSERT_TRUE(splitter && IsVisible(splitter));
+    HWND title = GetDlgItem(page_, kTitleId);
+    ASSERT_TRUE(title);
+    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    const RECT frame = WindowRect(main_);
+
+    // Far to the right, beyond the window's edge.
+    POINT from = middle(WindowRect(splitter));
+    ASSERT_TRUE(RealDrag(from, {std::min<LONG>(frame.right + 150, GetSystemMetrics(SM_CXSCREEN) - 2), from.y}));
+    ParkPointer(main_);
+    WaitUntilIdle(main_);
+    RECT page = WindowRect(page_);
+    EXPECT_GE(page.right - page.left, kMinPageWidth) << "the page was squeezed";
+    EXPECT_LE(page.right, WindowRect(view_).right);
+    EXPECT_GE(TextPixelsShown(title), kMinTextPixels) << "the page's title is not on the screen";
+    Screenshot(L"dragged_right.png");
+
+    // Far to the left, beyond the window's edge: the list keeps its width.
+    from = middle(WindowRect(splitter));
+    ASSERT_TRUE(RealDrag(from, {std::max<LONG>(frame.left - 150, 2), from.y}));
+    ParkPointer(main_);
+    WaitUntilIdle(main_);
+    const RECT list = WindowRect(list_);
+    EXPECT_GE(list.right - list.left, kMinListWidth) << "the list was squeezed";
+    EXPECT_GE(TextPixelsShown(title), kMinTextPixels) << "the page's title is not on the screen";
+    Screenshot(L"dragged_left.png");
+}
+
+TEST_F(PerformanceItemList, PageUncoveredByADragToTheLeftIsDrawnWhole) {
+    ASSERT_TRUE(Start());
+    HWND splitter = nullptr;
+    for (HWND w : Descendants(view_))
+        if (GetParent(w) == view_ && WindowText(w) == L"pSplitter") splitter = w;
+    ASSERT_TRUE(splitter && IsVisible(splitter));
+    HWND title = GetDlgItem(page_, kTitleId);
+    ASSERT_TRUE(title);
+    ASSERT_GE(TextPixelsShown(title), kMinTextPixels);
+    const RECT s = WindowRect(splitter);
+    const POINT from{(s.left + s.right) / 2, (s.top + s.bottom) / 2};
+    // Left by a third of the list: the page grows to the left under its title.
+    const int by = (WindowRect(list_).right - WindowRect(list_).left) / 3;
+    ASSERT_TRUE(RealDrag(from, {from.x - by, from.y}));
+    ParkPointer(main_);
+    WaitUntilIdle(main_);
+    ASSERT_LT(WindowRect(splitter).left, s.left) << "the splitter did not move";
+    // What the title shows now is what a fresh paint of the page draws.
+    const RECT titleRect = WindowRect(title);
+    const std::vector<uint32_t> afterDrag = ScreenPixels(titleRect);
+    RedrawWindow(page_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    WaitUntilIdle(main_);
+    EXPECT_EQ(afterDrag, ScreenPixels(titleRect)) << "the title showed stale pixels after the drag";
+    Screenshot(L"dragged_left.png");
+}
+
 // ---- Processes tab: a column heading dragged with the pointer ------------------------------
 
 // One header item's rectangle in the header's client coordinates, read in its own process.
