@@ -577,5 +577,139 @@ INSTANTIATE_TEST_SUITE_P(Tabs, HeaderBandOfAShortView,
                          ::testing::Values(BandCase{"Processes", 0, kProcessListId}, BandCase{"Startup", 5, 1044}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- where dialogs and boxes open -----------------------------------------------------------
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Whether `inner` is centred over `outer` (a few pixels of rounding allowed), or, where it
+// cannot be, at least inside the screen.
+void ExpectCentredOver(HWND window, HWND over, const char* what) {
+    const RECT w = WindowRect(window), o = WindowRect(over);
+    const POINT a = Centre(w), b = Centre(o);
+    EXPECT_NEAR(a.x, b.x, 3) << what;
+    EXPECT_NEAR(a.y, b.y, 3) << what;
+    EXPECT_GE(w.left, 0) << what;
+    EXPECT_GE(w.top, 0) << what;
+}
+
+class DetailsDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(StartHelper(helper_, {L"--windows", L"0"}));
+        list_ = StartOnTab(veyra_, dir_.Path(), 3, kDetailsListId, &main_);
+        ASSERT_TRUE(list_);
+        ASSERT_TRUE(WaitFor([&] { return RowOfPid(list_, helper_.Pid()) >= 0; }, kFirstWindowTimeout));
+        // Away from the screen's top-left corner, where a dialog placed by no one opens.
+        ASSERT_TRUE(SetWindowPos(main_, nullptr, 300, 160, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+        SetForegroundWindow(main_);
+        ASSERT_TRUE(WaitUntilIdle(main_));
+    }
+
+    // A right-click on the helper's row, then the menu item's mnemonic key.
+    bool RowMenuKey(WORD key) {
+        const int row = RowOfPid(list_, helper_.Pid());
+        const std::optional<RECT> r = ListRowRect(list_, row);
+        if (!r) return false;
+        POINT at{r->left + 80, (r->top + r->bottom) / 2};
+        ClientToScreen(list_, &at);
+        if (!RealMove(at) || !WaitUntilIdle(main_) || !RealRightClick(at)) return false;
+        if (!WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; })) return false;
+        return RealKeys({key});
+    }
+
+    // The dialog of Veyra other than the main window, once shown.
+    HWND ShownDialog() {
+        HWND found = nullptr;
+        WaitFor([&] {
+            for (HWND w : TopLevelWindows(veyra_.Pid(), true))
+                if (w != main_ && ClassName(w) == L"#32770") found = w;
+            return found != nullptr;
+        });
+        if (found) WaitUntilIdle(found);
+        return found;
+    }
+
+    Process helper_;
+    TempDir dir_;
+    VeyraProcess veyra_;
+    HWND main_ = nullptr;
+    HWND list_ = nullptr;
+};
+
+TEST_F(DetailsDialogs, AffinityDialogOpensCentredOnTheMainWindow) {
+    ASSERT_TRUE(RowMenuKey('F'));
+    HWND dialog = ShownDialog();
+    ASSERT_TRUE(dialog) << "no affinity dialog";
+    ExpectCentredOver(dialog, main_, "affinity dialog");
+    Screenshot(main_, L"affinity.png");
+    PressDialogButton(dialog, IDCANCEL);
+}
+
+TEST_F(DetailsDialogs, ColumnDialogOpensCentredOnTheMainWindow) {
+    LRESULT headerResult = 0;
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_GETHEADER, 0, 0, &headerResult));
+    HWND header = reinterpret_cast<HWND>(headerResult);
+    ASSERT_TRUE(header);
+    const RECT h = WindowRect(header);
+    const POINT at{h.left + 40, (h.top + h.bottom) / 2};
+    ASSERT_TRUE(RealMove(at));
+    WaitUntilIdle(main_);
+    ASSERT_TRUE(RealRightClick(at));
+    ASSERT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; }));
+    // "Select columns" is the second item of the header's menu.
+    ASSERT_TRUE(RealKeys({VK_DOWN, VK_DOWN, VK_RETURN}));
+    HWND dialog = ShownDialog();
+    ASSERT_TRUE(dialog) << "no column dialog";
+    EXPECT_EQ(WindowText(dialog), L"选择列");
+    ExpectCentredOver(dialog, main_, "column dialog");
+    PressDialogButton(dialog, IDCANCEL);
+}
+
+TEST_F(DetailsDialogs, EndTreeConfirmationOpensActiveOverTheMainWindow) {
+    ASSERT_TRUE(RowMenuKey('T'));
+    HWND box = ShownDialog();
+    ASSERT_TRUE(box) << "no confirmation";
+    // Active: the foreground window, its caption drawn in the active colours.
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, Millis(3000)))
+        << "the confirmation opened behind the main window's activation";
+    const RECT r = WindowRect(box);
+    const POINT caption{r.left + GetSystemMetrics(SM_CXFRAME) + 4, r.top + GetSystemMetrics(SM_CYFRAME) + 3};
+    if (GetSysColor(COLOR_ACTIVECAPTION) != GetSysColor(COLOR_INACTIVECAPTION)) {
+        EXPECT_NE(ScreenPixel(caption), GetSysColor(COLOR_INACTIVECAPTION)) << "the caption is drawn inactive";
+    }
+    ExpectCentredOver(box, main_, "end-tree confirmation");
+    Screenshot(box, L"end_tree_box.png");
+    PressDialogButton(box, IDCANCEL);
+    EXPECT_TRUE(helper_.Running());
+}
+
+// ---- the fewer-details button in the Processes tab ------------------------------------------
+
+TEST(FewerDetailsButton, SitsInTheProcessesStripAfterTheWindowIsResized) {
+    TempDir dir;
+    VeyraProcess veyra;
+    HWND main = nullptr;
+    HWND list = StartOnTab(veyra, dir.Path(), 0, kProcessListId, &main);
+    ASSERT_TRUE(list);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitUntilIdle(main));
+    ASSERT_TRUE(RealResizeFrame(main, 80, 60));
+    ParkPointer(main);
+    ASSERT_TRUE(WaitUntilIdle(main));
+    HWND toggle = FindControl(main, kToggleId);
+    ASSERT_TRUE(toggle);
+    HWND view = GetParent(toggle);
+    ASSERT_EQ(view, GetParent(list));
+    RECT r = WindowRect(toggle);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
+    RECT l = WindowRect(list);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&l), 2);
+    EXPECT_EQ(r.left, 15);
+    EXPECT_EQ(r.top, l.bottom + 13);
+    EXPECT_EQ(r.right - r.left, 95);
+    EXPECT_EQ(r.bottom - r.top, 25);
+    EXPECT_GE(TextPixelsShown(toggle), kMinTextPixels);
+}
+
 }  // namespace
 }  // namespace veyra::ui

@@ -121,7 +121,7 @@ void CreateDumpFile(CDetailsView& view, const RecordRef& record, bool full) {
     // Failures past opening the process are not reported.
     if (WriteDumpFile(record->pid, *path, full ? kFullDumpType : kMiniDumpType) ==
         DumpResult::kCannotOpenProcess)
-        ::MessageBoxW(view.hwnd(), kDumpFailed, kDumpFailedCaption, MB_ICONERROR);
+        fw::MessageBoxOver(view.hwnd(), kDumpFailed, kDumpFailedCaption, MB_ICONERROR);
 }
 
 // ---- export ----------------------------------------------------------------------

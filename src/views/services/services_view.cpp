@@ -273,7 +273,7 @@ void CServicesView::StartSelected() {
     if (row < 0) return;
     veyra::ServiceManagerConnection manager;
     if (manager.Start(list_.ItemText(row, veyra::kServiceColName)) == veyra::ServiceCommandResult::kFailed)
-        ::MessageBoxW(hwnd_, kStartFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
+        fw::MessageBoxOver(hwnd_, kStartFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
 }
 
 void CServicesView::StopSelected() {
@@ -281,7 +281,7 @@ void CServicesView::StopSelected() {
     if (row < 0) return;
     veyra::ServiceManagerConnection manager;
     if (manager.Stop(list_.ItemText(row, veyra::kServiceColName)) == veyra::ServiceCommandResult::kFailed)
-        ::MessageBoxW(hwnd_, kStopFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
+        fw::MessageBoxOver(hwnd_, kStopFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
 }
 
 void CServicesView::GoToDetails() {
