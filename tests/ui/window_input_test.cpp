@@ -462,7 +462,6 @@ TEST(ProcessesColumnDrag, ADroppedHeadingMovesItsColumnAtOnceAndLeavesNothingBeh
     // The Status column's cells, a little below the heading, show the window colour; the CPU
     // column's the heat colour of its figures.
     const RECT frame = WindowRect(main);
-    const int blackBefore = PureBlackPixels(frame);
     const std::optional<RECT> third = ListRowRect(list, 2);
     ASSERT_TRUE(third);
     POINT cell{(status->left + status->right) / 2, 0};
@@ -473,10 +472,15 @@ TEST(ProcessesColumnDrag, ADroppedHeadingMovesItsColumnAtOnceAndLeavesNothingBeh
     POINT cpuCell{(cpu->left + cpu->right) / 2, 0};
     MapWindowPoints(header, nullptr, &cpuCell, 1);
     cpuCell.y = rowPoint.y;
-    const COLORREF statusColour = ScreenPixel(cell);
-    const COLORREF heatColour = ScreenPixel(cpuCell);
-    ASSERT_NE(statusColour, heatColour);
+    // Read once the rows are on the screen: the list paints after it is filled.
+    COLORREF statusColour = CLR_INVALID, heatColour = CLR_INVALID;
+    ASSERT_TRUE(WaitFor([&] {
+        statusColour = ScreenPixel(cell);
+        heatColour = ScreenPixel(cpuCell);
+        return statusColour != heatColour && statusColour != RGB(0, 0, 0) && heatColour != RGB(0, 0, 0);
+    })) << "the rows never showed";
 
+    const int blackBefore = PureBlackPixels(frame);
     // CPU's heading, dragged onto the left half of Status's.
     POINT from{(cpu->left + cpu->right) / 2, (cpu->top + cpu->bottom) / 2};
     POINT to{status->left + 6, from.y};
