@@ -103,8 +103,15 @@ TEST_P(BottomStripAfterGrowth, ButtonsAreDrawnAfterFrameDragMaximiseAndRestore) 
     ExpectStripDrawn("after the frame was dragged larger");
     Screenshot(main_, tag + L"_grown.png");
 
+    // A double-click taken as two clicks on a busy machine is given once more.
+    const auto maximised = [&] { return WaitFor([&] { return IsZoomed(main_) != FALSE; }, Millis(3000)); };
     ASSERT_TRUE(RealDoubleClickCaption(main_));
-    ASSERT_TRUE(WaitFor([&] { return IsZoomed(main_) != FALSE; }));
+    if (!maximised()) {
+        ParkPointer(main_);
+        WaitUntilIdle(main_);
+        ASSERT_TRUE(RealDoubleClickCaption(main_));
+    }
+    ASSERT_TRUE(maximised()) << "a double-click on the caption did not maximise";
     ParkPointer(main_);
     ASSERT_TRUE(WaitUntilIdle(main_));
     ExpectStripDrawn("after maximising");
