@@ -616,7 +616,8 @@ protected:
         ASSERT_TRUE(WaitUntilIdle(main_));
     }
 
-    // A right-click on the helper's row, then the menu item's mnemonic key.
+    // A right-click on the helper's row, then the menu item's mnemonic key (none for 0: the
+    // menu stays open).
     bool RowMenuKey(WORD key) {
         const int row = RowOfPid(list_, helper_.Pid());
         const std::optional<RECT> r = ListRowRect(list_, row);
@@ -625,7 +626,7 @@ protected:
         ClientToScreen(list_, &at);
         if (!RealMove(at) || !WaitUntilIdle(main_) || !RealRightClick(at)) return false;
         if (!WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; })) return false;
-        return RealKeys({key});
+        return key == 0 || RealKeys({key});
     }
 
     // The dialog of Veyra other than the main window, once shown.
@@ -676,23 +677,61 @@ TEST_F(DetailsDialogs, ColumnDialogOpensCentredOnTheMainWindow) {
     PressDialogButton(dialog, IDCANCEL);
 }
 
-TEST_F(DetailsDialogs, EndTreeConfirmationOpensActiveOverTheMainWindow) {
-    ASSERT_TRUE(RowMenuKey('T'));
+struct ChooseCase {
+    const char* name;
+    bool byMouse;  // the item clicked in the open menu, or chosen by its key
+};
+
+class EndTreeConfirmation : public DetailsDialogs, public ::testing::WithParamInterface<ChooseCase> {};
+
+TEST_P(EndTreeConfirmation, OpensActiveOverTheMainWindow) {
+    if (GetParam().byMouse) {
+        ASSERT_TRUE(RowMenuKey(0));
+        HWND menu = OpenPopupMenu(veyra_.Pid());
+        ASSERT_TRUE(menu);
+        // "结束进程树" is the second item, right below "结束进程".
+        const RECT m = WindowRect(menu);
+        const int itemHeight = GetSystemMetrics(SM_CYMENU);
+        const POINT item{m.left + 40, m.top + 3 + itemHeight + itemHeight / 2};
+        ASSERT_TRUE(RealMove(item));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(RealClick(item));
+    } else {
+        ASSERT_TRUE(RowMenuKey('T'));
+    }
     HWND box = ShownDialog();
     ASSERT_TRUE(box) << "no confirmation";
     // Active: the foreground window, its caption drawn in the active colours.
     EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, Millis(3000)))
         << "the confirmation opened behind the main window's activation";
+    // The caption's colour at its left end, where its gradient starts from the caption colour.
     const RECT r = WindowRect(box);
-    const POINT caption{r.left + GetSystemMetrics(SM_CXFRAME) + 4, r.top + GetSystemMetrics(SM_CYFRAME) + 3};
-    if (GetSysColor(COLOR_ACTIVECAPTION) != GetSysColor(COLOR_INACTIVECAPTION)) {
-        EXPECT_NE(ScreenPixel(caption), GetSysColor(COLOR_INACTIVECAPTION)) << "the caption is drawn inactive";
-    }
+    const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    const auto rgb = [](COLORREF c) {
+        return (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    };
+    const uint32_t active = rgb(GetSysColor(COLOR_ACTIVECAPTION));
+    const uint32_t inactive = rgb(GetSysColor(COLOR_INACTIVECAPTION));
+    ASSERT_NE(active, inactive);
+    bool drawnActive = false;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<uint32_t> row = ScreenPixels(RECT{r.left, y, r.left + 40, y + 1});
+        drawnActive = std::count(row.begin(), row.end(), active) > 0;
+        return drawnActive || std::count(row.begin(), row.end(), inactive) > 0;
+    })) << "no caption colour found at the caption's left end";
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint32_t> row = ScreenPixels(RECT{r.left, y, r.left + 40, y + 1});
+        return std::count(row.begin(), row.end(), active) > 0;
+    }, Millis(2000))) << "the caption is drawn inactive";
     ExpectCentredOver(box, main_, "end-tree confirmation");
     Screenshot(box, L"end_tree_box.png");
     PressDialogButton(box, IDCANCEL);
     EXPECT_TRUE(helper_.Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, EndTreeConfirmation,
+                         ::testing::Values(ChooseCase{"ByKey", false}, ChooseCase{"ByMouse", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the fewer-details button in the Processes tab ------------------------------------------
 
