@@ -404,12 +404,20 @@ TEST_F(PerformanceItemList, PageUncoveredByADragToTheLeftIsDrawnWhole) {
     ParkPointer(main_);
     WaitUntilIdle(main_);
     ASSERT_LT(WindowRect(splitter).left, s.left) << "the splitter did not move";
-    // What the title shows now is what a fresh paint of the page draws.
-    const RECT titleRect = WindowRect(title);
-    const std::vector<uint32_t> afterDrag = ScreenPixels(titleRect);
+    // The page's top band (its title, the description beside it and what lies between) shows
+    // what a fresh paint of the page draws: nothing of where the title was before.
+    const RECT page = WindowRect(page_);
+    const RECT band{page.left, page.top, page.right, WindowRect(title).bottom};
+    const std::vector<uint32_t> afterDrag = ScreenPixels(band);
+    SaveScreenRectPng(band, JoinPath(OutputDir(CurrentTestName()), L"band_after_drag.png"));
     RedrawWindow(page_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     WaitUntilIdle(main_);
-    EXPECT_EQ(afterDrag, ScreenPixels(titleRect)) << "the title showed stale pixels after the drag";
+    const std::vector<uint32_t> repainted = ScreenPixels(band);
+    SaveScreenRectPng(band, JoinPath(OutputDir(CurrentTestName()), L"band_repainted.png"));
+    ASSERT_EQ(afterDrag.size(), repainted.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < repainted.size(); ++i) differing += afterDrag[i] != repainted[i];
+    EXPECT_EQ(differing, 0u) << "the page's top showed stale pixels after the drag";
     Screenshot(L"dragged_left.png");
 }
 
