@@ -408,7 +408,16 @@ TEST_F(PerformanceItemList, PageUncoveredByADragToTheLeftIsDrawnWhole) {
     // what a fresh paint of the page draws: nothing of where the title was before.
     const RECT page = WindowRect(page_);
     const RECT band{page.left, page.top, page.right, WindowRect(title).bottom};
-    const std::vector<uint32_t> afterDrag = ScreenPixels(band);
+    // Once the picture holds still: a paint still on its way is no stale pixel, one left behind
+    // stays.
+    std::vector<uint32_t> afterDrag = ScreenPixels(band);
+    WaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<uint32_t> now = ScreenPixels(band);
+        const bool still = now == afterDrag;
+        afterDrag = std::move(now);
+        return still;
+    }, Millis(3000));
     SaveScreenRectPng(band, JoinPath(OutputDir(CurrentTestName()), L"band_after_drag.png"));
     RedrawWindow(page_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     WaitUntilIdle(main_);
