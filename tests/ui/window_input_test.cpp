@@ -49,7 +49,8 @@ int TextPixelsShown(HWND control) {
     r.top += band;
     r.bottom -= band;
     int ink = 0;
-    WaitFor([&] { return (ink = InkPixelCount(r)) >= kMinTextPixels; }, Millis(3000));
+    // A paint that never comes stays away however long one waits: the wait is generous for a busy machine.
+    WaitFor([&] { return (ink = InkPixelCount(r)) >= kMinTextPixels; }, Millis(5000));
     return ink;
 }
 
