@@ -15,6 +15,7 @@ struct ConfirmTexts {
     std::wstring okText;
     std::wstring cancelText;
     std::wstring heading;
+    HWND owner = nullptr;
     bool applied = false;
     fw::UniqueFont headingFont;
 };
@@ -109,6 +110,7 @@ LRESULT CALLBACK ConfirmHook(int code, WPARAM wp, LPARAM lp) {
             // Once only: the box is activated again whenever the user comes
             // back to it.
             texts->applied = true;
+            fw::CentreOver(box, texts->owner);
             // Some systems activate the box before it has laid out its
             // buttons and text; the layout would undo the changes.
             if (::IsWindowVisible(box)) {
@@ -131,12 +133,20 @@ int ConfirmBox(HWND owner, const std::wstring& message, const std::wstring& capt
     std::wstring title = caption;
     if (title.empty() && main) title = fw::WindowText(main);
 
-    ConfirmTexts texts{okText, cancelText, heading};
+    ConfirmTexts texts{okText, cancelText, heading, owner};
+    // A box opened on a worker thread (end process tree) has an input state of its own: the main
+    // window keeps the activation and the box opens with an inactive caption, waiting for a
+    // click. Sharing the main window thread's input state while it is open makes it the active
+    // window as a box of that thread would be.
+    const DWORD ownerThread = owner ? ::GetWindowThreadProcessId(owner, nullptr) : 0;
+    const bool attached = ownerThread && ownerThread != ::GetCurrentThreadId() &&
+                          ::AttachThreadInput(::GetCurrentThreadId(), ownerThread, TRUE);
     ConfirmTexts* outer = std::exchange(t_texts, &texts);
     HHOOK hook = ::SetWindowsHookExW(WH_CBT, ConfirmHook, nullptr, ::GetCurrentThreadId());
     const std::wstring text = heading.empty() ? message : L"\n\n\n\n" + message;
     const int result = ::MessageBoxW(owner, text.c_str(), title.c_str(), style);
     if (hook) ::UnhookWindowsHookEx(hook);
+    if (attached) ::AttachThreadInput(::GetCurrentThreadId(), ownerThread, FALSE);
     t_texts = outer;
     return result;
 }

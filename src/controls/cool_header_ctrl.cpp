@@ -1,6 +1,7 @@
 #include "controls/cool_header_ctrl.h"
 
 #include "app/veyra_app.h"
+#include "controls/cool_list_logic.h"
 #include "controls/theme_rects.h"
 #include "mainwnd/messages.h"
 
@@ -75,17 +76,29 @@ bool CCoolheaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
                 pos->y = 0;
             }
             if (!(pos->flags & SWP_NOSIZE)) pos->cy = headerHeight;
+            if (bandHidden_) pos->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
             result = Default(msg, wp, lp);
             return true;
         }
+        case WM_STYLECHANGING:
+            // The list sets the control's own drag style with LVS_EX_HEADERDRAGDROP; the
+            // header does that drag itself (OnDragMove).
+            if (wp == static_cast<WPARAM>(GWL_STYLE))
+                reinterpret_cast<STYLESTRUCT*>(lp)->styleNew &= ~static_cast<DWORD>(HDS_DRAGDROP);
+            return false;
         case WM_MOUSEMOVE:
             if (!tracking_) {
                 TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE | TME_HOVER, hwnd_, kHoverMs};
                 tracking_ = ::TrackMouseEvent(&tme) != FALSE;
             }
+            if (pressed_ && (wp & MK_LBUTTON)) OnDragMove({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            return false;
+        case WM_CAPTURECHANGED:
+            if (dragging_ && reinterpret_cast<HWND>(lp) != hwnd_) OnDragEnd({}, false);
             return false;
         case WM_MOUSELEAVE:
-            pressed_ = false;
+            // A drag goes on outside the header; only a plain press ends here.
+            if (!dragging_) pressed_ = false;
             tracking_ = false;
             return false;
         case WM_LBUTTONDOWN: {
@@ -100,10 +113,18 @@ bool CCoolheaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
             if (!onDivider) {
                 pressed_ = true;
                 pressPoint_ = hit.pt;
+                pressItem_ = (hit.flags & HHT_ONHEADER) ? hit.iItem : -1;
             }
             return false;
         }
         case WM_LBUTTONUP:
+            if (dragging_) {
+                // The drop first: the control's own release, which lets go of its pressed
+                // state, gives up the capture and would end the drag as if cancelled.
+                OnDragEnd({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, true);
+                result = Default(msg, wp, lp);
+                return true;
+            }
             if (pressed_) {
                 pressed_ = false;
                 const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
@@ -158,7 +179,7 @@ void CCoolheaderCtrl::Paint() {
     const int count = ItemCount();
     std::vector<RECT> items(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) items[static_cast<size_t>(i)] = ItemRect(i);
-    if (::GetCapture() == hwnd_) {
+    if (::GetCapture() == hwnd_ && !dragging_) {
         // A column being dragged or sized: the control's own paint adds the
         // drop mark between columns.
         ::SendMessageW(hwnd_, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
@@ -246,7 +267,87 @@ void CCoolheaderCtrl::Paint() {
     // The background was just filled under the last separator.
     std::erase_if(separatorsDrawn, [sum](int x) { return x >= sum; });
     drawSeparator(sum);
+    if (dragging_ && dropMark_ >= 0)
+        Fill(dc, RECT{dropMark_, 0, dropMark_ + kDropMarkWidth, height}, ::GetSysColor(COLOR_HIGHLIGHT));
     buffer.Blit();
+}
+
+void CCoolheaderCtrl::SetBandShown(bool shown) {
+    bandHidden_ = !shown;
+    if ((::IsWindowVisible(hwnd_) != FALSE) != shown) ::ShowWindow(hwnd_, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+// ---- moving a heading --------------------------------------------------------------
+
+int CCoolheaderCtrl::DropPosition(int x) const {
+    const int count = ItemCount();
+    if (count <= 0) return -1;
+    std::vector<int> order(static_cast<size_t>(count)), lefts(order.size()), rights(order.size());
+    if (!Header_GetOrderArray(hwnd_, count, order.data())) return -1;
+    for (int i = 0; i < count; ++i) {
+        const RECT r = ItemRect(i);
+        lefts[static_cast<size_t>(i)] = r.left;
+        rights[static_cast<size_t>(i)] = r.right;
+    }
+    return veyra::HeaderDropPosition(order, lefts, rights, x);
+}
+
+LRESULT CCoolheaderCtrl::NotifyList(UINT code, int item, int order) const {
+    HDITEMW hdi{};
+    hdi.mask = HDI_ORDER;
+    hdi.iOrder = order;
+    NMHEADERW nm{};
+    nm.hdr.hwndFrom = hwnd_;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(hwnd_));
+    nm.hdr.code = code;
+    nm.iItem = item;
+    nm.iButton = 0;
+    nm.pitem = &hdi;
+    return ::SendMessageW(list, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+void CCoolheaderCtrl::OnDragMove(POINT pt) {
+    if (!dragging_) {
+        if (!list || pressItem_ < 0 ||
+            !(ListView_GetExtendedListViewStyle(list) & LVS_EX_HEADERDRAGDROP))
+            return;
+        if (std::abs(pt.x - pressPoint_.x) <= ::GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(pt.y - pressPoint_.y) <= ::GetSystemMetrics(SM_CYDRAG))
+            return;
+        // The list may refuse (the Name column stays first).
+        if (NotifyList(HDN_BEGINDRAG, pressItem_, -1)) {
+            pressed_ = false;
+            return;
+        }
+        dragging_ = true;
+        if (::GetCapture() != hwnd_) ::SetCapture(hwnd_);
+    }
+    const int position = DropPosition(pt.x);
+    int mark = -1;
+    if (position >= 0) {
+        const int column = Header_OrderToIndex(hwnd_, position);
+        const RECT target = ItemRect(column);
+        const RECT moving = ItemRect(pressItem_);
+        // The mark sits on the side of the target the heading comes in from.
+        mark = target.left > moving.left ? target.right - kDropMarkWidth : target.left;
+    }
+    if (mark != dropMark_) {
+        dropMark_ = mark;
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+}
+
+void CCoolheaderCtrl::OnDragEnd(POINT pt, bool drop) {
+    const int item = pressItem_;
+    dragging_ = false;
+    pressed_ = false;
+    pressItem_ = -1;
+    dropMark_ = -1;
+    if (::GetCapture() == hwnd_) ::ReleaseCapture();
+    const int position = drop ? DropPosition(pt.x) : -1;
+    // The list checks the place and moves the column there at once.
+    if (position >= 0 && item >= 0) NotifyList(HDN_ENDDRAG, item, position);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void CCoolheaderCtrl::DrawTotals(HDC dc, const std::vector<RECT>& items, const RECT& update) {

@@ -33,6 +33,15 @@ public:
     const int* sortColumn = nullptr;
     // The window that hears about clicks (the view the header lives in).
     HWND owner = nullptr;
+    // The list whose columns these are: it hears of a heading dragged to another place
+    // (HDN_BEGINDRAG, HDN_ENDDRAG), when it allows that (LVS_EX_HEADERDRAGDROP).
+    HWND list = nullptr;
+    // Width of the mark where a dragged heading would land.
+    static constexpr int kDropMarkWidth = 2;
+
+    // Shows or hides the band. A hidden band stays hidden when its list lays itself out again:
+    // the list places its header with the control's own layout, which would show it.
+    void SetBandShown(bool shown);
 
     // Opens the header theme; call once the window is attached.
     void OpenTheme() { headerTheme_.Open(hwnd_, L"HEADER"); }
@@ -56,12 +65,24 @@ private:
     // The separator, drawn once per height and colours over the background.
     HBITMAP SeparatorStrip(HDC dc, int height);
     HWND Owner() const { return owner ? owner : ::GetParent(hwnd_); }
+    // The header moves headings itself rather than through the control's own drag: that one
+    // draws its picture of the heading in the coordinates of a parent the header no longer has
+    // (it lives in the view, beside its list) and leaves a black block over the window.
+    void OnDragMove(POINT pt);
+    void OnDragEnd(POINT pt, bool drop);
+    // The display position a heading let go at x lands on; -1 for none.
+    int DropPosition(int x) const;
+    LRESULT NotifyList(UINT code, int item, int order) const;
 
     fw::Theme headerTheme_;
     fw::UniqueBitmap separator_;
     int separatorHeight_ = 0;
     COLORREF separatorBack_ = 0, separatorFrame_ = 0;
     bool tracking_ = false;
+    bool bandHidden_ = false;
     bool pressed_ = false;
     POINT pressPoint_{};
+    int pressItem_ = -1;
+    bool dragging_ = false;
+    int dropMark_ = -1;  // x of the landing mark while a heading is dragged
 };

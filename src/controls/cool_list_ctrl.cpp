@@ -39,6 +39,7 @@ bool CCoolListCtrl::AttachTo(HWND dialog, int id) {
     if (!AttachDlgItem(dialog, id)) return false;
     treeTheme_.Open(hwnd_, L"Explorer::TreeView");
     if (!header.Attach(Header())) return false;
+    header.list = hwnd_;
     header.ascending = &ascending;
     header.sortColumn = &sortColumn;
     header.OpenTheme();
@@ -306,17 +307,22 @@ bool CCoolListCtrl::OnHeaderNotify(NMHEADERW& nm, LRESULT& result) {
             }
             return false;
         case HDN_ENDDRAG: {
-            if (!nm.pitem || i < 0) return false;
+            if (!nm.pitem || i < 0 || i >= columnCount) return false;
             std::vector<int> order(static_cast<size_t>(columnCount));
             ListView_GetColumnOrderArray(hwnd_, columnCount, order.data());
             const int nameOrder =
                 static_cast<int>(std::find(order.begin(), order.end(), 0) - order.begin());
-            if (i == 0 || nm.pitem->iOrder <= nameOrder) {
-                result = TRUE;
-                return true;
-            }
+            result = TRUE;  // the header itself changes nothing: the order is set here
+            if (i == 0 || nm.pitem->iOrder <= nameOrder) return true;
+            // The drop shows at once: rows, headings and the columns in view follow the new order
+            // now, not at the next layout.
+            veyra::MoveColumnTo(order, i, nm.pitem->iOrder);
+            ListView_SetColumnOrderArray(hwnd_, columnCount, order.data());
+            PlaceHeader();
+            UpdateColumnsInView();
             ::InvalidateRect(hwnd_, nullptr, TRUE);
-            return false;
+            ::InvalidateRect(header.hwnd(), nullptr, TRUE);
+            return true;
         }
         default:
             return false;

@@ -21,6 +21,20 @@ void MoveColumnTo(std::vector<int>& order, int column, int position) {
     order.insert(order.begin() + position, column);
 }
 
+int HeaderDropPosition(const std::vector<int>& order, const std::vector<int>& lefts, const std::vector<int>& rights,
+                       int x) {
+    int first = -1, last = -1;
+    for (int p = 0; p < static_cast<int>(order.size()); ++p) {
+        const auto column = static_cast<size_t>(order[static_cast<size_t>(p)]);
+        if (column >= lefts.size() || column >= rights.size() || rights[column] <= lefts[column]) continue;
+        if (first < 0) first = p;
+        last = p;
+        if (x >= lefts[column] && x < rights[column]) return p;
+        if (x < lefts[column] && p == first) return p;
+    }
+    return last;
+}
+
 namespace {
 int PositionOf(const std::vector<int>& order, int column) {
     const auto at = std::find(order.begin(), order.end(), column);

@@ -41,6 +41,13 @@ struct ColumnLayout {
 // is taken out and put in again there, the others closing up.
 void MoveColumnTo(std::vector<int>& order, int column, int position);
 
+// Where a heading dragged to x lands: the display position of the shown item under x (a
+// position for MoveColumnTo), the first shown one left of every item and the last one right of
+// them; -1 when no item is shown. `order` holds the column indices from left to right, `lefts`
+// and `rights` each column's span in header coordinates; columns of width 0 take no part.
+int HeaderDropPosition(const std::vector<int>& order, const std::vector<int>& lefts, const std::vector<int>& rights,
+                       int x);
+
 // Hides column `i` or shows it again (i > 0; the Name column stays). Hiding
 // keeps the column's width and position in its entry (`restoreWidth`,
 // `savedOrder`) and moves it, with width 0, to the front where nothing of it

@@ -32,11 +32,14 @@ void CQueltSplitterCtrl::MoveNeighbours(const RECT& splitter) {
     veyra::BoxRect right = Box(RectIn(parent, rightNeighbour));
     veyra::FollowSplitter(Box(splitter), left, right);
     if (HDWP defer = ::BeginDeferWindowPos(2)) {
+        // Both are drawn afresh where they now are: the page's captions, carried along as old
+        // pixels, would show fragments of what the move left behind.
+        const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
         defer = ::DeferWindowPos(defer, leftNeighbour, nullptr, left.left, left.top, left.right - left.left,
-                                 left.bottom - left.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                                 left.bottom - left.top, flags);
         if (defer)
             defer = ::DeferWindowPos(defer, rightNeighbour, nullptr, right.left, right.top, right.right - right.left,
-                                     right.bottom - right.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                                     right.bottom - right.top, flags);
         if (defer) ::EndDeferWindowPos(defer);
     }
 }
@@ -47,9 +50,11 @@ void CQueltSplitterCtrl::MoveNeighbours(const RECT& splitter) {
 // window's distance from the screen's top).
 void CQueltSplitterCtrl::OnMoving(RECT& proposed) {
     HWND parent = ::GetParent(hwnd_);
-    if (leftNeighbour && parent) {
-        MoveNeighbours(proposed);
+    if (leftNeighbour && rightNeighbour && parent) {
         const RECT list = RectIn(parent, leftNeighbour);
+        const RECT page = RectIn(parent, rightNeighbour);
+        proposed = Rect(veyra::KeepSplitterInRange(Box(proposed), list.left, page.right));
+        MoveNeighbours(proposed);
         proposed = Rect(veyra::PinSplitter(Box(proposed), list.top, list.bottom));
     }
     ::InvalidateRect(hwnd_, nullptr, TRUE);
@@ -70,8 +75,8 @@ void CQueltSplitterCtrl::OnDrag() {
     RECT proposed = dragFrom_;
     ::OffsetRect(&proposed, pt.x - dragStart_.x, pt.y - dragStart_.y);
     OnMoving(proposed);
-    ::SetWindowPos(hwnd_, nullptr, proposed.left, proposed.top, proposed.right - proposed.left,
-                   proposed.bottom - proposed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(hwnd_, proposed.left, proposed.top, proposed.right - proposed.left,
+                     proposed.bottom - proposed.top);
 }
 
 void CQueltSplitterCtrl::OnPaint() {

@@ -127,6 +127,9 @@ bool Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
 bool FormView::Create(HWND parent, DWORD addStyle) {
     HWND hwnd = CreateFromTemplate(parent);
     if (!hwnd) return false;
+    // A view holds controls: the erase of what a resize uncovers must not paint over the ones
+    // already drawn, which nothing would repaint until the pointer passed over them.
+    addStyle |= WS_CLIPCHILDREN;
     if (addStyle) {
         ::SetWindowLongPtrW(hwnd, GWL_STYLE, ::GetWindowLongPtrW(hwnd, GWL_STYLE) | addStyle);
         ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,

@@ -2,9 +2,11 @@
 
 #include "framework/slow_log.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace fw {
 namespace {
@@ -140,6 +142,57 @@ bool Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     } catch (...) {
         Fatal();
     }
+}
+
+void PlaceControl(HWND control, int x, int y, int width, int height) {
+    if (!control) return;
+    ::SetWindowPos(control, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+}
+
+void CentreOver(HWND window, HWND over) {
+    if (!window || !over) return;
+    over = ::GetAncestor(over, GA_ROOT);
+    RECT self{}, target{};
+    if (!::GetWindowRect(window, &self) || !::GetWindowRect(over, &target)) return;
+    const int w = self.right - self.left, h = self.bottom - self.top;
+    int x = target.left + (target.right - target.left - w) / 2;
+    int y = target.top + (target.bottom - target.top - h) / 2;
+    MONITORINFO monitor{sizeof monitor};
+    if (::GetMonitorInfoW(::MonitorFromWindow(over, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+        y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
+    }
+    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+// The owner of the message box now opening on this thread, for its hook.
+thread_local HWND t_boxOwner = nullptr;
+
+LRESULT CALLBACK CentreBoxHook(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE && t_boxOwner) {
+        HWND box = reinterpret_cast<HWND>(wp);
+        wchar_t cls[16] = {};
+        ::GetClassNameW(box, cls, 16);
+        if (::lstrcmpW(cls, L"#32770") == 0) {
+            CentreOver(box, t_boxOwner);
+            t_boxOwner = nullptr;  // once: the box is activated again when the user comes back
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace
+
+int MessageBoxOver(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style) {
+    HWND outer = std::exchange(t_boxOwner, owner);
+    HHOOK hook = owner ? ::SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, ::GetCurrentThreadId()) : nullptr;
+    const int result = ::MessageBoxW(owner, text, caption, style);
+    if (hook) ::UnhookWindowsHookEx(hook);
+    t_boxOwner = outer;
+    return result;
 }
 
 std::vector<HWND> TopLevelWindows() {

@@ -78,6 +78,20 @@ void SetFatalHandler(void (*handler)());
 // The window owning a child object of this program, found from a message.
 Window* ReflectionTarget(HWND parent, UINT msg, WPARAM wp, LPARAM lp);
 
+// Moves and sizes a child control (parent client coordinates) without carrying its old pixels
+// along. When the parent grows, the old place may not have been painted yet (a maximise under
+// Wine hands over a blank there), and a carried copy counts as drawn, so nothing would repaint
+// the control until the pointer passed over it. Every layout moves its controls this way.
+void PlaceControl(HWND control, int x, int y, int width, int height);
+
+// Moves a top-level window so that it is centred over `over` (a top-level window, or the one a
+// child belongs to), then pulls it back inside the work area of that window's monitor, and inside
+// `over` itself where it is small enough to fit.
+void CentreOver(HWND window, HWND over);
+// MessageBoxW, the box centred over its owner's top-level window (CentreOver) rather than where
+// the system puts it.
+int MessageBoxOver(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);
+
 // The top-level windows, topmost first, read in one go. Walking them with
 // GetWindow(GW_HWNDNEXT) asks the system once per window, under Wine a round
 // trip to the server each (65 us against 4 us for all six of an idle prefix).

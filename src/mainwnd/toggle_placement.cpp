@@ -14,4 +14,9 @@ RECT ToggleButtonRect(HWND holder, HWND toggle, int holderHeight) {
     return {margin.left, top, margin.left + w, top + h};
 }
 
+RECT ToggleButtonRectInView(int viewHeight) {
+    const int top = viewHeight - kViewStripHeight + kToggleGapBelowList;
+    return {kToggleLeftInView, top, kToggleLeftInView + kToggleWidthInView, top + kToggleHeightInView};
+}
+
 }  // namespace veyra

@@ -12,4 +12,13 @@ namespace veyra {
 // main dialog), kept across re-parenting.
 RECT ToggleButtonRect(HWND holder, HWND toggle, int holderHeight);
 
+// In full mode the button sits in a view's bottom strip: 15 pixels from the left, 13 below the
+// list, which ends 50 pixels above the view's bottom, 95 x 25.
+inline constexpr int kViewStripHeight = 50;
+inline constexpr int kToggleLeftInView = 15;
+inline constexpr int kToggleGapBelowList = 13;
+inline constexpr int kToggleWidthInView = 95;
+inline constexpr int kToggleHeightInView = 25;
+RECT ToggleButtonRectInView(int viewHeight);
+
 }  // namespace veyra

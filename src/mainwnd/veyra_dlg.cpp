@@ -581,17 +581,15 @@ void CVeyraDlg::Layout() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     const int cw = client.right, ch = client.bottom;
-    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
 
     const Rect32 tabRect = TabControlRect(cw, ch);
-    ::SetWindowPos(tab_.hwnd(), nullptr, tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height(), flags);
+    fw::PlaceControl(tab_.hwnd(), tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height());
     const RECT item = tab_.ItemRect(0);
     app.viewTop = ViewTop(app.summaryView != 0, item.bottom - item.top, app.themeActive != 0);
 
     const Rect32 viewRect = ViewRect(cw, ch, app.viewTop);
     for (CTabView* view : tabs_)
-        ::SetWindowPos(view->hwnd(), nullptr, viewRect.left, viewRect.top, viewRect.Width(),
-                       viewRect.Height(), flags);
+        fw::PlaceControl(view->hwnd(), viewRect.left, viewRect.top, viewRect.Width(), viewRect.Height());
     // The client size, as the view's own size changes report it: its border
     // is not room for the list and the page.
     RECT performanceClient{};
@@ -600,8 +598,7 @@ void CVeyraDlg::Layout() {
                    MAKELPARAM(performanceClient.right, performanceClient.bottom));
 
     const Rect32 listRect = CompactListRect(cw, ch);
-    ::SetWindowPos(taskList_.hwnd(), nullptr, listRect.left, listRect.top, listRect.Width(),
-                   listRect.Height(), flags);
+    fw::PlaceControl(taskList_.hwnd(), listRect.left, listRect.top, listRect.Width(), listRect.Height());
     RECT listClient;
     ::GetClientRect(taskList_.hwnd(), &listClient);
     taskList_.SetColumnWidth(0, CompactNameColumnWidth(listRect.Width(), listClient.bottom,
@@ -613,7 +610,7 @@ void CVeyraDlg::Layout() {
     if (::GetParent(toggle_.hwnd()) == hwnd_) {
         const RECT r = ToggleButtonRect(hwnd_, toggle_.hwnd(), ch);
         ::SetWindowPos(toggle_.hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                       SWP_NOACTIVATE);
+                       SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
 }
 

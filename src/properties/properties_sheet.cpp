@@ -93,8 +93,7 @@ void CModelessPropertySheet::Layout() {
     const RECT area{client.left + kMargin, client.top + kMargin, client.right - kMargin,
                     client.bottom - kMargin - kButtonStrip};
     HWND tab = TabControl();
-    ::SetWindowPos(tab, nullptr, area.left, area.top, area.right - area.left,
-                   area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(tab, area.left, area.top, area.right - area.left, area.bottom - area.top);
 
     // OK at the right edge of the tab control, Cancel to its left.
     int right = area.right;
@@ -104,8 +103,7 @@ void CModelessPropertySheet::Layout() {
         RECT r;
         ::GetWindowRect(button, &r);
         const int w = r.right - r.left;
-        ::SetWindowPos(button, nullptr, right - w, area.bottom + kButtonTop, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        fw::PlaceControl(button, right - w, area.bottom + kButtonTop, w, r.bottom - r.top);
         right -= w + kButtonGap;
     }
 
@@ -115,8 +113,7 @@ void CModelessPropertySheet::Layout() {
     for (int i = 0; i < static_cast<int>(pages().size()); ++i) {
         HWND pageWindow = PropSheet_IndexToHwnd(hwnd_, i);
         if (!pageWindow) continue;  // not shown yet, so not made yet
-        ::SetWindowPos(pageWindow, nullptr, page.left, page.top, page.right - page.left,
-                       page.bottom - page.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        fw::PlaceControl(pageWindow, page.left, page.top, page.right - page.left, page.bottom - page.top);
     }
     if (HWND current = PropSheet_GetCurrentPageHwnd(hwnd_)) ::ShowWindow(current, SW_SHOW);
 }

@@ -30,7 +30,6 @@ void CTabView::PlaceToggleButton(int width, int height) {
     HWND toggle = theApp().toggleButton;
     if (!toggle || ::GetParent(toggle) != hwnd_) return;
     (void)width;
-    RECT r = veyra::ToggleButtonRect(hwnd_, toggle, height);
-    ::SetWindowPos(toggle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT r = veyra::ToggleButtonRectInView(height);
+    fw::PlaceControl(toggle, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }

@@ -1212,6 +1212,26 @@ bool RealRightClick(POINT screen) {
     return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
 }
 
+bool RealResizeFrame(HWND window, int dx, int dy) {
+    const RECT r = WindowRect(window);
+    // Two pixels inside the corner: on the sizing border whatever its width.
+    const POINT corner{r.right - 2, r.bottom - 2};
+    return RealDrag(corner, {corner.x + dx, corner.y + dy});
+}
+
+bool RealDoubleClickCaption(HWND window) {
+    // The first row at the horizontal centre that the window itself calls its caption: a
+    // maximised frame starts above the screen's edge, so the rectangle alone does not tell.
+    const RECT r = WindowRect(window);
+    const int x = (r.left + r.right) / 2;
+    for (int y = std::max<LONG>(r.top, 0); y < r.bottom; ++y) {
+        LRESULT hit = HTNOWHERE;
+        if (!SendWithTimeout(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), &hit)) return false;
+        if (hit == HTCAPTION) return RealDoubleClick({x, y + GetSystemMetrics(SM_CYCAPTION) / 3});
+    }
+    return false;
+}
+
 bool RealKeys(std::initializer_list<WORD> keys) {
     std::vector<INPUT> inputs;
     for (WORD key : keys) {
@@ -1339,6 +1359,23 @@ std::vector<uint32_t> ScreenPixels(const RECT& screenRect) {
                                           screenRect.bottom - screenRect.top);
     for (uint32_t& p : pixels) p &= 0x00FFFFFF;
     return pixels;
+}
+
+int InkPixelCount(const RECT& screenRect) {
+    const std::vector<uint32_t> pixels = ScreenPixels(screenRect);
+    std::map<uint32_t, int> counts;
+    for (uint32_t p : pixels) ++counts[p];
+    if (counts.empty()) return 0;
+    const uint32_t background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    int ink = 0;
+    for (uint32_t p : pixels) {
+        int diff = 0;
+        for (int shift : {0, 8, 16}) diff = std::max(diff, std::abs(channel(p, shift) - channel(background, shift)));
+        if (diff >= 0x30) ++ink;
+    }
+    return ink;
 }
 
 bool SaveScreenRectPng(const RECT& screenRect, const std::wstring& path) {

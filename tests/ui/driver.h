@@ -359,6 +359,10 @@ bool RealDrag(POINT from, POINT to);
 // Turns the mouse wheel at a screen point by `notches` (positive: away from the user, which
 // scrolls up); with `horizontal` tilts it (positive: to the right).
 bool RealWheel(POINT screen, int notches, bool horizontal = false);
+// Drags the bottom-right corner of a top-level window's frame by (dx, dy), as a user resizes it.
+bool RealResizeFrame(HWND window, int dx, int dy);
+// Double-clicks the window's caption, which maximises it or restores it again.
+bool RealDoubleClickCaption(HWND window);
 // Presses and lets go of each key in turn (unlike RealKeyChord, which holds them together).
 bool RealKeys(std::initializer_list<WORD> keys);
 // Presses the keys in order and lets them go in reverse, as real input to the window with the
@@ -388,6 +392,9 @@ bool SaveScreenPng(const std::wstring& path);
 // The pixels of a screen rectangle as it shows now, row by row from the top, 0x00RRGGBB; empty
 // when the screen cannot be read.
 std::vector<uint32_t> ScreenPixels(const RECT& screenRect);
+// How many pixels of a screen rectangle stand out from its most common colour (text, outlines,
+// a picture): a control whose picture is missing, erased by the background, shows none.
+int InkPixelCount(const RECT& screenRect);
 // Saves a screen rectangle (a crop of the screen, e.g. the notification area) as PNG.
 bool SaveScreenRectPng(const RECT& screenRect, const std::wstring& path);
 // Ink of text on a light background: the pixels darker than `threshold` (the mean of red,

@@ -119,5 +119,26 @@ TEST(MoveColumnTo, TakesOutAndPutsBackLikeTheHeader) {
     EXPECT_EQ(order, (std::vector<int>{3, 2, 0, 1}));
 }
 
+TEST(HeaderDropPosition, ThePlaceOfTheShownItemUnderThePointer) {
+    // Display order 0, 3(hidden), 1, 2: Name 0-100, column 1 100-180, column 2 180-260.
+    const std::vector<int> order{0, 3, 1, 2};
+    const std::vector<int> lefts{0, 100, 180, 0};
+    const std::vector<int> rights{100, 180, 260, 0};
+    struct Case {
+        int x;
+        int position;
+    };
+    for (const Case& c : std::vector<Case>{{50, 0},    // on the Name item
+                                           {100, 2},   // the left edge belongs to the item
+                                           {179, 2},
+                                           {180, 3},
+                                           {259, 3},
+                                           {400, 3},   // past the last item: the last place
+                                           {-20, 0}})  // left of all: the first shown place
+        EXPECT_EQ(HeaderDropPosition(order, lefts, rights, c.x), c.position) << "x " << c.x;
+    EXPECT_EQ(HeaderDropPosition(order, {0, 0, 0, 0}, {0, 0, 0, 0}, 10), -1) << "nothing shown";
+    EXPECT_EQ(HeaderDropPosition({3, 0}, lefts, rights, -5), 1) << "a hidden column in front is skipped";
+}
+
 }  // namespace
 }  // namespace veyra

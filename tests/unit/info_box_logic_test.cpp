@@ -298,6 +298,21 @@ TEST(PerformanceHost, SummaryViewWithTheListKeepsThePageBesideIt) {
     EXPECT_EQ(PerformanceHostLayout(in).page.left, l.page.left);
 }
 
+TEST(Splitter, KeepsTheListAndThePageUsable) {
+    struct Case {
+        int proposedLeft, listLeft, pageRight, expectedLeft;
+    };
+    for (const Case& c : std::vector<Case>{
+             {200, 3, 800, 200},                                     // within range: unchanged
+             {900, 3, 800, 800 - kMinPageWidth - 16},                // past the right edge
+             {-300, 3, 800, 3 + kMinItemListWidth},                  // past the left edge
+             {300, 3, 3 + kMinItemListWidth + 16 + 100, 3 + kMinItemListWidth},  // too narrow: list wins
+         }) {
+        const BoxRect r = KeepSplitterInRange({c.proposedLeft, 12, c.proposedLeft + 16, 500}, c.listLeft, c.pageRight);
+        EXPECT_EQ(r, (BoxRect{c.expectedLeft, 12, c.expectedLeft + 16, 500})) << "proposed " << c.proposedLeft;
+    }
+}
+
 TEST(Splitter, DragMovesOnlySideways) {
     // Dragged 40 right and 30 down: the vertical part is taken back.
     const BoxRect pinned = PinSplitter({240, 150, 256, 700}, 120, 650);

@@ -520,10 +520,9 @@ void CDetailsView::ShowHungStatus(unsigned long pid, bool hung) {
 void CDetailsView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
     const int listBottom = height + 1 - kStripHeight;
-    ::SetWindowPos(list_.hwnd(), nullptr, -1, -1, width + 2, listBottom + 1, SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(list_.hwnd(), -1, -1, width + 2, listBottom + 1);
     if (HWND button = ::GetDlgItem(hwnd_, IDC_END_PROCESS))
-        ::SetWindowPos(button, nullptr, width - 110, listBottom + kButtonBottomGap, 90, 24,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        fw::PlaceControl(button, width - 110, listBottom + kButtonBottomGap, 90, 24);
     RecomputeInView();
 }
 

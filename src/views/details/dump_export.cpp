@@ -136,7 +136,7 @@ void CreateDumpFile(CDetailsView& view, const RecordRef& record, bool full) {
     // already checked the folder).
     const DumpResult result = WriteDumpFile(record->pid, *path, full ? kFullDumpType : kMiniDumpType);
     if (result == DumpResult::kCannotOpenProcess || result == DumpResult::kWriteFailed)
-        ::MessageBoxW(view.hwnd(), kDumpFailed, kDumpFailedCaption, MB_ICONERROR);
+        fw::MessageBoxOver(view.hwnd(), kDumpFailed, kDumpFailedCaption, MB_ICONERROR);
 }
 
 // ---- export ----------------------------------------------------------------------

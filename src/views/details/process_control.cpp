@@ -238,7 +238,7 @@ void ChangePriority(CDetailsView& view, const RecordRef& record, DWORD priorityC
                    kPriorityOk, L"", heading) != IDOK)
         return;
     if (!ApplyPriorityClass(record->pid, priorityClass))
-        ::MessageBoxW(view.hwnd(), kPriorityFailed, kPriorityFailedCaption, MB_ICONERROR);
+        fw::MessageBoxOver(view.hwnd(), kPriorityFailed, kPriorityFailedCaption, MB_ICONERROR);
 }
 
 // ---- affinity ------------------------------------------------------------------
@@ -298,6 +298,7 @@ void CSetAffinityDlg::WriteChecks(const veyra::AffinityChecks& checks) {
 }
 
 bool CSetAffinityDlg::OnInitDialog() {
+    fw::CentreOver(hwnd_, ::GetWindow(hwnd_, GW_OWNER));
     HWND list = List();
     updating_ = true;
     ::SetWindowTheme(list, L"explorer", nullptr);

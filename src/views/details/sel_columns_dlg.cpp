@@ -22,6 +22,7 @@ HWND CSelColumnsDlg::List() const {
 }
 
 bool CSelColumnsDlg::OnInitDialog() {
+    fw::CentreOver(hwnd_, ::GetWindow(hwnd_, GW_OWNER));
     HWND list = List();
     ::SetWindowTheme(list, L"explorer", nullptr);
     const DWORD styles =

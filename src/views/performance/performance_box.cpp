@@ -553,7 +553,7 @@ void CPerformanceBox::SetGraphMode(int mode) {
 void CPerformanceBox::ToggleItemGraphs() {
     veyra::SettingsRecord& s = theApp().settings;
     s.showItemGraphs = s.showItemGraphs ? 0 : 1;
-    list_.SetRowHeight(CPItemList::kTextRowHeight);
+    list_.SetRowHeight(CPItemList::ModeRowHeight());
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 

@@ -106,12 +106,12 @@ void CPerformanceView::Layout(int width, int height) {
     in.scrollBarWidth = ::GetSystemMetrics(SM_CXVSCROLL);
     const veyra::HostLayout l = veyra::PerformanceHostLayout(in);
     auto move = [](HWND w, const veyra::BoxRect& r) {
-        if (w) ::MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        fw::PlaceControl(w, r.left, r.top, r.right - r.left, r.bottom - r.top);
     };
     move(page_.hwnd(), l.page);
     move(splitter_.hwnd(), l.splitter);
     move(list, l.list);
-    page_.list().SetRowHeight(CPItemList::kGraphRowHeight);
+    page_.list().SetRowHeight(CPItemList::ModeRowHeight());
     move(monitorButton_.hwnd(), l.button);
     // The page lays itself out on its own size changes; the summary view
     // changes its layout too, even where the size stays.

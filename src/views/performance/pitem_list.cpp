@@ -7,6 +7,7 @@
 #include "mainwnd/messages.h"
 #include "views/performance/info_box.h"
 
+#include <algorithm>
 #include <optional>
 
 PerfItem::PerfItem() = default;
@@ -34,14 +35,28 @@ void CPItemList::SetRowHeight(int height) {
     ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags);
 }
 
+int CPItemList::ModeRowHeight() { return theApp().settings.showItemGraphs ? kGraphRowHeight : kTextRowHeight; }
+
+RECT CPItemList::RowStrip(int top, int bottom) const {
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    return {client.left, top, client.right, bottom};
+}
+
 bool CPItemList::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     CVeyraApp& app = theApp();
     switch (msg) {
-        case WM_SIZE:
+        case WM_SIZE: {
             result = Default(msg, wp, lp);
-            SetColumnWidth(0, 1);
+            // The list hit-tests a click against its columns: column 0 spans the client width so
+            // that a click anywhere on a row (its graph, its text, the space right of it) selects
+            // the row. Exactly the client width, so no horizontal scroll bar comes of it.
+            RECT client;
+            ::GetClientRect(hwnd_, &client);
+            SetColumnWidth(0, std::max<int>(client.right, 1));
             ::InvalidateRect(hwnd_, nullptr, TRUE);
             return true;
+        }
         case WM_LBUTTONDOWN:
             if (app.summaryView && app.mainWindow)
                 ::PostMessageW(app.mainWindow, WM_NCLBUTTONDOWN, HTCAPTION, lp);
@@ -149,7 +164,7 @@ void CPItemList::RedrawRowNow(int row) {
     RECT item{}, client{};
     if (!ListView_GetItemRect(hwnd_, row, &item, LVIR_BOUNDS)) return;
     ::GetClientRect(hwnd_, &client);
-    RECT strip{client.left, item.top, client.right, item.bottom};
+    const RECT strip = RowStrip(item.top, item.bottom);
     RECT shown;
     if (!::IntersectRect(&shown, &strip, &client)) return;
     if (!::IsWindowVisible(hwnd_)) {
@@ -172,7 +187,7 @@ void CPItemList::RedrawRowNow(int row) {
         dis.itemState |= ODS_FOCUS;
     dis.hwndItem = hwnd_;
     dis.hDC = dc.get();
-    dis.rcItem = item;
+    dis.rcItem = strip;
     dis.itemData = static_cast<ULONG_PTR>(ItemData(row));
     DrawRow(dis);
     // Drawn whole: a paint already due leaves this strip alone.
@@ -183,10 +198,9 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     CVeyraApp& app = theApp();
     const int row = static_cast<int>(dis.itemID);
     PerfItem* item = Item(row);
-    RECT client;
-    ::GetClientRect(hwnd_, &client);
-    const int width = client.right - dis.rcItem.left;
-    const int height = dis.rcItem.bottom - dis.rcItem.top;
+    const RECT strip = RowStrip(dis.rcItem.top, dis.rcItem.bottom);
+    const int width = strip.right - strip.left;
+    const int height = strip.bottom - strip.top;
     if (width <= 0 || height <= 0) return;
     fw::BufferedDc buffer(dis.hDC, width, height);
     HDC dc = buffer.get();
@@ -267,7 +281,7 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
 
     if (height < kShortRow) {
         DrawShortRowText(dc, row, item, textLeft, width, height);
-        buffer.Blit(dis.rcItem.left, dis.rcItem.top);
+        buffer.Blit(strip.left, strip.top);
         return;
     }
     RECT text{textLeft, 10, width, height / 2};
@@ -282,5 +296,5 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     ::OffsetRect(&text, 0, boxHeight + 2);
     const std::wstring value = ItemText(row, 1);
     ::DrawTextW(dc, value.c_str(), -1, &text, DT_SINGLELINE | DT_WORD_ELLIPSIS);
-    buffer.Blit(dis.rcItem.left, dis.rcItem.top);
+    buffer.Blit(strip.left, strip.top);
 }

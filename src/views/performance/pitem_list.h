@@ -22,6 +22,9 @@ public:
     int InsertRow(int row, const std::wstring& title, std::unique_ptr<PerfItem> item);
     // Stores the height and makes the list measure its rows again.
     void SetRowHeight(int height);
+    // The height of the current mode: room for the small graph while the graphs are shown, one
+    // line of text while they are hidden. Every path that sets the height asks this.
+    static int ModeRowHeight();
     void MeasureItem(MEASUREITEMSTRUCT& mis) const { mis.itemHeight = static_cast<UINT>(rowHeight); }
     // Draws a row on screen at once, across the whole client width. Under
     // Wine the list's own paint costs about a millisecond on top of the rows
@@ -34,6 +37,10 @@ protected:
 
 private:
     static constexpr int kShortRow = 40;
+    // The one rectangle a row is drawn in, whoever draws it (the list's own paint hands over a
+    // label rectangle a few pixels in; the tick's redraw asks for the bounds): from the client's
+    // left edge to its right edge, over the row's lines.
+    RECT RowStrip(int top, int bottom) const;
     void DrawRow(const DRAWITEMSTRUCT& dis);
     std::wstring RowTitle(int row, const PerfItem* item) const;
     void DrawShortRowText(HDC dc, int row, const PerfItem* item, int left, int width, int height) const;

@@ -164,14 +164,13 @@ void CProcessesView::Initialize() {
 void CProcessesView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
     const bool showHeader = height >= kMinHeightForHeader;
-    if (HWND hdr = list_.header.hwnd()) ::ShowWindow(hdr, showHeader ? SW_SHOWNA : SW_HIDE);
+    if (list_.header.hwnd()) list_.header.SetBandShown(showHeader);
     const int top = showHeader ? list_.headerHeight : 0;
     const int listBottom = height - kStripHeight;
-    ::SetWindowPos(list_.hwnd(), nullptr, 0, top, width, std::max(listBottom - top, 0),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(list_.hwnd(), 0, top, width, std::max(listBottom - top, 0));
     list_.PlaceHeader();
     if (HWND button = ::GetDlgItem(hwnd_, IDC_END_TASK))
-        ::SetWindowPos(button, nullptr, width - 110, listBottom + kButtonGap, 90, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+        fw::PlaceControl(button, width - 110, listBottom + kButtonGap, 90, 24);
     list_.UpdateColumnsInView();
 }
 

@@ -238,11 +238,9 @@ void CServicesView::Layout(int width, int height) {
     // From (-1, -1) to one pixel past the right edge: the list's border hides
     // behind the view's own.
     const int listBottom = height - kListBottomGap;
-    ::SetWindowPos(list_.hwnd(), nullptr, -1, -1, width + 2, std::max(listBottom + 1, 0),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(list_.hwnd(), -1, -1, width + 2, std::max(listBottom + 1, 0));
     if (openServices_.hwnd())
-        ::SetWindowPos(openServices_.hwnd(), nullptr, kButtonLeft, height - kButtonBottomGap, kButtonWidth,
-                       kButtonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+        fw::PlaceControl(openServices_.hwnd(), kButtonLeft, height - kButtonBottomGap, kButtonWidth, kButtonHeight);
 }
 
 void CServicesView::ShowContextMenu() {
@@ -276,7 +274,7 @@ void CServicesView::StartSelected() {
     if (row < 0) return;
     veyra::ServiceManagerConnection manager;
     if (manager.Start(list_.ItemText(row, veyra::kServiceColName)) == veyra::ServiceCommandResult::kFailed)
-        ::MessageBoxW(hwnd_, kStartFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
+        fw::MessageBoxOver(hwnd_, kStartFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
 }
 
 void CServicesView::StopSelected() {
@@ -284,7 +282,7 @@ void CServicesView::StopSelected() {
     if (row < 0) return;
     veyra::ServiceManagerConnection manager;
     if (manager.Stop(list_.ItemText(row, veyra::kServiceColName)) == veyra::ServiceCommandResult::kFailed)
-        ::MessageBoxW(hwnd_, kStopFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
+        fw::MessageBoxOver(hwnd_, kStopFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
 }
 
 void CServicesView::GoToDetails() {

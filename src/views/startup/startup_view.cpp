@@ -67,10 +67,9 @@ void CStartupView::Initialize() {
 
 void CStartupView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    if (HWND header = list_.header.hwnd()) ::ShowWindow(header, height >= kMinHeightForHeader ? SW_SHOWNA : SW_HIDE);
+    if (list_.header.hwnd()) list_.header.SetBandShown(height >= kMinHeightForHeader);
     const int bottom = height - kStripHeight;
-    ::SetWindowPos(list_.hwnd(), nullptr, -1, list_.headerHeight, width + 2, std::max(bottom - list_.headerHeight, 0),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(list_.hwnd(), -1, list_.headerHeight, width + 2, std::max(bottom - list_.headerHeight, 0));
     list_.PlaceHeader();
     list_.UpdateColumnsInView();
     ::UpdateWindow(list_.hwnd());

@@ -95,11 +95,10 @@ void CUsersView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
     const int top = list_.headerHeight;
     const int bottom = height - kStripHeight;
-    ::SetWindowPos(list_.hwnd(), nullptr, -1, top, width + 2, std::max(bottom - top, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    fw::PlaceControl(list_.hwnd(), -1, top, width + 2, std::max(bottom - top, 0));
     list_.PlaceHeader();
     if (HWND button = ::GetDlgItem(hwnd_, IDC_DISCONNECT))
-        ::SetWindowPos(button, nullptr, width - kButtonRight, height - kButtonFromBottom, kButtonWidth, kButtonHeight,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        fw::PlaceControl(button, width - kButtonRight, height - kButtonFromBottom, kButtonWidth, kButtonHeight);
     list_.UpdateColumnsInView();
 }
 
