@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "controls/cool_list_logic.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 
@@ -110,9 +111,12 @@ void CCoolListCtrl::PlaceHeader() {
     headerLeft = origin.x;
     header.headerLeft = headerLeft;
     header.headerHeight = headerHeight;
-    const int width = client.right + ::GetSystemMetrics(SM_CXVSCROLL) - rowLeft;
-    ::SetWindowPos(hdr, nullptr, headerLeft, 0, width, headerHeight, SWP_NOOWNERZORDER | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int width = client.right + fw::MetricForWindow(hwnd_, SM_CXVSCROLL) - rowLeft;
+    ::SetWindowPos(hdr, nullptr, headerLeft, 0, width, HeaderBandHeight(),
+                   SWP_NOOWNERZORDER | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+int CCoolListCtrl::HeaderBandHeight() const { return fw::DpiScaleOf(hwnd_)(headerHeight); }
 
 bool CCoolListCtrl::ToggleColumn(int i) {
     if (!columns || i <= 0 || i >= columnCount) return false;
@@ -148,7 +152,7 @@ RECT CCoolListCtrl::UpdateColumnsInView() {
         Header_GetItemRect(hdr, i, &cell);
         ::MapWindowPoints(hdr, hwnd_, reinterpret_cast<POINT*>(&cell), 2);
         cell.top = 0;
-        cell.bottom = kInViewProbeHeight;
+        cell.bottom = fw::DpiScaleOf(hwnd_)(kInViewProbeHeight);
         RECT overlap;
         c.inView = ::IntersectRect(&overlap, &cell, &client) ? 1 : 0;
     }
@@ -224,7 +228,8 @@ bool CCoolListCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             int row = -1;
             if (ItemCount() > 0 && ListView_GetItemRect(hwnd_, 0, &first, LVIR_BOUNDS)) {
                 const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-                if (x < first.right && y >= first.top) row = (y - first.top) / kRowHeight;
+                const int rowHeight = first.bottom > first.top ? first.bottom - first.top : kRowHeight;
+                if (x < first.right && y >= first.top) row = (y - first.top) / rowHeight;
             }
             SetHotRow(row < ItemCount() ? row : -1);
             return false;
@@ -308,7 +313,7 @@ bool CCoolListCtrl::OnHeaderNotify(NMHEADERW& nm, LRESULT& result) {
 bool CCoolListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_MEASUREITEM:
-            reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = kRowHeight;
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = static_cast<UINT>(fw::DpiScaleOf(hwnd_)(kRowHeight));
             result = TRUE;
             return true;
         case WM_DRAWITEM: {
@@ -333,7 +338,7 @@ bool CCoolListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
             if (act.iItem < 0) return false;
             const ProcessRow* row = Row(act.iItem);
             HWND parent = ::GetParent(hwnd_);
-            if (row && row->HasItem() && act.ptAction.x < kGlyphWidth)
+            if (row && row->HasItem() && act.ptAction.x < fw::DpiScaleOf(hwnd_)(kGlyphWidth))
                 ::PostMessageW(parent, veyra::kMsgToggleExpand, static_cast<WPARAM>(act.iItem), 0);
             ::PostMessageW(parent, veyra::kMsgRowClicked, 0, 0);
             return false;
@@ -501,7 +506,8 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
 
     // 4-6. Selection and hot tracking.
     RECT highlight = bounds;
-    if (data->rowKind == 3) highlight.left += kChildIndent;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    if (data->rowKind == 3) highlight.left += px(kChildIndent);
     if (selected && data->HasItem() &&
         !treeTheme_.DrawBackground(dc, TVP_TREEITEM, TREIS_SELECTED, highlight)) {
         Gdiplus::SolidBrush fill{Gdiplus::Color(kSelectionFill)};
@@ -518,8 +524,12 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     if (columns[0].inView && data->HasItem()) {
         const RECT square{bounds.left, bounds.top, bounds.left + (bounds.bottom - bounds.top), bounds.bottom};
         if (data->rowKind == 0 || data->rowKind == 1) DrawGlyph(dc, square, data->rowKind == 1);
-        const int x = nameLabel.left + kIconOffset + (data->rowKind == 3 ? kIconOffset : 0);
-        const int y = bounds.top + (bounds.bottom - bounds.top - kIconSize) / 2;
+        const int x = nameLabel.left + px(kIconOffset) + (data->rowKind == 3 ? px(kIconOffset) : 0);
+        // Centred on the icon's own size: the shell's small icons follow the
+        // system's density (24 pixels at 150 %).
+        HIMAGELIST drawn = data->rowIcon >= 0 ? imageList : app.fallbackIconList.get();
+        const int iconSize = drawn ? fw::ImageListIconHeight(drawn) : px(kIconSize);
+        const int y = bounds.top + std::max(0, static_cast<int>(bounds.bottom - bounds.top - iconSize) / 2);
         if (data->rowIcon >= 0 && imageList && imageList == app.systemImageList)
             app.systemIcons.Draw(imageList, data->rowIcon, dc, x, y);
         else if (data->rowIcon >= 0 && imageList)
@@ -537,13 +547,13 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
         if (spans_[static_cast<size_t>(i)].width <= 0 || !c.inView) continue;
         if (data->rowKind == 3 && !c.showInChildRows) continue;
         RECT text = SpanRect(i, bounds, true);
-        text.left = data->rowKind == 3 ? text.left + kChildTextLeft : text.left + kTextInset;
-        text.right -= kTextInset;
-        if (i == 0) text.left += kNameTextShift;
+        text.left = data->rowKind == 3 ? text.left + px(kChildTextLeft) : text.left + px(kTextInset);
+        text.right -= px(kTextInset);
+        if (i == 0) text.left += px(kNameTextShift);
         const UINT align = c.alignment == 2 ? DT_RIGHT : (c.alignment == 1 ? DT_CENTER : DT_LEFT);
         const std::wstring s = ItemText(row, i);
         if (headerRow) {
-            text.left -= kHeaderTextPullLeft;
+            text.left -= px(kHeaderTextPullLeft);
             fw::SelectGuard font(dc, app.uiFont.get());
             ::SetTextColor(dc, app.groupHeaderTextColor);
             ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,

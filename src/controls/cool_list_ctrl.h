@@ -70,6 +70,7 @@ public:
     HIMAGELIST imageList = nullptr;
     int hotRow = -1;
     CCoolheaderCtrl header;
+    // At 96 DPI; the band is HeaderBandHeight() pixels high on the screen.
     int headerHeight = kDefaultHeaderHeight;
     int headerLeft = 0;
     bool widthChangeInProgress = false;
@@ -89,6 +90,8 @@ public:
     bool ToggleColumn(int i);
     // Recomputes `inView` of every column; returns the client rectangle.
     RECT UpdateColumnsInView();
+    // headerHeight at the list's density: where the view puts the list's top.
+    int HeaderBandHeight() const;
     // Deletes row i and, when it is expanded, the child rows below it.
     void DeleteRowWithChildren(int i);
     void SetCellText(int row, int column, const std::wstring& text);

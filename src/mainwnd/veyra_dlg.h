@@ -57,6 +57,7 @@ private:
     void OnSpeedCommand(UINT id);
     void OnRefreshNow();
     void OnThemeRefresh();
+    void OnDpiChanged(const RECT& suggested);
     void OnReloadColors();
     void OnProcessEnded(RecordRef record);
     void OnAppAdded(RecordRef record);

@@ -32,6 +32,10 @@ public:
     virtual void RefreshNow() {}
     // "Expand all" / "Collapse all" of the View menu: every group of the list.
     virtual void ExpandAll(bool expand) { (void)expand; }
+    // The main window moved to a monitor of another density: sizes a view
+    // made once (fonts, row icons) are made again for the new one. The
+    // layout follows with the next WM_SIZE.
+    virtual void OnDpiChanged() {}
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

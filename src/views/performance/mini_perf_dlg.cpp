@@ -1,6 +1,7 @@
 #include "views/performance/mini_perf_dlg.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "mainwnd/tray_logic.h"
 #include "resource.h"
 
@@ -41,7 +42,8 @@ bool CMiniPerfermanceDlg::OnInitDialog() {
     ::SetForegroundWindow(hwnd_);
     // The template's size is not the window's: give it its one size before
     // placing it, or a bottom taskbar would be overlapped by the difference.
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE size = WindowSize();
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceBesideTaskbar();
 
     for (int i = 0; i < 4; ++i) {
@@ -66,13 +68,18 @@ bool CMiniPerfermanceDlg::OnInitDialog() {
     return true;
 }
 
+SIZE CMiniPerfermanceDlg::WindowSize() const {
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    return {px(kWidth), px(kHeight)};
+}
+
 void CMiniPerfermanceDlg::PlaceBesideTaskbar() {
     RECT window{}, work{}, taskbar{};
     ::GetWindowRect(hwnd_, &window);
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     if (HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr)) ::GetWindowRect(tray, &taskbar);
     const auto at = veyra::SummaryPlacement(ToRect32(work), ToRect32(taskbar), window.right - window.left,
-                                            window.bottom - window.top);
+                                            window.bottom - window.top, fw::WindowDpi(hwnd_));
     if (at)
         ::SetWindowPos(hwnd_, nullptr, at->x, at->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -111,7 +118,20 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             return true;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-            info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {kWidth, kHeight};
+            const SIZE size = WindowSize();
+            info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {size.cx, size.cy};
+            result = 0;
+            return true;
+        }
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another density: the same window in that
+            // monitor's pixels, where the system suggests.
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lp);
+            const SIZE size = WindowSize();
+            ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            underlineFont_.reset();
+            ::InvalidateRect(hwnd_, nullptr, TRUE);
             result = 0;
             return true;
         }
@@ -156,7 +176,8 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
 }
 
 void CMiniPerfermanceDlg::OnMouseMove(int x, int y) {
-    const bool inside = veyra::Contains(veyra::SummaryLinkArea(ToRect32(ClientRect())), x, y);
+    const bool inside =
+        veyra::Contains(veyra::SummaryLinkArea(ToRect32(ClientRect()), fw::WindowDpi(hwnd_)), x, y);
     if (linkTracked_ && !inside) {
         // The leave is ours to give: the system's request ends here too, so
         // that a request left pending on this window cannot hold back the
@@ -191,14 +212,14 @@ void CMiniPerfermanceDlg::OnMouseLeave() {
 }
 
 void CMiniPerfermanceDlg::InvalidateStrip() {
-    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect())));
+    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect()), fw::WindowDpi(hwnd_)));
     ::InvalidateRect(hwnd_, &strip, TRUE);
 }
 
 void CMiniPerfermanceDlg::OnPaint() {
     CVeyraApp& app = theApp();
     fw::PaintDc dc(hwnd_);
-    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect())));
+    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect()), fw::WindowDpi(hwnd_)));
     const int state = linkTracked_ ? kLinkHot : kLinkNormal;
     const UINT format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     RECT text = strip;

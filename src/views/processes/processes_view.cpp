@@ -3,6 +3,7 @@
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "controls/confirm_box.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/slow_log.h"
 #include "framework/worker.h"
@@ -168,15 +169,17 @@ void CProcessesView::Initialize() {
 
 void CProcessesView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    const bool showHeader = height >= kMinHeightForHeader;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const bool showHeader = height >= px(kMinHeightForHeader);
     if (HWND hdr = list_.header.hwnd()) ::ShowWindow(hdr, showHeader ? SW_SHOWNA : SW_HIDE);
-    const int top = showHeader ? list_.headerHeight : 0;
-    const int listBottom = height - kStripHeight;
+    const int top = showHeader ? list_.HeaderBandHeight() : 0;
+    const int listBottom = height - px(kStripHeight);
     ::SetWindowPos(list_.hwnd(), nullptr, 0, top, width, std::max(listBottom - top, 0),
                    SWP_NOZORDER | SWP_NOACTIVATE);
     list_.PlaceHeader();
     if (HWND button = ::GetDlgItem(hwnd_, IDC_END_TASK))
-        ::SetWindowPos(button, nullptr, width - 110, listBottom + kButtonGap, 90, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(button, nullptr, width - px(110), listBottom + px(kButtonGap), px(90), px(24),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
     list_.UpdateColumnsInView();
 }
 

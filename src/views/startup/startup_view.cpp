@@ -2,6 +2,7 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
 #include "mainwnd/messages.h"
@@ -67,9 +68,11 @@ void CStartupView::Initialize() {
 
 void CStartupView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    if (HWND header = list_.header.hwnd()) ::ShowWindow(header, height >= kMinHeightForHeader ? SW_SHOWNA : SW_HIDE);
-    const int bottom = height - kStripHeight;
-    ::SetWindowPos(list_.hwnd(), nullptr, -1, list_.headerHeight, width + 2, std::max(bottom - list_.headerHeight, 0),
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    if (HWND header = list_.header.hwnd()) ::ShowWindow(header, height >= px(kMinHeightForHeader) ? SW_SHOWNA : SW_HIDE);
+    const int bottom = height - px(kStripHeight);
+    const int top = list_.HeaderBandHeight();
+    ::SetWindowPos(list_.hwnd(), nullptr, -1, top, width + 2, std::max(bottom - top, 0),
                    SWP_NOZORDER | SWP_NOACTIVATE);
     list_.PlaceHeader();
     list_.UpdateColumnsInView();

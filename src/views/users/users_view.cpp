@@ -3,6 +3,7 @@
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "controls/confirm_box.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
@@ -93,13 +94,14 @@ void CUsersView::Initialize() {
 
 void CUsersView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    const int top = list_.headerHeight;
-    const int bottom = height - kStripHeight;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int top = list_.HeaderBandHeight();
+    const int bottom = height - px(kStripHeight);
     ::SetWindowPos(list_.hwnd(), nullptr, -1, top, width + 2, std::max(bottom - top, 0), SWP_NOZORDER | SWP_NOACTIVATE);
     list_.PlaceHeader();
     if (HWND button = ::GetDlgItem(hwnd_, IDC_DISCONNECT))
-        ::SetWindowPos(button, nullptr, width - kButtonRight, height - kButtonFromBottom, kButtonWidth, kButtonHeight,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(button, nullptr, width - px(kButtonRight), height - px(kButtonFromBottom), px(kButtonWidth),
+                       px(kButtonHeight), SWP_NOZORDER | SWP_NOACTIVATE);
     list_.UpdateColumnsInView();
 }
 
