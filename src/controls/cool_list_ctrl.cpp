@@ -452,15 +452,17 @@ void CCoolListCtrl::DrawGlyph(HDC dc, const RECT& square, bool opened) {
     // No theme (no styles, or one the system cannot open): a small chevron of
     // our own, so the expandable rows never lose their mark.
     const int cx = (square.left + square.right) / 2, cy = (square.top + square.bottom) / 2;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int a = px(4), b = px(2);
     POINT points[3];
     if (opened) {
-        points[0] = {cx - 4, cy - 2};
-        points[1] = {cx, cy + 2};
-        points[2] = {cx + 4, cy - 2};
+        points[0] = {cx - a, cy - b};
+        points[1] = {cx, cy + b};
+        points[2] = {cx + a, cy - b};
     } else {
-        points[0] = {cx - 2, cy - 4};
-        points[1] = {cx + 2, cy};
-        points[2] = {cx - 2, cy + 4};
+        points[0] = {cx - b, cy - a};
+        points[1] = {cx + b, cy};
+        points[2] = {cx - b, cy + a};
     }
     fw::UniquePen pen(::CreatePen(PS_SOLID, 1, theApp().grayTextColor));
     fw::SelectGuard select(dc, pen.get());

@@ -338,5 +338,22 @@ TEST(PageLayout, GraphBottomByKind) {
     EXPECT_EQ(GraphBottomFor(0, main, 600, true), 560);
 }
 
+TEST(PageLayout, TheSameLayoutAt150Percent) {
+    // The page of 800 x 600 at 96 DPI is 1200 x 900 at 144: every place and
+    // limit is one and a half times as far.
+    const PageRect main = MainGraphRect(1200, 900, 144);
+    EXPECT_EQ(main, (PageRect{33, 108, 1170, 600}));
+    EXPECT_EQ(GraphBottomFor(0, main, 900, false, 144), 600);
+    EXPECT_EQ(GraphBottomFor(1, main, 900, false, 144), 480);
+    EXPECT_EQ(GraphBottomFor(2, main, 900, false, 144), 525);
+    EXPECT_EQ(GraphBottomFor(3, main, 900, false, 144), 675);
+    EXPECT_EQ(GraphBottomFor(1, main, 900, true, 144), 712);  // 900 - 188 (187.5 rounded away)
+    // The smallest graph is 378 x 80 at 96 DPI, 567 x 120 at 144; the limits scale with it.
+    EXPECT_EQ(MainGraphRect(450, 300, 144), (PageRect{33, 108, 600, 228}));
+    EXPECT_EQ(MainGraphRect(630, 528, 144), (PageRect{33, 108, 600, 228}));
+    EXPECT_EQ(MainGraphRect(631, 529, 144), (PageRect{33, 108, 601, 229}));
+    EXPECT_EQ(GraphBottomFor(3, main, 300, false, 144), 233);
+}
+
 }  // namespace
 }  // namespace veyra

@@ -238,25 +238,27 @@ std::wstring UptimeText(int days, int hours, int minutes, float seconds) {
     return Format("%d:%02d:%02d:%02d", days, hours, minutes, static_cast<int>(seconds));
 }
 
-PageRect MainGraphRect(int width, int height) {
+PageRect MainGraphRect(int width, int height, int dpi) {
+    const DpiScale px{dpi};
     PageRect r;
-    r.left = 22;
-    r.top = 72;
-    r.right = width >= 420 ? width - 20 : 400;
-    r.bottom = height - 272 < 80 ? 152 : height - 200;
+    r.left = px(22);
+    r.top = px(72);
+    r.right = width >= px(420) ? width - px(20) : px(400);
+    r.bottom = height - px(272) < px(80) ? px(152) : height - px(200);
     return r;
 }
 
-int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView) {
-    if (summaryView) return kind == 1 || kind == 2 ? height - 125 : height - 40;
+int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView, int dpi) {
+    const DpiScale px{dpi};
+    if (summaryView) return kind == 1 || kind == 2 ? height - px(125) : height - px(40);
     switch (kind) {
         case 1:
         case 2: {
-            const int bottom = main.bottom - (kind == 1 ? 80 : 50);
-            return bottom - 72 < 80 ? 152 : bottom;
+            const int bottom = main.bottom - px(kind == 1 ? 80 : 50);
+            return bottom - px(72) < px(80) ? px(152) : bottom;
         }
         case 3:
-            return std::max(height - 150, 155);
+            return std::max(height - px(150), px(155));
         default:
             return main.bottom;
     }

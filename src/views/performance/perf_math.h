@@ -7,6 +7,8 @@
 // scale; disk and processor times come in 100-ns units.
 #pragma once
 
+#include "app/dpi_scale.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,9 +140,10 @@ struct PageRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     friend bool operator==(const PageRect&, const PageRect&) = default;
 };
-PageRect MainGraphRect(int width, int height);
+PageRect MainGraphRect(int width, int height, int dpi = kBaseDpi);
 // The main graph's bottom for a row kind (0 processor, 1 memory, 2 disk, 3
-// adapter), in or out of the graph summary view.
-int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView);
+// adapter), in or out of the graph summary view. Sizes at 96 DPI, scaled to
+// `dpi`, as for MainGraphRect.
+int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView, int dpi = kBaseDpi);
 
 }  // namespace veyra

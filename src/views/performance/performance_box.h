@@ -63,6 +63,8 @@ public:
     void AddAdapterRows();
     static int FindDiskNumber(int start);
     void RecalcLayout();
+    // The main window moved to a monitor of another density.
+    void OnDpiChanged();
 
     // ---- sampling (every tick once built) ----
     void SampleTick();
@@ -153,6 +155,7 @@ private:
     uint32_t ratedMhz_ = 0;  // the processor's rated clock from the registry
     std::wstring spanText_;
     fw::UniqueFont titleFont_, descriptionFont_;
+    void MakeFonts();  // the title's 30 and the description's 17 pixels, at the page's density
     bool built_ = false;
 
     // Sampling state.

@@ -22,7 +22,8 @@ public:
     int InsertRow(int row, const std::wstring& title, std::unique_ptr<PerfItem> item);
     // Stores the height and makes the list measure its rows again.
     void SetRowHeight(int height);
-    void MeasureItem(MEASUREITEMSTRUCT& mis) const { mis.itemHeight = static_cast<UINT>(rowHeight); }
+    // rowHeight is at 96 DPI; the rows are as high at the list's density.
+    void MeasureItem(MEASUREITEMSTRUCT& mis) const;
     // Draws a row on screen at once, across the whole client width. Under
     // Wine the list's own paint costs about a millisecond on top of the rows
     // it hands back to DrawRow, and a sampling tick changes rows only.
