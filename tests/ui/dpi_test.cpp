@@ -22,6 +22,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +46,7 @@ constexpr int kUserListId = 1004, kDisconnectId = 1019;
 constexpr int kDetailsListId = 1016, kEndProcessId = 1011;
 constexpr int kServiceListId = 1003, kOpenServicesId = 1027;
 constexpr int kStartupListId = 1044;
+constexpr int kResourceMonitorId = 1023;
 constexpr int kSummaryCpuBar = 1035;
 constexpr UINT kMsgTrayIcon = WM_USER + 110;
 
@@ -51,8 +55,16 @@ std::wstring CurrentTestName() {
     return Widen(std::string(info->test_suite_name()) + "." + info->name());
 }
 
-[[maybe_unused]] SIZE SizeOf(const RECT& r) { return {r.right - r.left, r.bottom - r.top}; }
+SIZE SizeOf(const RECT& r) { return {r.right - r.left, r.bottom - r.top}; }
 POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// A system metric at the test's density.
+int GetSystemMetricsForDpiOf(int index) {
+    using Fn = int(WINAPI*)(int, UINT);
+    auto get = reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+    return get ? get(index, kDpi) : 0;
+}
 
 // LogPixels of the prefix for the life of the object; the old value (or none) comes back.
 class LogPixels {
@@ -100,52 +112,218 @@ protected:
         ASSERT_TRUE(logPixels_.Set());
     }
 
+    void TearDown() override {
+        if (HasFailure()) SaveScreenPng(JoinPath(OutputDir(CurrentTestName()), L"failure.png"));
+    }
+
+    // A real click, at least a double-click time after the one before: Wine makes two clicks on
+    // one window within that time a double-click, wherever they are.
+    bool Click(POINT screen) {
+        const auto gap = Millis(GetDoubleClickTime() + 100);
+        const auto since = std::chrono::steady_clock::now() - lastClick_;
+        if (since < gap) Sleep(static_cast<DWORD>(std::chrono::duration_cast<Millis>(gap - since).count()));
+        const bool sent = RealClick(screen);
+        lastClick_ = std::chrono::steady_clock::now();
+        return sent;
+    }
+
+    // Clicks until `done` holds, three times at most. Now and then Wine loses a click sent
+    // through the input queue (the pointer moves, the button never reaches the window); a click
+    // that arrives and does not work fails all three times.
+    bool ClickUntil(POINT screen, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!Click(screen)) return false;
+            if (WaitFor(done, Millis(3000))) return true;
+            std::cout << "click at " << screen.x << "," << screen.y << " lost, again\n";
+        }
+        return false;
+    }
+
     void Shot(HWND window, const wchar_t* name) {
         EXPECT_TRUE(SaveWindowPng(window, JoinPath(OutputDir(CurrentTestName()), name))) << Narrow(name);
     }
 
     LogPixels logPixels_{kDpi};
+    std::chrono::steady_clock::time_point lastClick_{};
     TempDir dir_;
     VeyraProcess veyra_;
 };
 
+// The list's header control: for the Processes, Users and Startup lists the band above the rows.
+HWND HeaderOf(HWND list) {
+    LRESULT header = 0;
+    SendWithTimeout(list, LVM_GETHEADER, 0, 0, &header);
+    return reinterpret_cast<HWND>(header);
+}
+
+int RowHeight(HWND list, int row = 0) {
+    const std::optional<RECT> r = ListRowRect(list, row);
+    return r ? static_cast<int>(r->bottom - r->top) : -1;
+}
+
+// What the icon column of a row shows: the rows of the screen, from the row's top, that hold
+// anything but the background between x = left and right (screen coordinates).
+struct IconExtent {
+    int first = -1, last = -1;  // -1: nothing drawn
+    int Height() const { return first < 0 ? 0 : last - first + 1; }
+};
+
+IconExtent IconExtentInRow(const RECT& rowOnScreen, int left, int right) {
+    const RECT area{left, rowOnScreen.top, right, rowOnScreen.bottom};
+    const std::vector<uint32_t> pixels = ScreenPixels(area);
+    const int w = right - left, h = rowOnScreen.bottom - rowOnScreen.top;
+    IconExtent e;
+    if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * h) return e;
+    const uint32_t background = pixels[0];  // the row's top left corner, where no icon reaches
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (pixels[static_cast<size_t>(y * w + x)] != background) {
+                if (e.first < 0) e.first = y;
+                e.last = y;
+                break;
+            }
+    return e;
+}
+
+RECT RowOnScreen(HWND list, int row) {
+    RECT r = ListRowRect(list, row).value_or(RECT{});
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 TEST_F(DpiTest, FirstStartAt150PercentScalesRowsBandsButtonsAndWindows) {
-    // No settings file: the first start, in the compact list.
+    // No settings file: the first start, in the compact list, with the default window sizes
+    // scaled to the system's density.
     ASSERT_TRUE(veyra_.Start(dir_.Path()));
     HWND main = veyra_.MainWindow();
     ASSERT_TRUE(main);
     HWND compact = FindControl(main, kCompactListId);
     ASSERT_TRUE(compact);
-    ASSERT_TRUE(WaitFor([&] { return IsVisible(compact) && ListRowCount(compact) > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return IsVisible(compact) && ListRowCount(compact) >= 2; }));
+    EXPECT_EQ(SizeOf(WindowRect(main)).cx, Scaled(490));
+    EXPECT_EQ(SizeOf(WindowRect(main)).cy, Scaled(515));
+    EXPECT_EQ(RowHeight(compact), Scaled(28));
+    // The pointer away from the rows, so that no row is hot.
+    ASSERT_TRUE(RealMove(POINT{WindowRect(main).right + 40, WindowRect(main).bottom + 40}));
+    WaitUntilIdle(main);
     Shot(main, L"compact.png");
+    // The icons are the shell's small icons, 24 pixels at this density: each lies inside its
+    // row with room above and below, as large as the 16-pixel icon would not be.
+    const int iconSide = GetSystemMetricsForDpiOf(SM_CYSMICON);
+    for (int row = 0; row < 2; ++row) {
+        const RECT r = RowOnScreen(compact, row);
+        const IconExtent icon = IconExtentInRow(r, r.left + Scaled(8), r.left + Scaled(8) + iconSide);
+        SCOPED_TRACE("compact row " + std::to_string(row));
+        EXPECT_GT(icon.Height(), 16) << "the icon is drawn no larger than at 96 DPI";
+        EXPECT_GE(icon.first, 1);
+        EXPECT_LE(icon.last, static_cast<int>(r.bottom - r.top) - 2) << "the icon runs to the next row";
+    }
 
+    // "More details" with a real click, then every tab with a real click on its item.
     HWND toggle = FindControl(main, kToggleId);
     ASSERT_TRUE(toggle);
-    ASSERT_TRUE(RealClick(Centre(WindowRect(toggle))));
+    ASSERT_TRUE(Click(Centre(WindowRect(toggle))));
     HWND tabs = FindControl(main, kTabControlId);
     ASSERT_TRUE(tabs);
     ASSERT_TRUE(WaitFor([&] { return IsVisible(tabs); }));
+    EXPECT_TRUE(WaitFor([&] { return SizeOf(WindowRect(main)).cx == Scaled(690); }));
+    EXPECT_EQ(SizeOf(WindowRect(main)).cy, Scaled(590));
+
+    struct Expect {
+        int id;  // a control of the tab
+        SIZE size;
+    };
     const struct {
         int tab;
         int list;
         const wchar_t* picture;
-    } pages[] = {{0, kProcessListId, L"processes.png"}, {1, kPerfItemListId, L"performance.png"},
-                 {2, kUserListId, L"users.png"},        {3, kDetailsListId, L"details.png"},
-                 {4, kServiceListId, L"services.png"},  {5, kStartupListId, L"startup.png"}};
+        int rowHeight;   // 0: not checked
+        int bandHeight;  // header band above the rows; 0: none
+        Expect button;
+    } pages[] = {
+        {0, kProcessListId, L"processes.png", Scaled(28), Scaled(56), {kEndTaskId, {Scaled(90), Scaled(24)}}},
+        {1, kPerfItemListId, L"performance.png", Scaled(60), 0, {kResourceMonitorId, {Scaled(200), Scaled(25)}}},
+        {2, kUserListId, L"users.png", Scaled(28), Scaled(56), {kDisconnectId, {Scaled(90), Scaled(24)}}},
+        {3, kDetailsListId, L"details.png", Scaled(22), 0, {kEndProcessId, {Scaled(90), Scaled(24)}}},
+        {4, kServiceListId, L"services.png", 0, 0, {kOpenServicesId, {Scaled(200), Scaled(25)}}},
+        {5, kStartupListId, L"startup.png", 0, Scaled(45), {0, {}}},
+    };
     for (const auto& page : pages) {
         SCOPED_TRACE(Narrow(page.picture));
         const std::optional<RECT> item = TabItemRect(tabs, page.tab);
         ASSERT_TRUE(item);
         POINT at = Centre(*item);
         ClientToScreen(tabs, &at);
-        ASSERT_TRUE(RealClick(at));
         HWND list = FindControl(main, page.list);
         ASSERT_TRUE(list);
-        ASSERT_TRUE(WaitFor([&] { return TabSelection(tabs) == page.tab && IsVisible(list); }));
-        WaitFor([&] { return ListRowCount(list) > 0; });
+        ASSERT_TRUE(ClickUntil(at, [&] { return TabSelection(tabs) == page.tab && IsVisible(list); }))
+            << "tab " << TabSelection(tabs) << " still selected";
+        if (page.rowHeight) {
+            ASSERT_TRUE(WaitFor([&] { return ListRowCount(list) > 0; }));
+            EXPECT_EQ(RowHeight(list), page.rowHeight);
+        }
+        if (page.bandHeight) {
+            HWND band = HeaderOf(list);
+            ASSERT_TRUE(band);
+            EXPECT_TRUE(WaitFor([&] { return SizeOf(WindowRect(band)).cy == page.bandHeight; }))
+                << SizeOf(WindowRect(band)).cy;
+            // The rows begin right under the band.
+            EXPECT_EQ(WindowRect(list).top, WindowRect(band).bottom);
+        }
+        if (page.button.id) {
+            HWND button = FindControl(main, page.button.id);
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(WaitFor([&] {
+                const SIZE size = SizeOf(WindowRect(button));
+                return size.cx == page.button.size.cx && size.cy == page.button.size.cy;
+            })) << SizeOf(WindowRect(button)).cx << " x " << SizeOf(WindowRect(button)).cy;
+        }
         WaitUntilIdle(main);
         Shot(main, page.picture);
+        if (page.list == kDetailsListId) {
+            // The row icon sits left of the name and inside its 33-pixel row.
+            const RECT r = RowOnScreen(list, 0);
+            const IconExtent icon = IconExtentInRow(r, r.left + Scaled(6) - Scaled(25), r.left);
+            EXPECT_GT(icon.Height(), 16);
+            EXPECT_GE(icon.first, 1);
+            EXPECT_LE(icon.last, static_cast<int>(r.bottom - r.top) - 2) << "the icon runs to the next row";
+        }
     }
+
+    // Back on the Performance tab, the memory row for its composition bar.
+    {
+        const std::optional<RECT> item = TabItemRect(tabs, 1);
+        ASSERT_TRUE(item);
+        POINT at = Centre(*item);
+        ClientToScreen(tabs, &at);
+        HWND list = FindControl(main, kPerfItemListId);
+        ASSERT_TRUE(ClickUntil(at, [&] { return TabSelection(tabs) == 1 && IsVisible(list); }));
+        WaitUntilIdle(main);
+        const RECT row = RowOnScreen(list, 1);
+        EXPECT_TRUE(ClickUntil(Centre(row), [&] { return SelectedRows(list) == std::vector<int>{1}; }))
+            << SelectedRows(list).size() << " selected; row " << row.left << "," << row.top << "-" << row.right << ","
+            << row.bottom;
+        WaitUntilIdle(main);
+        Shot(main, L"performance_memory.png");
+    }
+
+    // The summary window, which opens from the notification icon while the main window is hidden.
+    // The icon's click arrives as the icon's callback message.
+    ASSERT_TRUE(PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0));
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(main); }));
+    ASSERT_TRUE(PostMessageW(main, kMsgTrayIcon, 0, WM_LBUTTONUP));
+    HWND summary = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND w : TopLevelWindows(veyra_.Pid(), true))
+            if (w != main && GetDlgItem(w, kSummaryCpuBar)) summary = w;
+        return summary != nullptr;
+    })) << "no summary window";
+    EXPECT_TRUE(WaitFor([&] {
+        const SIZE size = SizeOf(WindowRect(summary));
+        return size.cx == Scaled(259) && size.cy == Scaled(311);
+    })) << SizeOf(WindowRect(summary)).cx << " x " << SizeOf(WindowRect(summary)).cy;
+    WaitUntilIdle(summary);
+    Shot(summary, L"summary_window.png");
 }
 
 }  // namespace
