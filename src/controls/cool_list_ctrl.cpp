@@ -68,7 +68,7 @@ void CCoolListCtrl::InsertColumns(veyra::ColumnSetting* table, UINT firstText, i
         }
         c.showInChildRows = 0;
         c.savedOrder = 0;
-        c.restoreWidth = veyra::kDefaultRestoreWidth;
+        c.restoreWidth = fw::DpiScaleOf(hwnd_)(veyra::kDefaultRestoreWidth);
     }
     if (columnCount > 0) table[0].showInChildRows = 1;
 

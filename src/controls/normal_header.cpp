@@ -1,6 +1,7 @@
 #include "controls/normal_header.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/theme.h"
 
 bool CNormalHeaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -15,7 +16,7 @@ void CNormalHeaderCtrl::DrawSortArrow() {
     fw::Theme theme(hwnd_, L"HEADER");
     if (!theme) return;  // no styles: no arrow
     RECT r = ItemRect(*sortColumn);
-    r.bottom = r.top + 10;
+    r.bottom = r.top + fw::DpiScaleOf(hwnd_)(10);
     fw::WindowDc dc(hwnd_);
     SIZE size;
     if (theme.PartSize(dc.get(), HP_HEADERSORTARROW, HSAS_SORTEDUP, size)) r.bottom = r.top + size.cy;

@@ -8,9 +8,9 @@
 // How Wine takes the density: every process reads HKCU\Control Panel\Desktop\LogPixels once, as
 // it starts (GetDeviceCaps(LOGPIXELSY), GetDpiForSystem and GetDpiForWindow then give it), and
 // the value does not need to be there before the wineserver or the desktop process start. So the
-// test writes the value into its own prefix's registry, starts Veyra, and puts the old value back
-// when it ends; programs that were already running (this test among them, the desktop, the
-// taskbar) keep 96 DPI. Wine has one density for all monitors and never sends WM_DPICHANGED on
+// test writes the value into the prefix's registry, starts Veyra, and puts the old value back
+// when it ends, so the tests that share the prefix after it start at 96 DPI again; programs that
+// were already running (this test among them, the desktop, the taskbar) keep 96 DPI throughout. Wine has one density for all monitors and never sends WM_DPICHANGED on
 // its own: the per-monitor path is exercised by posting that message, as the system would send
 // it when the window moves to another monitor.
 //
@@ -104,16 +104,18 @@ private:
 class DpiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        using SetContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
         auto set = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
         ASSERT_TRUE(set) << "no SetThreadDpiAwarenessContext";
-        set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+        setContext_ = set;
+        oldContext_ = set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
         ASSERT_TRUE(logPixels_.Set());
     }
 
     void TearDown() override {
         if (HasFailure()) SaveScreenPng(JoinPath(OutputDir(CurrentTestName()), L"failure.png"));
+        // The tests after this one read windows as before.
+        if (setContext_ && oldContext_) setContext_(oldContext_);
     }
 
     // A real click, at least a double-click time after the one before: Wine makes two clicks on
@@ -143,6 +145,9 @@ protected:
         EXPECT_TRUE(SaveWindowPng(window, JoinPath(OutputDir(CurrentTestName()), name))) << Narrow(name);
     }
 
+    using SetContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    SetContextFn setContext_ = nullptr;
+    DPI_AWARENESS_CONTEXT oldContext_ = nullptr;
     LogPixels logPixels_{kDpi};
     std::chrono::steady_clock::time_point lastClick_{};
     TempDir dir_;
@@ -324,6 +329,49 @@ TEST_F(DpiTest, FirstStartAt150PercentScalesRowsBandsButtonsAndWindows) {
     })) << SizeOf(WindowRect(summary)).cx << " x " << SizeOf(WindowRect(summary)).cy;
     WaitUntilIdle(summary);
     Shot(summary, L"summary_window.png");
+}
+
+TEST_F(DpiTest, MainWindowFollowsADensityChangeToTheSuggestedRectangle) {
+    // What the system sends when the window moves to a monitor of another density: the new
+    // density and the rectangle it suggests. Wine has one density for every monitor, so the
+    // window's own stays 144 and the sizes scaled by it stay; what is checked is that the window
+    // takes the rectangle and lays itself out again in it.
+    veyra::SettingsRecord settings = veyra::MakeDefaultSettings();
+    settings.moreDetails = 1;
+    settings.selectedTab = 0;
+    ASSERT_TRUE(veyra_.Start(dir_.Path(), SettingsFileBytes(settings)));
+    HWND main = veyra_.MainWindow();
+    ASSERT_TRUE(main);
+    HWND list = FindControl(main, kProcessListId);
+    HWND button = FindControl(main, kEndTaskId);
+    ASSERT_TRUE(list && button);
+    ASSERT_TRUE(WaitFor([&] { return IsVisible(list) && ListRowCount(list) > 0; }));
+
+    const RECT before = WindowRect(main);
+    const RECT suggested{before.left + 30, before.top + 20, before.left + 30 + Scaled(600), before.top + 20 + Scaled(520)};
+    RemoteBuffer remote(veyra_.Pid(), sizeof suggested);
+    ASSERT_TRUE(remote.Valid() && remote.Write(0, &suggested, sizeof suggested));
+    ASSERT_TRUE(SendWithTimeout(main, WM_DPICHANGED, MAKEWPARAM(kDpi, kDpi),
+                                reinterpret_cast<LPARAM>(remote.Address())));
+    WaitUntilIdle(main);
+    const RECT after = WindowRect(main);
+    EXPECT_EQ(after.left, suggested.left);
+    EXPECT_EQ(after.top, suggested.top);
+    EXPECT_EQ(SizeOf(after).cx, SizeOf(suggested).cx);
+    EXPECT_EQ(SizeOf(after).cy, SizeOf(suggested).cy);
+
+    // The view was laid out in the new client area: the list spans it and the button keeps its
+    // scaled size and its place 110 pixels (at 96 DPI) left of the right edge.
+    HWND view = GetParent(list);
+    EXPECT_TRUE(WaitFor([&] { return SizeOf(WindowRect(list)).cx == ClientRect(view).right; }))
+        << SizeOf(WindowRect(list)).cx << " against " << ClientRect(view).right;
+    EXPECT_EQ(SizeOf(WindowRect(button)).cx, Scaled(90));
+    EXPECT_EQ(SizeOf(WindowRect(button)).cy, Scaled(24));
+    RECT place = WindowRect(button);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.left, ClientRect(view).right - Scaled(110));
+    EXPECT_EQ(RowHeight(list), Scaled(28));
+    Shot(main, L"after_density_change.png");
 }
 
 }  // namespace

@@ -201,6 +201,16 @@ TEST(GraphGeometry, GridIntervalsByCellWidth) {
     EXPECT_EQ(VerticalGridLines(0, 600, 0.0f).size(), 20u);
 }
 
+TEST(GraphGeometry, GridIntervalsKeepTheirWidthsAt150Percent) {
+    // A graph of 300, 400 or 600 pixels at 96 DPI is 450, 600 or 900 at 144: the same grid.
+    const std::pair<int, int> cases[] = {{450, 6}, {569, 6}, {570, 10}, {600, 10}, {899, 10}, {900, 20}};
+    for (const auto& [width, intervals] : cases) EXPECT_EQ(GridIntervals(width, 144), intervals) << width;
+    EXPECT_EQ(VerticalGridLines(0, 450, 0.0f, 144).size(), 6u);
+    float phase = 0.0f;
+    for (int i = 0; i < 11; ++i) phase = AdvanceGridPhase(phase, 450, 144);
+    EXPECT_FLOAT_EQ(phase, 7.5f);  // wraps at the 75-pixel spacing, as 300 does at 50
+}
+
 TEST(GraphGeometry, GridDriftsOneSampleAndWraps) {
     // 300 px: samples 5 px apart, lines 50 px apart.
     float phase = 0.0f;

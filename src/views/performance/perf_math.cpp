@@ -75,14 +75,14 @@ uint32_t BlendGridColor(uint32_t background, uint32_t grid, uint8_t alpha) {
     return out;
 }
 
-int GridIntervals(int cellWidth) {
-    if (cellWidth < 380) return 6;
-    if (cellWidth < 600) return 10;
+int GridIntervals(int cellWidth, int dpi) {
+    if (cellWidth < ScaleToDpi(380, dpi)) return 6;
+    if (cellWidth < ScaleToDpi(600, dpi)) return 10;
     return 20;
 }
 
-float AdvanceGridPhase(float phase, int cellWidth) {
-    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth));
+float AdvanceGridPhase(float phase, int cellWidth, int dpi) {
+    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth, dpi));
     phase += static_cast<float>(cellWidth) / 60.0f;
     if (phase > spacing) phase -= spacing;
     return phase;
@@ -110,8 +110,8 @@ std::vector<int> HorizontalGridLines(int row, int cellHeight) {
     return ys;
 }
 
-std::vector<int> VerticalGridLines(int column, int cellWidth, float phase) {
-    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth));
+std::vector<int> VerticalGridLines(int column, int cellWidth, float phase, int dpi) {
+    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth, dpi));
     const float x0 = static_cast<float>(column * cellWidth + 2) + spacing - phase;
     std::vector<int> xs;
     if (spacing <= 0) return xs;

@@ -120,8 +120,9 @@ void CServicesView::Initialize() {
     list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP |
                            LVS_EX_SUBITEMIMAGES);
     for (int i = 0; i < veyra::kServiceColumnCount; ++i)
-        list_.InsertColumn(i, fw::LoadStr(static_cast<UINT>(IDS_SERVICE_COL_FIRST + i)).c_str(), kColumnWidth);
-    list_.SetColumnWidth(veyra::kServiceColName, kNameColumnWidth);
+        list_.InsertColumn(i, fw::LoadStr(static_cast<UINT>(IDS_SERVICE_COL_FIRST + i)).c_str(),
+                           fw::DpiScaleOf(hwnd_)(kColumnWidth));
+    list_.SetColumnWidth(veyra::kServiceColName, fw::DpiScaleOf(hwnd_)(kNameColumnWidth));
 
     Fill();
 

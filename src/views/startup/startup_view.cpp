@@ -47,7 +47,7 @@ void CStartupView::Initialize() {
     }
     for (ColumnSetting& c : columns_) {
         c = ColumnSetting{};
-        c.width = kDefaultColumnWidth;
+        c.width = fw::DpiScaleOf(hwnd_)(kDefaultColumnWidth);
         c.inView = 1;
     }
     list_.InsertColumns(columns_, IDS_STARTUP_COL_FIRST, kColumnCount);
@@ -55,8 +55,9 @@ void CStartupView::Initialize() {
     list_.headerHeight = kHeaderHeight;
     list_.header.headerHeight = kHeaderHeight;
     for (const auto& w : kInitialWidths) {
-        list_.SetColumnWidth(w.column, w.width);
-        columns_[w.column].width = w.width;
+        const int width = fw::DpiScaleOf(hwnd_)(w.width);
+        list_.SetColumnWidth(w.column, width);
+        columns_[w.column].width = width;
     }
     // No column is marked as sorted: the tab does not sort.
     list_.sortColumn = -1;
