@@ -118,6 +118,25 @@ void CCoolListCtrl::PlaceHeader() {
 
 int CCoolListCtrl::HeaderBandHeight() const { return fw::DpiScaleOf(hwnd_)(headerHeight); }
 
+void CCoolListCtrl::RescaleColumns(int fromDpi, int toDpi) {
+    if (!columns || fromDpi == toDpi) return;
+    widthChangeInProgress = true;
+    for (int i = 0; i < columnCount; ++i) {
+        veyra::ColumnSetting& c = columns[i];
+        c.restoreWidth = veyra::RescaleDpi(c.restoreWidth, fromDpi, toDpi);
+        const int width = ColumnWidth(i);
+        if (width <= 0) continue;
+        c.width = veyra::RescaleDpi(width, fromDpi, toDpi);
+        widthChangeInProgress = true;  // each change clears it
+        SetColumnWidth(i, c.width);
+    }
+    widthChangeInProgress = false;
+    PlaceHeader();
+    UpdateColumnsInView();
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+    ::InvalidateRect(header.hwnd(), nullptr, TRUE);
+}
+
 bool CCoolListCtrl::ToggleColumn(int i) {
     if (!columns || i <= 0 || i >= columnCount) return false;
     veyra::ColumnLayout layout;

@@ -92,6 +92,9 @@ public:
     RECT UpdateColumnsInView();
     // headerHeight at the list's density: where the view puts the list's top.
     int HeaderBandHeight() const;
+    // Every column's width, shown or kept for showing again, from one
+    // density to another.
+    void RescaleColumns(int fromDpi, int toDpi);
     // Deletes row i and, when it is expanded, the child rows below it.
     void DeleteRowWithChildren(int i);
     void SetCellText(int row, int column, const std::wstring& text);

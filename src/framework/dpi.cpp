@@ -54,6 +54,15 @@ int MetricForWindow(HWND hwnd, int index) {
     return ::GetSystemMetrics(index);
 }
 
+void RescaleColumnWidths(HWND list, int fromDpi, int toDpi) {
+    if (!list || fromDpi == toDpi) return;
+    const int count = Header_GetItemCount(ListView_GetHeader(list));
+    for (int c = 0; c < count; ++c) {
+        const int width = ListView_GetColumnWidth(list, c);
+        if (width > 0) ListView_SetColumnWidth(list, c, veyra::RescaleDpi(width, fromDpi, toDpi));
+    }
+}
+
 int ImageListIconHeight(HIMAGELIST list) {
     int cx = 0, cy = 0;
     if (!list || !::ImageList_GetIconSize(list, &cx, &cy)) return 0;

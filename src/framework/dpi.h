@@ -19,6 +19,11 @@ inline veyra::DpiScale DpiScaleOf(HWND hwnd) { return veyra::DpiScale{WindowDpi(
 // system has it).
 int MetricForWindow(HWND hwnd, int index);
 
+// Every column of a list view made `toDpi / fromDpi` as wide, for a window
+// that moved to a monitor of another density; hidden columns (width 0) stay
+// hidden.
+void RescaleColumnWidths(HWND list, int fromDpi, int toDpi);
+
 // The side of an icon of `list`, 0 when there is no list.
 int ImageListIconHeight(HIMAGELIST list);
 

@@ -98,6 +98,9 @@ bool CVeyraDlg::OnInitDialog() {
                         ::GetWindowLongPtrW(tab_.hwnd(), GWL_STYLE) | WS_CLIPSIBLINGS);
     CreateViews();
 
+    // The density the layout is made for; a move to another monitor changes it.
+    dpi_ = fw::WindowDpi(hwnd_);
+
     // 1. System menu entry, icons, caption.
     if (HMENU sys = ::GetSystemMenu(hwnd_, FALSE)) {
         ::AppendMenuW(sys, MF_SEPARATOR, 0, nullptr);
@@ -369,7 +372,7 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                                RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
             return false;
         case WM_DPICHANGED:
-            OnDpiChanged(*reinterpret_cast<const RECT*>(lp));
+            OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
             result = 0;
             return true;
         case WM_THEMECHANGED:
@@ -756,10 +759,13 @@ void CVeyraDlg::OnThemeRefresh() {
     ::RedrawWindow(processes_->hwnd(), nullptr, nullptr, flags);
 }
 
-void CVeyraDlg::OnDpiChanged(const RECT& suggested) {
+void CVeyraDlg::OnDpiChanged(int dpi, const RECT& suggested) {
     CVeyraApp& app = theApp();
-    app.MakeUiFont(fw::WindowDpi(hwnd_));
-    for (CTabView* view : tabs_) view->OnDpiChanged();
+    if (dpi <= 0) dpi = fw::WindowDpi(hwnd_);
+    const int old = dpi_ > 0 ? dpi_ : dpi;
+    dpi_ = dpi;
+    app.MakeUiFont(dpi);
+    for (CTabView* view : tabs_) view->OnDpiChanged(old, dpi);
     // The lists measure their rows again when their window moves or sizes;
     // the new size comes with the suggested rectangle.
     ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,

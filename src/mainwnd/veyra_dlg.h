@@ -57,7 +57,7 @@ private:
     void OnSpeedCommand(UINT id);
     void OnRefreshNow();
     void OnThemeRefresh();
-    void OnDpiChanged(const RECT& suggested);
+    void OnDpiChanged(int dpi, const RECT& suggested);
     void OnReloadColors();
     void OnProcessEnded(RecordRef record);
     void OnAppAdded(RecordRef record);
@@ -107,6 +107,7 @@ private:
     UINT taskbarCreatedMessage_ = 0;
     bool summaryOpen_ = false;
     bool firstPaint_ = true;
+    int dpi_ = 0;  // the density of the monitor the window was last laid out for
     bool initialized_ = false;
     int compactSortEnabled_ = 1;
 };

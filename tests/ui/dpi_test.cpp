@@ -346,6 +346,10 @@ TEST_F(DpiTest, MainWindowFollowsADensityChangeToTheSuggestedRectangle) {
     HWND button = FindControl(main, kEndTaskId);
     ASSERT_TRUE(list && button);
     ASSERT_TRUE(WaitFor([&] { return IsVisible(list) && ListRowCount(list) > 0; }));
+    HWND view = GetParent(list);
+    // The start-up layout done: the list spans its view.
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(WindowRect(list)).cx == ClientRect(view).right; }));
+    WaitUntilIdle(main);
 
     const RECT before = WindowRect(main);
     const RECT suggested{before.left + 30, before.top + 20, before.left + 30 + Scaled(600), before.top + 20 + Scaled(520)};
@@ -362,7 +366,6 @@ TEST_F(DpiTest, MainWindowFollowsADensityChangeToTheSuggestedRectangle) {
 
     // The view was laid out in the new client area: the list spans it and the button keeps its
     // scaled size and its place 110 pixels (at 96 DPI) left of the right edge.
-    HWND view = GetParent(list);
     EXPECT_TRUE(WaitFor([&] { return SizeOf(WindowRect(list)).cx == ClientRect(view).right; }))
         << SizeOf(WindowRect(list)).cx << " against " << ClientRect(view).right;
     EXPECT_EQ(SizeOf(WindowRect(button)).cx, Scaled(90));
@@ -372,6 +375,25 @@ TEST_F(DpiTest, MainWindowFollowsADensityChangeToTheSuggestedRectangle) {
     EXPECT_EQ(place.left, ClientRect(view).right - Scaled(110));
     EXPECT_EQ(RowHeight(list), Scaled(28));
     Shot(main, L"after_density_change.png");
+
+    // To a 200 % monitor and back: the column widths, which are the user's own pixels, grow by
+    // 192 / 144 and come back, so that the same columns show the same texts on both monitors.
+    const std::vector<int> widths = ListColumnWidths(list);
+    ASSERT_FALSE(widths.empty());
+    auto sendChange = [&](int dpi) {
+        return remote.Write(0, &suggested, sizeof suggested) &&
+               SendWithTimeout(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote.Address())) &&
+               WaitUntilIdle(main);
+    };
+    ASSERT_TRUE(sendChange(192));
+    const std::vector<int> wider = ListColumnWidths(list);
+    ASSERT_EQ(wider.size(), widths.size());
+    for (size_t c = 0; c < widths.size(); ++c)
+        EXPECT_EQ(wider[c], (widths[c] * 192 + kDpi / 2) / kDpi) << "column " << c;
+    ASSERT_TRUE(sendChange(kDpi));
+    const std::vector<int> back = ListColumnWidths(list);
+    ASSERT_EQ(back.size(), widths.size());
+    for (size_t c = 0; c < widths.size(); ++c) EXPECT_NEAR(back[c], widths[c], 1) << "column " << c;
 }
 
 }  // namespace

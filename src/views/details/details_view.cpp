@@ -95,8 +95,11 @@ void CDetailsView::MakeRowHeightImages() {
     rowHeightImages_ = std::move(images);
 }
 
-void CDetailsView::OnDpiChanged() {
-    if (list_.hwnd()) MakeRowHeightImages();
+void CDetailsView::OnDpiChanged(int oldDpi, int newDpi) {
+    if (!list_.hwnd()) return;
+    MakeRowHeightImages();
+    fw::RescaleColumnWidths(list_.hwnd(), oldDpi, newDpi);
+    RecomputeInView();
 }
 
 void CDetailsView::Initialize() {

@@ -33,7 +33,7 @@ public:
 
     void Initialize() override;
     void OnTabSelected() override;
-    void OnDpiChanged() override;
+    void OnDpiChanged(int oldDpi, int newDpi) override;
     void PeriodicUpdate() override;
     void StoreColumnWidths() override;
     void ShowHungStatus(unsigned long pid, bool hung) override;

@@ -103,8 +103,10 @@ void CServicesView::MakeRowIcons() {
     rowIcons_ = std::move(icons);
 }
 
-void CServicesView::OnDpiChanged() {
-    if (list_.hwnd()) MakeRowIcons();
+void CServicesView::OnDpiChanged(int oldDpi, int newDpi) {
+    if (!list_.hwnd()) return;
+    MakeRowIcons();
+    fw::RescaleColumnWidths(list_.hwnd(), oldDpi, newDpi);
 }
 
 void CServicesView::Initialize() {

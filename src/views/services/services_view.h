@@ -37,7 +37,7 @@ public:
     CServicesView();
 
     void Initialize() override;
-    void OnDpiChanged() override;
+    void OnDpiChanged(int oldDpi, int newDpi) override;
 
     CServiceList& list() { return list_; }
     // Asks for the state and process id of every row on screen; the answers
