@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <prsht.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -47,6 +49,9 @@ constexpr int kDetailsListId = 1016, kEndProcessId = 1011;
 constexpr int kServiceListId = 1003, kOpenServicesId = 1027;
 constexpr int kStartupListId = 1044;
 constexpr int kResourceMonitorId = 1023;
+constexpr int kDetailsPidColumn = 2;
+constexpr int kImageIconId = 1051;
+constexpr UINT kCmdAbout = 32774;
 constexpr int kSummaryCpuBar = 1035;
 constexpr UINT kMsgTrayIcon = WM_USER + 110;
 
@@ -394,6 +399,68 @@ TEST_F(DpiTest, MainWindowFollowsADensityChangeToTheSuggestedRectangle) {
     const std::vector<int> back = ListColumnWidths(list);
     ASSERT_EQ(back.size(), widths.size());
     for (size_t c = 0; c < widths.size(); ++c) EXPECT_NEAR(back[c], widths[c], 1) << "column " << c;
+}
+
+TEST_F(DpiTest, PropertySheetAndAboutBoxAt150Percent) {
+    HWND main = nullptr;
+    HWND list = StartOnTab(veyra_, dir_.Path(), 3, kDetailsListId, &main);
+    ASSERT_TRUE(list && main);
+
+    // Veyra's own row, opened with a real double-click on its name.
+    int row = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        const Table rows = ReadList(list);
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].size() > kDetailsPidColumn && rows[r][kDetailsPidColumn] == std::to_wstring(veyra_.Pid()))
+                row = static_cast<int>(r);
+        return row >= 0;
+    }, kFirstWindowTimeout));
+    const RECT r = RowOnScreen(list, row);
+    const POINT at{r.left + Scaled(40), (r.top + r.bottom) / 2};
+    const std::vector<HWND> before = TopLevelWindows(veyra_.Pid(), true);
+    auto sheetShown = [&](HWND& found) {
+        for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
+            LRESULT page = 0;
+            if (std::find(before.begin(), before.end(), w) == before.end() &&
+                SendWithTimeout(w, PSM_GETCURRENTPAGEHWND, 0, 0, &page) && page)
+                found = w;
+        }
+        return found != nullptr;
+    };
+    HWND sheet = nullptr;
+    for (int attempt = 0; attempt < 3 && !sheet; ++attempt) {
+        ASSERT_TRUE(RealMouse(at, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
+                                   MOUSEEVENTF_LEFTUP}));
+        WaitFor([&] { return sheetShown(sheet); }, Millis(4000));
+    }
+    ASSERT_TRUE(sheet) << "no property sheet after a double-click on Veyra's row";
+    EXPECT_TRUE(WaitFor([&] {
+        const SIZE size = SizeOf(WindowRect(sheet));
+        return size.cx == Scaled(550) && size.cy == Scaled(580);
+    })) << SizeOf(WindowRect(sheet)).cx << " x " << SizeOf(WindowRect(sheet)).cy;
+    // The image page's 48-pixel icon at (10, 18).
+    LRESULT page = 0;
+    ASSERT_TRUE(SendWithTimeout(sheet, PSM_GETCURRENTPAGEHWND, 0, 0, &page) && page);
+    HWND icon = GetDlgItem(reinterpret_cast<HWND>(page), kImageIconId);
+    ASSERT_TRUE(icon);
+    RECT place = WindowRect(icon);
+    MapWindowPoints(nullptr, reinterpret_cast<HWND>(page), reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.left, Scaled(10));
+    EXPECT_EQ(place.top, Scaled(18));
+    EXPECT_EQ(SizeOf(place).cx, Scaled(48));
+    EXPECT_EQ(SizeOf(place).cy, Scaled(48));
+    WaitUntilIdle(sheet);
+    Shot(sheet, L"properties.png");
+    PostMessageW(sheet, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(sheet); }));
+
+    // The About box: its band, logo and badge drawn at the dialog's density.
+    ASSERT_TRUE(SendCommand(main, kCmdAbout));
+    HWND about = WaitForTopLevelWindow(veyra_.Pid(), L"关于 Quelt Task Manager");
+    ASSERT_TRUE(about);
+    WaitUntilIdle(about);
+    Shot(about, L"about.png");
+    PressDialogButton(about, IDOK);
 }
 
 }  // namespace
