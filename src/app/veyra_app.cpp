@@ -127,11 +127,13 @@ void CVeyraApp::PrepareSystemImageList() {
     }
 }
 
-void CVeyraApp::MakeUiFont(int dpi) {
-    uiFont.reset(::CreateFontW(veyra::ScaleToDpi(17, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                               FF_SWISS, fw::LoadStr(IDS_UI_FONT).c_str()));
+HFONT CVeyraApp::CreateUiFont(int dpi) {
+    return ::CreateFontW(veyra::ScaleToDpi(17, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                         fw::LoadStr(IDS_UI_FONT).c_str());
 }
+
+void CVeyraApp::MakeUiFont(int dpi) { uiFont.reset(CreateUiFont(dpi)); }
 
 void CVeyraApp::LoadSystemColors() {
     windowColor = ::GetSysColor(COLOR_WINDOW);

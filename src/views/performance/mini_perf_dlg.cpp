@@ -130,6 +130,7 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             const SIZE size = WindowSize();
             ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
                            SWP_NOZORDER | SWP_NOACTIVATE);
+            linkFont_.reset();
             underlineFont_.reset();
             ::InvalidateRect(hwnd_, nullptr, TRUE);
             result = 0;
@@ -217,14 +218,13 @@ void CMiniPerfermanceDlg::InvalidateStrip() {
 }
 
 void CMiniPerfermanceDlg::OnPaint() {
-    CVeyraApp& app = theApp();
     fw::PaintDc dc(hwnd_);
     const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect()), fw::WindowDpi(hwnd_)));
     const int state = linkTracked_ ? kLinkHot : kLinkNormal;
     const UINT format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     RECT text = strip;
     if (flyout_.DrawBackground(dc.get(), kFlyoutLinkArea, 0, strip)) {
-        fw::SelectGuard font(dc.get(), app.uiFont.get());
+        fw::SelectGuard font(dc.get(), LinkFont());
         ::DrawThemeText(flyout_.get(), dc.get(), kFlyoutLink, state, linkText_.c_str(),
                         static_cast<int>(linkText_.size()), format, 0, &text);
         return;
@@ -234,7 +234,7 @@ void CMiniPerfermanceDlg::OnPaint() {
     ::FillRect(dc.get(), &strip, ::GetSysColorBrush(COLOR_3DFACE));
     RECT line{strip.left, strip.top, strip.right, strip.top + 1};
     ::FillRect(dc.get(), &line, ::GetSysColorBrush(COLOR_3DLIGHT));
-    HFONT base = app.uiFont.get() ? app.uiFont.get() : reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    HFONT base = LinkFont() ? LinkFont() : reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
     if (!underlineFont_ && base) {
         LOGFONTW lf{};
         ::GetObjectW(base, sizeof lf, &lf);
@@ -245,6 +245,11 @@ void CMiniPerfermanceDlg::OnPaint() {
     ::SetBkMode(dc.get(), TRANSPARENT);
     ::SetTextColor(dc.get(), ::GetSysColor(COLOR_HOTLIGHT));
     ::DrawTextW(dc.get(), linkText_.c_str(), static_cast<int>(linkText_.size()), &text, format);
+}
+
+HFONT CMiniPerfermanceDlg::LinkFont() {
+    if (!linkFont_) linkFont_.reset(CVeyraApp::CreateUiFont(fw::WindowDpi(hwnd_)));
+    return linkFont_.get();
 }
 
 void CMiniPerfermanceDlg::OnLinkClicked() {

@@ -41,5 +41,7 @@ private:
     bool linkHot_ = false;
     bool linkPressed_ = false;
     fw::Theme flyout_;
+    fw::UniqueFont linkFont_;       // the interface font at this window's density
     fw::UniqueFont underlineFont_;
+    HFONT LinkFont();
 };
