@@ -52,6 +52,7 @@ constexpr int kResourceMonitorId = 1023;
 constexpr int kDetailsPidColumn = 2;
 constexpr int kImageIconId = 1051;
 constexpr UINT kCmdAbout = 32774;
+constexpr int kConfListId = 1000;
 constexpr int kSummaryCpuBar = 1035;
 constexpr UINT kMsgTrayIcon = WM_USER + 110;
 
@@ -461,6 +462,38 @@ TEST_F(DpiTest, PropertySheetAndAboutBoxAt150Percent) {
     WaitUntilIdle(about);
     Shot(about, L"about.png");
     PressDialogButton(about, IDOK);
+}
+
+TEST_F(DpiTest, PreferencesProgramAt150Percent) {
+    // VeyraConf is system aware: at 144 DPI its margins, the list's top under the template's
+    // texts and its smallest size are one and a half times as large.
+    const std::wstring exe = dir_.File(L"VeyraConf.exe");
+    ASSERT_TRUE(CopyFileW(ToWindowsPath(VEYRA_UI_CONF_EXE).c_str(), exe.c_str(), TRUE));
+    ASSERT_TRUE(WriteFileBytes(dir_.File(L"Veyra.CFG"), DefaultSettingsFileBytes()));
+    Process conf;
+    ASSERT_TRUE(conf.Start(exe, {}, dir_.Path()));
+    HWND dialog = WaitForTopLevelWindow(conf.Pid(), L"参数设置", kFirstWindowTimeout);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(WaitFor([&] { return IsVisible(dialog); }));
+    WaitUntilIdle(dialog);
+    HWND list = GetDlgItem(dialog, kConfListId);
+    ASSERT_TRUE(list);
+    RECT place = WindowRect(list);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.left, Scaled(15));
+    EXPECT_EQ(place.top, Scaled(145));
+    EXPECT_EQ(place.right, ClientRect(dialog).right - Scaled(15));
+    // Shrunk with the frame as far as it goes: the smallest tracking size.
+    const RECT frame = WindowRect(dialog);
+    ASSERT_TRUE(SetWindowPos(dialog, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    EXPECT_TRUE(WaitFor([&] { return SizeOf(WindowRect(dialog)).cx == Scaled(450); }))
+        << SizeOf(WindowRect(dialog)).cx;
+    EXPECT_EQ(SizeOf(WindowRect(dialog)).cy, Scaled(300));
+    SetWindowPos(dialog, nullptr, 0, 0, SizeOf(frame).cx, SizeOf(frame).cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WaitUntilIdle(dialog);
+    Shot(dialog, L"conf_dialog.png");
+    PressDialogButton(dialog, IDCANCEL);
+    EXPECT_TRUE(conf.WaitExit());
 }
 
 }  // namespace
