@@ -1,6 +1,7 @@
 #include "app/veyra_app.h"
 
 #include "framework/access_gate.h"
+#include "framework/dpi.h"
 #include "framework/file_io.h"
 #include "framework/resources.h"
 #include "mainwnd/veyra_dlg.h"
@@ -93,9 +94,7 @@ bool CVeyraApp::InitInstance() {
         ::SetPriorityClass(self.get(), HIGH_PRIORITY_CLASS);
 
     uptime = {};
-    uiFont.reset(::CreateFontW(17, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
-                               fw::LoadStr(IDS_UI_FONT).c_str()));
+    MakeUiFont(fw::SystemDpi());
 
     if (settings.singleInstance && IsAnotherInstanceRunning()) return false;
 
@@ -119,13 +118,23 @@ void CVeyraApp::PrepareSystemImageList() {
         windowsDir, 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON));
     if (info.hIcon) ::DestroyIcon(info.hIcon);
     if (!systemImageList) return;
-    HICON serviceHost = static_cast<HICON>(::LoadImageW(
-        ResourceInstance(), MAKEINTRESOURCEW(IDI_SERVICE_HOST), IMAGE_ICON, 16, 16, 0));
+    // The shell's small icons follow the system's density (24 pixels at 150 %).
+    const int side = fw::ImageListIconHeight(systemImageList);
+    HICON serviceHost = static_cast<HICON>(::LoadImageW(ResourceInstance(), MAKEINTRESOURCEW(IDI_SERVICE_HOST),
+                                                        IMAGE_ICON, side, side, 0));
     if (serviceHost) {
         serviceHostIconIndex = ::ImageList_ReplaceIcon(systemImageList, -1, serviceHost);
         ::DestroyIcon(serviceHost);
     }
 }
+
+HFONT CVeyraApp::CreateUiFont(int dpi) {
+    return ::CreateFontW(veyra::ScaleToDpi(17, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                         fw::LoadStr(IDS_UI_FONT).c_str());
+}
+
+void CVeyraApp::MakeUiFont(int dpi) { uiFont.reset(CreateUiFont(dpi)); }
 
 void CVeyraApp::LoadSystemColors() {
     windowColor = ::GetSysColor(COLOR_WINDOW);
@@ -170,10 +179,9 @@ bool CVeyraApp::IsAnotherInstanceRunning() {
 
 void CVeyraApp::LoadSettings() {
     auto bytes = fw::ReadFileBytes(settingsPath, veyra::kSettingsFileSize);
-    if (bytes)
-        veyra::LoadSettings(settings, std::span<const uint8_t>(*bytes));
-    else
-        veyra::LoadSettings(settings, std::nullopt);
+    const bool fromFile = bytes ? veyra::LoadSettings(settings, std::span<const uint8_t>(*bytes))
+                                : veyra::LoadSettings(settings, std::nullopt);
+    if (!fromFile) veyra::ScaleDefaultSizes(settings, fw::SystemDpi());
     ComputeMemoryTotals();
 }
 

@@ -65,6 +65,12 @@ public:
     std::map<HWND, DWORD> hungWindows;
 
     void LoadSystemColors();
+    // The 17-pixel interface font at `dpi`; made again when the main window
+    // moves to a monitor of another density.
+    void MakeUiFont(int dpi);
+    // A new font like uiFont at `dpi`, for a window that may sit on another
+    // monitor than the main window; the caller owns it.
+    static HFONT CreateUiFont(int dpi);
     bool IsAnotherInstanceRunning();
     // The full load of the settings file, followed by the memory totals.
     void LoadSettings();

@@ -142,20 +142,20 @@ std::optional<uint8_t> ParseByteText(std::wstring_view text) {
 std::wstring ByteText(uint8_t value) { return std::to_wstring(value); }
 
 ConfLayout LayoutConfDialog(int clientWidth, int clientHeight, int buttonWidth, int buttonHeight,
-                            int pictureWidth, int pictureHeight) {
-    constexpr int kMargin = 15;
-    constexpr int kListTop = 145;  // below the picture and the texts of the template
+                            int pictureWidth, int pictureHeight, int dpi) {
+    const int margin = ScaleToDpi(15, dpi);
+    const int listTop = ScaleToDpi(145, dpi);  // below the picture and the texts of the template
     const int w = buttonWidth, h = buttonHeight;
-    const int buttonTop = clientHeight - h - kMargin;
+    const int buttonTop = clientHeight - h - margin;
     auto button = [&](int n) {  // n-th button from the right
-        const int left = clientWidth - n * (w + kMargin);
+        const int left = clientWidth - n * (w + margin);
         return Rect32{left, buttonTop, left + w, buttonTop + h};
     };
     ConfLayout layout;
     layout.cancel = button(1);
     layout.ok = button(2);
     layout.apply = button(3);
-    layout.list = {kMargin, kListTop, clientWidth - kMargin, clientHeight - 2 * kMargin - h};
+    layout.list = {margin, listTop, clientWidth - margin, clientHeight - 2 * margin - h};
     layout.picture = {clientWidth - pictureWidth, 0, clientWidth, pictureHeight};
     return layout;
 }

@@ -4,6 +4,7 @@
 // Strings are UTF-16 code units held in std::wstring; the texts are ASCII.
 #pragma once
 
+#include "app/dpi_scale.h"
 #include "app/settings_record.h"
 
 #include <cstdint>
@@ -83,12 +84,14 @@ struct ConfLayout {
     Rect32 picture;
 };
 
+// At 96 DPI, as the margins below.
 inline constexpr int kConfMinTrackWidth = 450;
 inline constexpr int kConfMinTrackHeight = 300;
 
 // The buttons sit in a row at the bottom right, the picture keeps its size in
 // the top-right corner, and the list fills the rest below the texts at the top.
+// The margins and the list's top are scaled to `dpi`.
 ConfLayout LayoutConfDialog(int clientWidth, int clientHeight, int buttonWidth, int buttonHeight,
-                            int pictureWidth, int pictureHeight);
+                            int pictureWidth, int pictureHeight, int dpi = kBaseDpi);
 
 }  // namespace veyra

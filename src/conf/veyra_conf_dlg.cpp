@@ -5,6 +5,7 @@
 #include "conf/conf_messages.h"
 #include "conf_resource.h"
 #include "framework/app.h"
+#include "framework/dpi.h"
 #include "framework/file_io.h"
 
 #include <vector>
@@ -135,7 +136,7 @@ void CVeyraConfDlg::FillList() {
                                         LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
     for (int column = 0; column < veyra::kConfColumnCount; ++column) {
         const auto& info = veyra::ConfColumnAt(column);
-        list_.InsertColumn(column, info.caption, info.width, LVCFMT_LEFT);
+        list_.InsertColumn(column, info.caption, fw::DpiScaleOf(hwnd_)(info.width), LVCFMT_LEFT);
     }
     for (int row = 0; row < veyra::kConfRowCount; ++row) {
         rowColors_[static_cast<size_t>(row)] = record.graphColors[row];
@@ -171,7 +172,8 @@ bool CVeyraConfDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return true;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-            info->ptMinTrackSize = {veyra::kConfMinTrackWidth, veyra::kConfMinTrackHeight};
+            info->ptMinTrackSize = {fw::DpiScaleOf(hwnd_)(veyra::kConfMinTrackWidth),
+                                    fw::DpiScaleOf(hwnd_)(veyra::kConfMinTrackHeight)};
             result = 0;
             return true;
         }
@@ -232,7 +234,8 @@ void CVeyraConfDlg::Layout(int width, int height) {
     const SIZE button = WindowSize(ok);
     const SIZE pictureSize = WindowSize(picture);
     const veyra::ConfLayout l =
-        veyra::LayoutConfDialog(width, height, button.cx, button.cy, pictureSize.cx, pictureSize.cy);
+        veyra::LayoutConfDialog(width, height, button.cx, button.cy, pictureSize.cx, pictureSize.cy,
+                                fw::WindowDpi(hwnd_));
     Place(::GetDlgItem(hwnd_, IDCANCEL), l.cancel);
     Place(ok, l.ok);
     Place(::GetDlgItem(hwnd_, IDC_APPLY), l.apply);

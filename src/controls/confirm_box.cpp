@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "framework/controls.h"
+#include "framework/dpi.h"
 #include "framework/handles.h"
 
 #include <utility>
@@ -57,7 +58,7 @@ void RelabelOk(HWND box, const std::wstring& text) {
                                 nullptr, nullptr, &extent);
     }
     const RECT r = ChildRect(button);
-    const int width = extent.cx + kConfirmOkPadding;
+    const int width = extent.cx + fw::DpiScaleOf(box)(kConfirmOkPadding);
     ::SetWindowPos(button, nullptr, r.right - width, r.top, width, r.bottom - r.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     ::SetWindowTextW(button, text.c_str());
@@ -71,12 +72,12 @@ void AddHeading(HWND box, ConfirmTexts& texts) {
     const RECT r = ChildRect(message);
     HWND heading =
         ::CreateWindowExW(0, L"static", texts.heading.c_str(), WS_CHILD | WS_VISIBLE | SS_NOTIFY,
-                          r.left, r.top, r.right - r.left, kConfirmHeadingHeight, box, nullptr,
+                          r.left, r.top, r.right - r.left, fw::DpiScaleOf(box)(kConfirmHeadingHeight), box, nullptr,
                           ::GetModuleHandleW(nullptr), nullptr);
     if (!heading) return;
     LOGFONTW lf{};
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-    lf.lfHeight = kConfirmHeadingFontHeight;
+    lf.lfHeight = fw::DpiScaleOf(box)(kConfirmHeadingFontHeight);
     texts.headingFont.reset(::CreateFontIndirectW(&lf));
     ::SendMessageW(heading, WM_SETFONT, reinterpret_cast<WPARAM>(texts.headingFont.get()), TRUE);
 }

@@ -3,6 +3,7 @@
 #include "app/veyra_app.h"
 #include "controls/cool_list_logic.h"
 #include "controls/theme_rects.h"
+#include "framework/dpi.h"
 #include "mainwnd/messages.h"
 
 #include <algorithm>
@@ -36,10 +37,10 @@ void Fill(HDC dc, const RECT& r, COLORREF color) {
 }
 
 // Where a column's caption goes; its total starts from the same rectangle.
-RECT CaptionRect(const RECT& item) {
+RECT CaptionRect(const RECT& item, const veyra::DpiScale& px) {
     RECT text = item;
-    text.top += kCaptionTopGap;
-    ::InflateRect(&text, -kCaptionInsetX, -kCaptionInsetY);
+    text.top += px(kCaptionTopGap);
+    ::InflateRect(&text, -px(kCaptionInsetX), -px(kCaptionInsetY));
     return text;
 }
 
@@ -75,7 +76,7 @@ bool CCoolheaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
                 pos->x = headerLeft;
                 pos->y = 0;
             }
-            if (!(pos->flags & SWP_NOSIZE)) pos->cy = headerHeight;
+            if (!(pos->flags & SWP_NOSIZE)) pos->cy = fw::DpiScaleOf(hwnd_)(headerHeight);
             if (bandHidden_) pos->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
             result = Default(msg, wp, lp);
             return true;
@@ -164,6 +165,8 @@ void CCoolheaderCtrl::Paint() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     const int width = client.right, height = client.bottom;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int separatorTop = px(kSeparatorTop);
     // A new total repaints only its own column; everything outside the
     // update rectangle is left as it is on screen.
     RECT update = paint.paint().rcPaint;
@@ -204,17 +207,17 @@ void CCoolheaderCtrl::Paint() {
             DrawItem(dis);
         }
     }
-    DrawTotals(dc, items, update);
+    DrawTotals(dc, items, update, px);
 
     // The red wash, and a separator drawn over another, are left to GDI+.
     std::optional<Gdiplus::Graphics> graphics;
     std::optional<Gdiplus::LinearGradientBrush> alarm, fade;
-    const Gdiplus::Rect band(0, client.top + kSeparatorTop, 1, height > 0 ? height : 1);
+    const Gdiplus::Rect band(0, client.top + separatorTop, 1, height > 0 ? height : 1);
     const auto gdiplus = [&]() -> Gdiplus::Graphics& {
         if (!graphics) graphics.emplace(dc);
         return *graphics;
     };
-    const HBITMAP separator = SeparatorStrip(dc, height);
+    const HBITMAP separator = SeparatorStrip(dc, height, separatorTop);
     // One DC holds the strip for every separator of the paint: under Wine each
     // bitmap selection is a round trip to the server.
     fw::UniqueMemoryDc strip(separator ? ::CreateCompatibleDC(dc) : nullptr);
@@ -230,32 +233,32 @@ void CCoolheaderCtrl::Paint() {
         return std::none_of(washes.begin(), washes.end(), [x](const RECT& w) { return x >= w.left && x < w.right; });
     };
     const auto drawSeparator = [&](int x) {
-        const RECT line{x, kSeparatorTop, x + 1, height};
+        const RECT line{x, separatorTop, x + 1, height};
         const bool clean = overBackground(x);
         separatorsDrawn.push_back(x);
-        if (height <= kSeparatorTop || !touches(line)) return;
+        if (height <= separatorTop || !touches(line)) return;
         if (strip && clean) {
-            ::BitBlt(dc, x, kSeparatorTop, 1, height - kSeparatorTop, strip.get(), 0, kSeparatorTop, SRCCOPY);
+            ::BitBlt(dc, x, separatorTop, 1, height - separatorTop, strip.get(), 0, separatorTop, SRCCOPY);
             return;
         }
         if (!fade)
             fade.emplace(band, Gdiplus::Color(0, 0, 0, 0), Opaque(app.windowFrameColor),
                          Gdiplus::LinearGradientModeVertical);
-        gdiplus().FillRectangle(&*fade, x, kSeparatorTop, 1, height - kSeparatorTop);
+        gdiplus().FillRectangle(&*fade, x, separatorTop, 1, height - separatorTop);
     };
-    if (!app.themeActive) Fill(dc, RECT{0, height - 2, width, height}, app.windowColor);
+    if (!app.themeActive) Fill(dc, RECT{0, height - px(2), width, height}, app.windowColor);
 
     int sum = 0;
     for (int i = 0; i < count; ++i) {
         const RECT r = items[static_cast<size_t>(i)];
         sum += r.right - r.left;
-        Fill(dc, RECT{r.right - kDividerCover, r.top, r.right, r.bottom}, app.windowColor);
+        Fill(dc, RECT{r.right - px(kDividerCover), r.top, r.right, r.bottom}, app.windowColor);
         drawSeparator(app.themeActive ? r.right : r.right - 1);
         if (!columns || i >= columnCount || !(columns[i].headerPercent > kAlarmPercent) || !touches(r)) continue;
         if (!alarm)
             alarm.emplace(band, Gdiplus::Color(0x00, 0xFF, 0, 0), Gdiplus::Color(0x80, 0xFF, 0, 0),
                           Gdiplus::LinearGradientModeVertical);
-        gdiplus().FillRectangle(&*alarm, static_cast<int>(r.left), kSeparatorTop, static_cast<int>(r.right - r.left),
+        gdiplus().FillRectangle(&*alarm, static_cast<int>(r.left), separatorTop, static_cast<int>(r.right - r.left),
                                 static_cast<int>(r.bottom - r.top));
         washes.push_back(r);
     }
@@ -350,7 +353,8 @@ void CCoolheaderCtrl::OnDragEnd(POINT pt, bool drop) {
     ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-void CCoolheaderCtrl::DrawTotals(HDC dc, const std::vector<RECT>& items, const RECT& update) {
+void CCoolheaderCtrl::DrawTotals(HDC dc, const std::vector<RECT>& items, const RECT& update,
+                                 const veyra::DpiScale& px) {
     CVeyraApp& app = theApp();
     if (!columns) return;
     // Under some systems every font selection reads the display's settings
@@ -365,8 +369,8 @@ void CCoolheaderCtrl::DrawTotals(HDC dc, const std::vector<RECT>& items, const R
             ::SetBkMode(dc, TRANSPARENT);
             ::SetTextColor(dc, kTotalColor);
         }
-        RECT text = CaptionRect(rc);
-        text.top = kTotalTop;
+        RECT text = CaptionRect(rc, px);
+        text.top = px(kTotalTop);
         const UINT align = c.alignment == 2 ? DT_RIGHT : (c.alignment == 1 ? DT_CENTER : DT_LEFT);
         // The total may come from an old settings file: never read past its field.
         const auto* chars = reinterpret_cast<const wchar_t*>(c.headerText);
@@ -375,10 +379,10 @@ void CCoolheaderCtrl::DrawTotals(HDC dc, const std::vector<RECT>& items, const R
     }
 }
 
-HBITMAP CCoolheaderCtrl::SeparatorStrip(HDC dc, int height) {
+HBITMAP CCoolheaderCtrl::SeparatorStrip(HDC dc, int height, int separatorTop) {
     CVeyraApp& app = theApp();
-    if (height <= kSeparatorTop) return nullptr;
-    if (separator_ && separatorHeight_ == height && separatorBack_ == app.windowColor &&
+    if (height <= separatorTop) return nullptr;
+    if (separator_ && separatorHeight_ == height && separatorTop_ == separatorTop && separatorBack_ == app.windowColor &&
         separatorFrame_ == app.windowFrameColor)
         return separator_.get();
     // The separator fades in from the background, which is all it is ever
@@ -386,16 +390,17 @@ HBITMAP CCoolheaderCtrl::SeparatorStrip(HDC dc, int height) {
     separator_.reset(::CreateCompatibleBitmap(dc, 1, height));
     if (!separator_) return nullptr;
     separatorHeight_ = height;
+    separatorTop_ = separatorTop;
     separatorBack_ = app.windowColor;
     separatorFrame_ = app.windowFrameColor;
     fw::UniqueMemoryDc strip(::CreateCompatibleDC(dc));
     fw::SelectGuard select(strip.get(), separator_.get());
     Fill(strip.get(), RECT{0, 0, 1, height}, app.windowColor);
     Gdiplus::Graphics g(strip.get());
-    const Gdiplus::Rect band(0, kSeparatorTop, 1, height);
+    const Gdiplus::Rect band(0, separatorTop, 1, height);
     Gdiplus::LinearGradientBrush brush(band, Gdiplus::Color(0, 0, 0, 0), Opaque(app.windowFrameColor),
                                        Gdiplus::LinearGradientModeVertical);
-    g.FillRectangle(&brush, 0, kSeparatorTop, 1, height - kSeparatorTop);
+    g.FillRectangle(&brush, 0, separatorTop, 1, height - separatorTop);
     return separator_.get();
 }
 
@@ -414,9 +419,10 @@ void CCoolheaderCtrl::DrawItem(const DRAWITEMSTRUCT& dis) {
     RECT rc = dis.rcItem;
     Fill(dc, rc, app.windowColor);
 
-    RECT text = CaptionRect(rc);
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    RECT text = CaptionRect(rc, px);
     if (sortColumn && ascending && *sortColumn == i && app.themeActive) {
-        veyra::DrawSortArrow(headerTheme_, dc, *ascending, rc, kSortBand);
+        veyra::DrawSortArrow(headerTheme_, dc, *ascending, rc, px(kSortBand));
     }
     const UINT align = c.alignment == 2 ? DT_RIGHT : (c.alignment == 1 ? DT_CENTER : DT_LEFT);
     ::SetBkMode(dc, TRANSPARENT);

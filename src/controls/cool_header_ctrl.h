@@ -15,6 +15,7 @@
 //     view as well.
 #pragma once
 
+#include "app/dpi_scale.h"
 #include "app/settings_record.h"
 #include "framework/controls.h"
 #include "framework/theme.h"
@@ -61,9 +62,9 @@ private:
     void DrawItem(const DRAWITEMSTRUCT& dis);
     // The totals of the load columns among `items` that meet `update`, drawn
     // after the captions.
-    void DrawTotals(HDC dc, const std::vector<RECT>& items, const RECT& update);
+    void DrawTotals(HDC dc, const std::vector<RECT>& items, const RECT& update, const veyra::DpiScale& px);
     // The separator, drawn once per height and colours over the background.
-    HBITMAP SeparatorStrip(HDC dc, int height);
+    HBITMAP SeparatorStrip(HDC dc, int height, int separatorTop);
     HWND Owner() const { return owner ? owner : ::GetParent(hwnd_); }
     // The header moves headings itself rather than through the control's own drag: that one
     // draws its picture of the heading in the coordinates of a parent the header no longer has
@@ -77,6 +78,7 @@ private:
     fw::Theme headerTheme_;
     fw::UniqueBitmap separator_;
     int separatorHeight_ = 0;
+    int separatorTop_ = 0;
     COLORREF separatorBack_ = 0, separatorFrame_ = 0;
     bool tracking_ = false;
     bool bandHidden_ = false;

@@ -3,6 +3,7 @@
 #include "app/veyra_app.h"
 #include "controls/cool_list_logic.h"
 #include "controls/theme_rects.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 
@@ -69,7 +70,7 @@ void CCoolListCtrl::InsertColumns(veyra::ColumnSetting* table, UINT firstText, i
         }
         c.showInChildRows = 0;
         c.savedOrder = 0;
-        c.restoreWidth = veyra::kDefaultRestoreWidth;
+        c.restoreWidth = fw::DpiScaleOf(hwnd_)(veyra::kDefaultRestoreWidth);
     }
     if (columnCount > 0) table[0].showInChildRows = 1;
 
@@ -112,8 +113,30 @@ void CCoolListCtrl::PlaceHeader() {
     headerLeft = origin.x;
     header.headerLeft = headerLeft;
     header.headerHeight = headerHeight;
-    const int width = client.right + ::GetSystemMetrics(SM_CXVSCROLL) - rowLeft;
-    ::SetWindowPos(hdr, nullptr, headerLeft, 0, width, headerHeight, SWP_NOOWNERZORDER | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int width = client.right + fw::MetricForWindow(hwnd_, SM_CXVSCROLL) - rowLeft;
+    ::SetWindowPos(hdr, nullptr, headerLeft, 0, width, HeaderBandHeight(),
+                   SWP_NOOWNERZORDER | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int CCoolListCtrl::HeaderBandHeight() const { return fw::DpiScaleOf(hwnd_)(headerHeight); }
+
+void CCoolListCtrl::RescaleColumns(int fromDpi, int toDpi) {
+    if (!columns || fromDpi == toDpi) return;
+    widthChangeInProgress = true;
+    for (int i = 0; i < columnCount; ++i) {
+        veyra::ColumnSetting& c = columns[i];
+        c.restoreWidth = veyra::RescaleDpi(c.restoreWidth, fromDpi, toDpi);
+        const int width = ColumnWidth(i);
+        if (width <= 0) continue;
+        c.width = veyra::RescaleDpi(width, fromDpi, toDpi);
+        widthChangeInProgress = true;  // each change clears it
+        SetColumnWidth(i, c.width);
+    }
+    widthChangeInProgress = false;
+    PlaceHeader();
+    UpdateColumnsInView();
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+    ::InvalidateRect(header.hwnd(), nullptr, TRUE);
 }
 
 bool CCoolListCtrl::ToggleColumn(int i) {
@@ -150,7 +173,7 @@ RECT CCoolListCtrl::UpdateColumnsInView() {
         Header_GetItemRect(hdr, i, &cell);
         ::MapWindowPoints(hdr, hwnd_, reinterpret_cast<POINT*>(&cell), 2);
         cell.top = 0;
-        cell.bottom = kInViewProbeHeight;
+        cell.bottom = fw::DpiScaleOf(hwnd_)(kInViewProbeHeight);
         RECT overlap;
         c.inView = ::IntersectRect(&overlap, &cell, &client) ? 1 : 0;
     }
@@ -238,7 +261,8 @@ bool CCoolListCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             int row = -1;
             if (ItemCount() > 0 && ListView_GetItemRect(hwnd_, 0, &first, LVIR_BOUNDS)) {
                 const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-                if (x < first.right && y >= first.top) row = (y - first.top) / kRowHeight;
+                const int rowHeight = first.bottom > first.top ? first.bottom - first.top : kRowHeight;
+                if (x < first.right && y >= first.top) row = (y - first.top) / rowHeight;
             }
             SetHotRow(row < ItemCount() ? row : -1);
             return false;
@@ -332,7 +356,7 @@ bool CCoolListCtrl::OnHeaderNotify(NMHEADERW& nm, LRESULT& result) {
 bool CCoolListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_MEASUREITEM:
-            reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = kRowHeight;
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = static_cast<UINT>(fw::DpiScaleOf(hwnd_)(kRowHeight));
             result = TRUE;
             return true;
         case WM_DRAWITEM: {
@@ -357,7 +381,7 @@ bool CCoolListCtrl::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
             if (act.iItem < 0) return false;
             const ProcessRow* row = Row(act.iItem);
             HWND parent = ::GetParent(hwnd_);
-            if (row && row->HasItem() && act.ptAction.x < kGlyphWidth)
+            if (row && row->HasItem() && act.ptAction.x < fw::DpiScaleOf(hwnd_)(kGlyphWidth))
                 ::PostMessageW(parent, veyra::kMsgToggleExpand, static_cast<WPARAM>(act.iItem), 0);
             ::PostMessageW(parent, veyra::kMsgRowClicked, 0, 0);
             return false;
@@ -474,15 +498,17 @@ void CCoolListCtrl::DrawGlyph(HDC dc, const RECT& square, bool opened) {
     // No theme (no styles, or one the system cannot open): a small chevron of
     // our own, so the expandable rows never lose their mark.
     const int cx = (square.left + square.right) / 2, cy = (square.top + square.bottom) / 2;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int a = px(4), b = px(2);
     POINT points[3];
     if (opened) {
-        points[0] = {cx - 4, cy - 2};
-        points[1] = {cx, cy + 2};
-        points[2] = {cx + 4, cy - 2};
+        points[0] = {cx - a, cy - b};
+        points[1] = {cx, cy + b};
+        points[2] = {cx + a, cy - b};
     } else {
-        points[0] = {cx - 2, cy - 4};
-        points[1] = {cx + 2, cy};
-        points[2] = {cx - 2, cy + 4};
+        points[0] = {cx - b, cy - a};
+        points[1] = {cx + b, cy};
+        points[2] = {cx - b, cy + a};
     }
     fw::UniquePen pen(::CreatePen(PS_SOLID, 1, theApp().grayTextColor));
     fw::SelectGuard select(dc, pen.get());
@@ -528,7 +554,8 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
 
     // 4-6. Selection and hot tracking.
     RECT highlight = bounds;
-    if (data->rowKind == 3) highlight.left += kChildIndent;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    if (data->rowKind == 3) highlight.left += px(kChildIndent);
     // One state part per row: hot over selected is the hot-selected part.
     const veyra::ItemState state =
         data->HasItem() ? veyra::ItemThemeState(selected, row == hotRow, ::GetFocus() == hwnd_)
@@ -548,8 +575,12 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
     if (columns[0].inView && data->HasItem()) {
         const RECT square{bounds.left, bounds.top, bounds.left + (bounds.bottom - bounds.top), bounds.bottom};
         if (data->rowKind == 0 || data->rowKind == 1) DrawGlyph(dc, square, data->rowKind == 1);
-        const int x = nameLabel.left + kIconOffset + (data->rowKind == 3 ? kIconOffset : 0);
-        const int y = bounds.top + (bounds.bottom - bounds.top - kIconSize) / 2;
+        const int x = nameLabel.left + px(kIconOffset) + (data->rowKind == 3 ? px(kIconOffset) : 0);
+        // Centred on the icon's own size: the shell's small icons follow the
+        // system's density (24 pixels at 150 %).
+        HIMAGELIST drawn = data->rowIcon >= 0 ? imageList : app.fallbackIconList.get();
+        const int iconSize = drawn ? fw::ImageListIconHeight(drawn) : px(kIconSize);
+        const int y = bounds.top + std::max(0, static_cast<int>(bounds.bottom - bounds.top - iconSize) / 2);
         if (data->rowIcon >= 0 && imageList && imageList == app.systemImageList)
             app.systemIcons.Draw(imageList, data->rowIcon, dc, x, y);
         else if (data->rowIcon >= 0 && imageList)
@@ -567,13 +598,13 @@ void CCoolListCtrl::DrawRow(HDC dc, int row, bool selected) {
         if (spans_[static_cast<size_t>(i)].width <= 0 || !c.inView) continue;
         if (data->rowKind == 3 && !c.showInChildRows) continue;
         RECT text = SpanRect(i, bounds, true);
-        text.left = data->rowKind == 3 ? text.left + kChildTextLeft : text.left + kTextInset;
-        text.right -= kTextInset;
-        if (i == 0) text.left += kNameTextShift;
+        text.left = data->rowKind == 3 ? text.left + px(kChildTextLeft) : text.left + px(kTextInset);
+        text.right -= px(kTextInset);
+        if (i == 0) text.left += px(kNameTextShift);
         const UINT align = c.alignment == 2 ? DT_RIGHT : (c.alignment == 1 ? DT_CENTER : DT_LEFT);
         const std::wstring s = ItemText(row, i);
         if (headerRow) {
-            text.left -= kHeaderTextPullLeft;
+            text.left -= px(kHeaderTextPullLeft);
             fw::SelectGuard font(dc, app.uiFont.get());
             ::SetTextColor(dc, app.groupHeaderTextColor);
             ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,

@@ -70,6 +70,7 @@ public:
     HIMAGELIST imageList = nullptr;
     int hotRow = -1;
     CCoolheaderCtrl header;
+    // At 96 DPI; the band is HeaderBandHeight() pixels high on the screen.
     int headerHeight = kDefaultHeaderHeight;
     int headerLeft = 0;
     bool widthChangeInProgress = false;
@@ -89,6 +90,11 @@ public:
     bool ToggleColumn(int i);
     // Recomputes `inView` of every column; returns the client rectangle.
     RECT UpdateColumnsInView();
+    // headerHeight at the list's density: where the view puts the list's top.
+    int HeaderBandHeight() const;
+    // Every column's width, shown or kept for showing again, from one
+    // density to another.
+    void RescaleColumns(int fromDpi, int toDpi);
     // Deletes row i and, when it is expanded, the child rows below it.
     void DeleteRowWithChildren(int i);
     // Folds an expanded row: deletes the child rows below it and marks it

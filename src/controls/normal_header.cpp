@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
+#include "framework/dpi.h"
 #include "framework/theme.h"
 
 bool CNormalHeaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -16,7 +17,7 @@ void CNormalHeaderCtrl::DrawSortArrow() {
     fw::Theme theme(hwnd_, L"HEADER");
     if (!theme) return;  // no styles: no arrow
     fw::WindowDc dc(hwnd_);
-    veyra::DrawSortArrow(theme, dc.get(), *ascending, ItemRect(*sortColumn), kSortBand);
+    veyra::DrawSortArrow(theme, dc.get(), *ascending, ItemRect(*sortColumn), fw::DpiScaleOf(hwnd_)(kSortBand));
 }
 
 bool CMyNormalList::AttachList(HWND dialog, int id) {

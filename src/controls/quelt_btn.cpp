@@ -1,6 +1,7 @@
 #include "controls/quelt_btn.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/theme.h"
 #include "mainwnd/messages.h"
 
@@ -75,10 +76,10 @@ void CQueltBtn::OnPaint() {
     int textLeft;
     if (isToggle) {
         DrawToggleGlyph(dc, client);
-        textLeft = kToggleTextLeft;
+        textLeft = fw::DpiScaleOf(hwnd_)(kToggleTextLeft);
     } else {
         DrawIconPart(dc, client);
-        textLeft = kIconTextLeft;
+        textLeft = fw::DpiScaleOf(hwnd_)(kIconTextLeft);
     }
     RECT textRect{textLeft, 0, client.right, client.bottom};
     ::SetBkColor(dc, app.windowColor);
@@ -91,10 +92,11 @@ void CQueltBtn::OnPaint() {
 void CQueltBtn::DrawToggleGlyph(HDC dc, const RECT& client) {
     const bool full = FullMode();
     const int height = client.bottom;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
     fw::Theme theme;
     if (::IsThemeActive()) theme.Open(hwnd_, L"TASKDIALOG");
-    SIZE glyph{16, 16};
-    if (!theme.PartSize(dc, TDLG_EXPANDOBUTTON, 1, glyph)) glyph = {16, 16};
+    SIZE glyph{px(16), px(16)};
+    if (!theme.PartSize(dc, TDLG_EXPANDOBUTTON, 1, glyph)) glyph = {px(16), px(16)};
     const RECT glyphRect{0, (height - glyph.cy) / 2, glyph.cx, (height - glyph.cy) / 2 + glyph.cy};
     const int state = full ? (hovering ? 5 : 4) : (hovering ? 2 : 1);
     if (theme.DrawBackground(dc, TDLG_EXPANDOBUTTON, state, glyphRect)) return;
@@ -102,25 +104,29 @@ void CQueltBtn::DrawToggleGlyph(HDC dc, const RECT& client) {
     // Without styles: a light disc with a chevron, up in full mode, down in compact.
     Gdiplus::Graphics g(dc);
     g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    const float t = (height - 18) / 2.0f;
+    // The disc and the chevron at 96 DPI, scaled as one picture.
+    const float k = px(1.0f);
+    const float t = (height - 18 * k) / 2.0f;
     Gdiplus::SolidBrush fill(Gdiplus::Color(0xFFF5F5F5));
-    Gdiplus::Pen outline(Gdiplus::Color(0xFF000000), 1.0f);
-    g.FillEllipse(&fill, 0.0f, t, 18.0f, 18.0f);
-    g.DrawEllipse(&outline, 0.0f, t, 18.0f, 18.0f);
-    Gdiplus::Pen chevron(Gdiplus::Color(0xFF636363), 2.0f);
+    Gdiplus::Pen outline(Gdiplus::Color(0xFF000000), k);
+    g.FillEllipse(&fill, 0.0f, t, 18 * k, 18 * k);
+    g.DrawEllipse(&outline, 0.0f, t, 18 * k, 18 * k);
+    Gdiplus::Pen chevron(Gdiplus::Color(0xFF636363), 2 * k);
     Gdiplus::PointF points[3];
     if (full) {
-        points[0] = {4, t + 11}, points[1] = {9, t + 6}, points[2] = {14, t + 11};
+        points[0] = {4 * k, t + 11 * k}, points[1] = {9 * k, t + 6 * k}, points[2] = {14 * k, t + 11 * k};
     } else {
-        points[0] = {4, t + 6}, points[1] = {9, t + 11}, points[2] = {14, t + 6};
+        points[0] = {4 * k, t + 6 * k}, points[1] = {9 * k, t + 11 * k}, points[2] = {14 * k, t + 6 * k};
     }
     g.DrawLines(&chevron, points, 3);
 }
 
 void CQueltBtn::DrawIconPart(HDC dc, const RECT& client) {
     const int height = client.bottom;
-    if (icon) ::DrawIconEx(dc, 10, (height - 16) / 2, icon, 16, 16, 0, nullptr, DI_NORMAL);
-    RECT line{0, (height - 15) / 2, 1, (height - 15) / 2 + 15};
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int side = px(16), lineHeight = px(15);
+    if (icon) ::DrawIconEx(dc, px(10), (height - side) / 2, icon, side, side, 0, nullptr, DI_NORMAL);
+    RECT line{0, (height - lineHeight) / 2, 1, (height - lineHeight) / 2 + lineHeight};
     ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOWFRAME));
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &line, nullptr, 0, nullptr);
 }

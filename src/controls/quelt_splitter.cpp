@@ -1,6 +1,7 @@
 #include "controls/quelt_splitter.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/handles.h"
 #include "views/performance/info_box_logic.h"
 
@@ -93,7 +94,7 @@ void CQueltSplitterCtrl::OnPaint() {
                                       Gdiplus::Color(0xFFBEBEBE), Gdiplus::Color(0x00BEBEBE)};
     const Gdiplus::REAL positions[4] = {0.0f, 0.2f, 0.8f, 1.0f};
     brush.SetInterpolationColors(colors, positions, 4);
-    g.FillRectangle(&brush, 3.0f, 0.0f, 1.0f, height);
+    g.FillRectangle(&brush, static_cast<float>(fw::DpiScaleOf(hwnd_)(3)), 0.0f, 1.0f, height);
 }
 
 bool CQueltSplitterCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {

@@ -1,6 +1,7 @@
 #include "controls/wave_box.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/handles.h"
 
 #include <cstring>
@@ -90,9 +91,11 @@ void CWaveBox::Draw(HDC dc, int width, int height) {
     // The grid: crisp one-pixel lines.
     for (int r = 0; r < rows; ++r)
         for (int y : veyra::HorizontalGridLines(r, ch)) canvas.HorizontalLine(3, cw * columns, y, gridColor);
-    gridPhase = veyra::AdvanceGridPhase(gridPhase, cw);
+    const int dpi = fw::WindowDpi(hwnd_);
+    gridPhase = veyra::AdvanceGridPhase(gridPhase, cw, dpi);
     for (int j = 0; j < columns; ++j)
-        for (int x : veyra::VerticalGridLines(j, cw, gridPhase)) canvas.VerticalLine(x, 3, ch * rows, gridColor);
+        for (int x : veyra::VerticalGridLines(j, cw, gridPhase, dpi))
+            canvas.VerticalLine(x, 3, ch * rows, gridColor);
 
     if (Gdiplus::Bitmap* bitmap = surface_.Bitmap()) {
         Gdiplus::Graphics g(bitmap);

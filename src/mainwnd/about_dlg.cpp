@@ -1,6 +1,7 @@
 #include "mainwnd/about_dlg.h"
 
 #include "app/shell_actions.h"
+#include "framework/dpi.h"
 #include "framework/handles.h"
 #include "mainwnd/menu_logic.h"
 #include "resource.h"
@@ -96,7 +97,7 @@ bool CAboutDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                 // The font stays with the dialog: one deleted while still
                 // selected into the control's DC would not be freed.
                 if (!linkFont_) {
-                    linkFont_.reset(::CreateFontW(25, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    linkFont_.reset(::CreateFontW(fw::DpiScaleOf(hwnd_)(25), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                                   DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
@@ -136,9 +137,14 @@ void CAboutDlg::OnPaint() {
     fw::PaintDc dc(hwnd_);
     RECT client{};
     ::GetClientRect(hwnd_, &client);
-    const int width = client.right;
+    const int dpi = fw::WindowDpi(hwnd_);
+    const veyra::DpiScale px{dpi};
+    // The band, logo and badge are laid out at 96 DPI and drawn at the
+    // dialog's density.
+    const int width = veyra::UnscaleFromDpi(client.right, dpi);
 
     Gdiplus::Graphics g(dc.get());
+    if (dpi != veyra::kBaseDpi) g.ScaleTransform(px(1.0f), px(1.0f));
     Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
     g.FillRectangle(&white, 0, 0, width, kBandHeight);
     // The band fades out over the next 80 pixels; one pixel of overlap hides
@@ -163,13 +169,13 @@ void CAboutDlg::OnPaint() {
     g.FillRectangle(&badge, 340, 37, 36, 16);
 
     fw::UniqueFont font(
-        ::CreateFontW(16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+        ::CreateFontW(px(16), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
     fw::SelectGuard select(dc.get(), font.get());
     ::SetBkMode(dc.get(), TRANSPARENT);
     ::SetTextColor(dc.get(), RGB(255, 255, 255));
-    RECT text{340, 36, 376, 51};
+    RECT text{px(340), px(36), px(376), px(51)};
     ::DrawTextW(dc.get(), kBuiltFor64Bit ? L"x64" : L"x86", -1, &text,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }

@@ -4,26 +4,29 @@
 
 namespace veyra {
 
-int ViewTop(bool summaryView, int firstTabItemHeight, bool visualStyles) {
+int ViewTop(bool summaryView, int firstTabItemHeight, bool visualStyles, int dpi) {
     if (summaryView) return 0;
-    return firstTabItemHeight + 3 + (visualStyles ? 0 : 15);
+    return firstTabItemHeight + ScaleToDpi(3 + (visualStyles ? 0 : 15), dpi);
 }
 
-Rect32 TabControlRect(int clientWidth, int clientHeight) {
-    return {0, 0, clientWidth + 5, clientHeight + 5};
+Rect32 TabControlRect(int clientWidth, int clientHeight, int dpi) {
+    const int overlap = ScaleToDpi(5, dpi);
+    return {0, 0, clientWidth + overlap, clientHeight + overlap};
 }
 
 Rect32 ViewRect(int clientWidth, int clientHeight, int viewTop) {
     return {0, viewTop, clientWidth, clientHeight};
 }
 
-Rect32 CompactListRect(int clientWidth, int clientHeight) {
-    return {-1, -1, clientWidth + 1, clientHeight + 1 - 50};
+Rect32 CompactListRect(int clientWidth, int clientHeight, int dpi) {
+    // The border stays one pixel outside at every density.
+    return {-1, -1, clientWidth + 1, clientHeight + 1 - ScaleToDpi(50, dpi)};
 }
 
-int CompactNameColumnWidth(int listWidth, int listHeight, int itemCount, int scrollBarWidth) {
-    int width = listWidth - 4;
-    if (static_cast<long long>(itemCount) * kCompactRowHeight > listHeight) width -= scrollBarWidth;
+int CompactNameColumnWidth(int listWidth, int listHeight, int itemCount, int scrollBarWidth, int rowHeight,
+                           int dpi) {
+    int width = listWidth - ScaleToDpi(4, dpi);
+    if (static_cast<long long>(itemCount) * rowHeight > listHeight) width -= scrollBarWidth;
     return width < 0 ? 0 : width;
 }
 

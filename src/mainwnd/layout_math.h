@@ -2,29 +2,33 @@
 // it can be checked without a window.
 #pragma once
 
+#include "app/dpi_scale.h"
 #include "app/settings_record.h"
 
 namespace veyra {
 
 inline constexpr int kCompactRowHeight = 28;
 
-// Where the views begin under the tab strip, in client pixels.
-int ViewTop(bool summaryView, int firstTabItemHeight, bool visualStyles);
+// Where the views begin under the tab strip, in client pixels. Every size
+// below is given at 96 DPI and scaled to `dpi`.
+int ViewTop(bool summaryView, int firstTabItemHeight, bool visualStyles, int dpi = kBaseDpi);
 
 // The tab control overlaps the client area by 5 pixels right and below so its
 // own border never shows there.
-Rect32 TabControlRect(int clientWidth, int clientHeight);
+Rect32 TabControlRect(int clientWidth, int clientHeight, int dpi = kBaseDpi);
 
 // Every view fills the client area below the tab strip.
 Rect32 ViewRect(int clientWidth, int clientHeight, int viewTop);
 
 // The compact list covers the client area (its border pushed just outside) and
 // leaves 50 pixels at the bottom for the toggle button.
-Rect32 CompactListRect(int clientWidth, int clientHeight);
+Rect32 CompactListRect(int clientWidth, int clientHeight, int dpi = kBaseDpi);
 
 // Column 0 of the compact list takes the whole width, less the vertical
 // scroll bar when the rows do not fit.
-int CompactNameColumnWidth(int listWidth, int listHeight, int itemCount, int scrollBarWidth);
+// `rowHeight` is the list's own (kCompactRowHeight scaled).
+int CompactNameColumnWidth(int listWidth, int listHeight, int itemCount, int scrollBarWidth,
+                           int rowHeight = kCompactRowHeight, int dpi = kBaseDpi);
 
 // The right edge of a compact row's name: with a status text (`statusWidth`
 // pixels, right-aligned at `textRight`) the name ends a gap before it, so a

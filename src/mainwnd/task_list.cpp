@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
+#include "framework/dpi.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
 #include "mainwnd/messages.h"
@@ -140,7 +141,8 @@ bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT&) {
             RECT first{};
             ListView_GetItemRect(hwnd_, 0, &first, LVIR_BOUNDS);
             const int y = GET_Y_LPARAM(lp);
-            int row = ItemCount() > 0 && y >= first.top ? (y - first.top) / kRowHeight : -1;
+            const int rowHeight = first.bottom > first.top ? first.bottom - first.top : kRowHeight;
+            int row = ItemCount() > 0 && y >= first.top ? (y - first.top) / rowHeight : -1;
             if (row >= ItemCount()) row = -1;
             if (row != hotRow) {
                 hotRow = row;
@@ -185,6 +187,7 @@ void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {
     HDC dc = dis.hDC;
     const int row = static_cast<int>(dis.itemID);
     RECT r = dis.rcItem;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
     ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     const bool selected = (dis.itemState & ODS_SELECTED) != 0;
@@ -198,9 +201,10 @@ void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {
     }
     if (const CProcessRecord* record = reinterpret_cast<const CProcessRecord*>(dis.itemData);
         record && app.systemImageList)
-        app.systemIcons.Draw(app.systemImageList, record->iconIndex, dc, r.left + 8, r.top + 5);
+        app.systemIcons.Draw(app.systemImageList, record->iconIndex, dc, r.left + px(8),
+                             r.top + veyra::IconTopInRow(px(5), r.bottom - r.top, fw::ImageListIconHeight(app.systemImageList)));
     ::SetBkMode(dc, TRANSPARENT);
-    RECT text{r.left + 34, r.top, r.right - 6, r.bottom};
+    RECT text{r.left + px(34), r.top, r.right - px(6), r.bottom};
     const UINT flags = DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
     // The name is data (an "&" in it is a character); it ends before the status.
     const std::wstring status = ItemText(row, kColStatus);

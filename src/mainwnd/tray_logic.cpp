@@ -71,26 +71,28 @@ int SummaryBarPosition(double percent) {
 }
 
 std::optional<Point32> SummaryPlacement(const Rect32& work, const Rect32& taskbar, int width,
-                                        int height) {
+                                        int height, int dpi) {
     // Without a taskbar its rectangle is empty, and {0,0,0,0} would "touch" a
     // work area that starts at 0 on the left.
     if (taskbar.Width() <= 0 || taskbar.Height() <= 0) return std::nullopt;
-    const int right = work.right - width - kSummaryMargin;
-    const int bottom = work.bottom - height - kSummaryMargin;
-    if (work.bottom == taskbar.top) return Point32{right, bottom};                     // bottom edge
-    if (taskbar.right == work.left) return Point32{taskbar.right + kSummaryMargin, bottom};  // left
-    if (work.right == taskbar.left) return Point32{right, bottom};                     // right edge
-    if (work.top == taskbar.bottom) return Point32{right, work.top + kSummaryMargin};  // top edge
+    const int margin = ScaleToDpi(kSummaryMargin, dpi);
+    const int right = work.right - width - margin;
+    const int bottom = work.bottom - height - margin;
+    if (work.bottom == taskbar.top) return Point32{right, bottom};              // bottom edge
+    if (taskbar.right == work.left) return Point32{taskbar.right + margin, bottom};  // left
+    if (work.right == taskbar.left) return Point32{right, bottom};              // right edge
+    if (work.top == taskbar.bottom) return Point32{right, work.top + margin};   // top edge
     return std::nullopt;
 }
 
-Rect32 SummaryLinkStrip(const Rect32& client) {
-    return {client.left, client.bottom - kSummaryLinkStripHeight, client.right, client.bottom};
+Rect32 SummaryLinkStrip(const Rect32& client, int dpi) {
+    return {client.left, client.bottom - ScaleToDpi(kSummaryLinkStripHeight, dpi), client.right, client.bottom};
 }
 
-Rect32 SummaryLinkArea(const Rect32& client) {
-    const Rect32 strip = SummaryLinkStrip(client);
-    return {strip.left + 80, strip.top + 15, strip.right - 80, strip.bottom - 15};
+Rect32 SummaryLinkArea(const Rect32& client, int dpi) {
+    const Rect32 strip = SummaryLinkStrip(client, dpi);
+    const int x = ScaleToDpi(80, dpi), y = ScaleToDpi(15, dpi);
+    return {strip.left + x, strip.top + y, strip.right - x, strip.bottom - y};
 }
 
 bool Contains(const Rect32& r, int x, int y) {

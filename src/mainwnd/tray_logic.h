@@ -3,6 +3,7 @@
 // checked without a shell or a taskbar.
 #pragma once
 
+#include "app/dpi_scale.h"
 #include "app/settings_record.h"
 
 #include <array>
@@ -58,21 +59,23 @@ struct Point32 {
     friend bool operator==(const Point32&, const Point32&) = default;
 };
 
-// Distance of the summary window from the taskbar and the work area's edges.
+// Distance of the summary window from the taskbar and the work area's edges,
+// at 96 DPI.
 inline constexpr int kSummaryMargin = 9;
 
 // Top-left corner of a summary window of `width` x `height` beside the
 // taskbar, found from which edge of the work area the taskbar touches; none
 // when it touches none of them or there is no taskbar (an empty rectangle):
-// the window then keeps its position.
+// the window then keeps its position. The margin is scaled to `dpi`.
 std::optional<Point32> SummaryPlacement(const Rect32& workArea, const Rect32& taskbar, int width,
-                                        int height);
+                                        int height, int dpi = kBaseDpi);
 
 // The summary window's link: a strip across the bottom of the client area,
-// and within it the area that reacts to the mouse.
+// and within it the area that reacts to the mouse; sizes at 96 DPI, scaled
+// to `dpi`.
 inline constexpr int kSummaryLinkStripHeight = 50;
-Rect32 SummaryLinkStrip(const Rect32& client);
-Rect32 SummaryLinkArea(const Rect32& client);
+Rect32 SummaryLinkStrip(const Rect32& client, int dpi = kBaseDpi);
+Rect32 SummaryLinkArea(const Rect32& client, int dpi = kBaseDpi);
 bool Contains(const Rect32& r, int x, int y);
 
 }  // namespace veyra

@@ -1,6 +1,7 @@
 #include "mainwnd/veyra_dlg.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/slow_log.h"
 #include "framework/worker.h"
@@ -98,6 +99,9 @@ bool CVeyraDlg::OnInitDialog() {
                         ::GetWindowLongPtrW(tab_.hwnd(), GWL_STYLE) | WS_CLIPSIBLINGS);
     CreateViews();
 
+    // The density the layout is made for; a move to another monitor changes it.
+    dpi_ = fw::WindowDpi(hwnd_);
+
     // 1. System menu entry, icons, caption.
     if (HMENU sys = ::GetSystemMenu(hwnd_, FALSE)) {
         ::AppendMenuW(sys, MF_SEPARATOR, 0, nullptr);
@@ -136,7 +140,10 @@ bool CVeyraDlg::OnInitDialog() {
     // and leave junk behind, so only a counted, non-null icon is used.
     HICON fallback = nullptr;
     if (::ExtractIconExW(L"imageres.dll", 207, nullptr, &fallback, 1) > 0 && fallback) {
-        app.fallbackIconList.reset(::ImageList_Create(16, 16, ILC_COLOR32, 1, 1));
+        // As large as the shell's icons it stands in for.
+        const int side = app.systemImageList ? fw::ImageListIconHeight(app.systemImageList)
+                                             : ::GetSystemMetrics(SM_CXSMICON);
+        app.fallbackIconList.reset(::ImageList_Create(side, side, ILC_COLOR32, 1, 1));
         if (app.fallbackIconList) ::ImageList_AddIcon(app.fallbackIconList.get(), fallback);
         ::DestroyIcon(fallback);
     }
@@ -361,7 +368,7 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_MEASUREITEM: {
             auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
             if (mis->CtlID != IDC_TASKLIST) return false;
-            mis->itemHeight = kCompactRowHeight;
+            mis->itemHeight = static_cast<UINT>(fw::DpiScaleOf(hwnd_)(kCompactRowHeight));
             result = TRUE;
             return true;
         }
@@ -370,6 +377,10 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                 ::RedrawWindow(details_->hwnd(), nullptr, nullptr,
                                RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
             return false;
+        case WM_DPICHANGED:
+            OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+            result = 0;
+            return true;
         case WM_THEMECHANGED:
             // Wait for the new theme to settle without blocking the window.
             ::SetTimer(hwnd_, kTimerThemeRefresh, kThemeRefreshDelayMs, nullptr);
@@ -581,11 +592,12 @@ void CVeyraDlg::Layout() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     const int cw = client.right, ch = client.bottom;
+    const int dpi = fw::WindowDpi(hwnd_);
 
-    const Rect32 tabRect = TabControlRect(cw, ch);
+    const Rect32 tabRect = TabControlRect(cw, ch, dpi);
     fw::PlaceControl(tab_.hwnd(), tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height());
     const RECT item = tab_.ItemRect(0);
-    app.viewTop = ViewTop(app.summaryView != 0, item.bottom - item.top, app.themeActive != 0);
+    app.viewTop = ViewTop(app.summaryView != 0, item.bottom - item.top, app.themeActive != 0, dpi);
 
     const Rect32 viewRect = ViewRect(cw, ch, app.viewTop);
     for (CTabView* view : tabs_)
@@ -597,13 +609,14 @@ void CVeyraDlg::Layout() {
     ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
                    MAKELPARAM(performanceClient.right, performanceClient.bottom));
 
-    const Rect32 listRect = CompactListRect(cw, ch);
+    const Rect32 listRect = CompactListRect(cw, ch, dpi);
     fw::PlaceControl(taskList_.hwnd(), listRect.left, listRect.top, listRect.Width(), listRect.Height());
     RECT listClient;
     ::GetClientRect(taskList_.hwnd(), &listClient);
     taskList_.SetColumnWidth(0, CompactNameColumnWidth(listRect.Width(), listClient.bottom,
                                                        taskList_.ItemCount(),
-                                                       ::GetSystemMetrics(SM_CXVSCROLL)));
+                                                       fw::MetricForWindow(hwnd_, SM_CXVSCROLL),
+                                                       fw::DpiScaleOf(hwnd_)(kCompactRowHeight), dpi));
     taskList_.SetColumnWidth(1, 0);
     taskList_.SetColumnWidth(2, 0);
 
@@ -766,6 +779,27 @@ void CVeyraDlg::OnThemeRefresh() {
     const UINT flags = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN;
     ::RedrawWindow(hwnd_, nullptr, nullptr, flags);
     ::RedrawWindow(processes_->hwnd(), nullptr, nullptr, flags);
+}
+
+void CVeyraDlg::OnDpiChanged(int dpi, const RECT& suggested) {
+    CVeyraApp& app = theApp();
+    if (dpi <= 0) dpi = fw::WindowDpi(hwnd_);
+    const int old = dpi_ > 0 ? dpi_ : dpi;
+    dpi_ = dpi;
+    app.MakeUiFont(dpi);
+    for (CTabView* view : tabs_) view->OnDpiChanged(old, dpi);
+    // The lists measure their rows again when their window moves or sizes;
+    // the new size comes with the suggested rectangle.
+    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+    for (HWND list : {taskList_.hwnd(), app.currentView}) {
+        if (!list) continue;
+        RECT r{};
+        ::GetClientRect(list, &r);
+        ::SendMessageW(list, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+    }
+    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void CVeyraDlg::OnReloadColors() {

@@ -57,6 +57,7 @@ private:
     void OnSpeedCommand(UINT id);
     void OnRefreshNow();
     void OnThemeRefresh();
+    void OnDpiChanged(int dpi, const RECT& suggested);
     void OnReloadColors();
     void OnToggleSummaryView(WPARAM sender);
     void OnProcessEnded(RecordRef record);
@@ -112,6 +113,7 @@ private:
     // The window the graph summary view replaced, given back when it ends.
     RECT summaryRestoreRect_{};
     bool firstPaint_ = true;
+    int dpi_ = 0;  // the density of the monitor the window was last laid out for
     bool initialized_ = false;
     int compactSortEnabled_ = 1;
 };

@@ -1,5 +1,6 @@
 #include "properties/page_image.h"
 
+#include "framework/dpi.h"
 #include "procinfo/process_info.h"
 #include "resource.h"
 
@@ -63,15 +64,17 @@ void CPropertiesPageImage::LoadIcons(const std::wstring& path) {
         ::SendMessageW(sheetWindow, WM_SETICON, ICON_BIG,
                        reinterpret_cast<LPARAM>(shellIcon_.get()));
 
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int iconSize = px(kIconSize);
     HICON large = nullptr;
     if (!path.empty() &&
-        ::SHDefExtractIconW(path.c_str(), 0, 0, &large, nullptr, kIconSize) == S_OK && large)
+        ::SHDefExtractIconW(path.c_str(), 0, 0, &large, nullptr, static_cast<UINT>(iconSize)) == S_OK && large)
         largeIcon_.reset(large);
     HWND iconControl = ::GetDlgItem(hwnd_, IDC_IMAGE_ICON);
     HICON shown = largeIcon_ ? largeIcon_.get() : shellIcon_.get();
     ::SendMessageW(iconControl, STM_SETICON, reinterpret_cast<WPARAM>(shown), 0);
     // Set after the icon: a static control sizes itself to the icon it gets.
-    ::SetWindowPos(iconControl, nullptr, kIconX, kIconY, kIconSize, kIconSize,
+    ::SetWindowPos(iconControl, nullptr, px(kIconX), px(kIconY), iconSize, iconSize,
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -88,7 +91,7 @@ void CPropertiesPageImage::StretchEdits(int width) {
         RECT r;
         ::GetWindowRect(child, &r);
         ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-        const int w = width - kEditRightGap - r.left;
+        const int w = width - fw::DpiScaleOf(hwnd_)(kEditRightGap) - r.left;
         ::SetWindowPos(child, nullptr, 0, 0, w > 0 ? w : 0, r.bottom - r.top,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }

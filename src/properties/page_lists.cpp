@@ -2,6 +2,7 @@
 
 #include "controls/theme_rects.h"
 #include "framework/access_gate.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/theme.h"
 #include "framework/worker.h"
@@ -106,10 +107,11 @@ std::wstring QueryObjectString(HANDLE object, ULONG infoClass) {
 void PlaceList(HWND page, HWND list, int bottomExtra) {
     RECT rc;
     ::GetClientRect(page, &rc);
-    const int w = rc.right - 2 * kListMargin;
-    const int h = rc.bottom - 2 * kListMargin - kListTopExtra - bottomExtra;
-    ::SetWindowPos(list, nullptr, kListMargin, kListMargin + kListTopExtra, std::max(w, 0),
-                   std::max(h, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    const veyra::DpiScale px = fw::DpiScaleOf(page);
+    const int margin = px(kListMargin), top = margin + px(kListTopExtra);
+    const int w = rc.right - 2 * margin;
+    const int h = rc.bottom - margin - top - px(bottomExtra);
+    ::SetWindowPos(list, nullptr, margin, top, std::max(w, 0), std::max(h, 0), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -296,10 +298,11 @@ CPropertiesPageModules::CPropertiesPageModules(uint32_t pid)
 bool CPropertiesPageModules::OnInitDialog() {
     list_.AttachDlgItem(hwnd_, IDC_MODULE_LIST);
     list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
-    list_.InsertColumn(0, fw::LoadStr(IDS_DETAILS_COL_NAME).c_str(), 150);
-    list_.InsertColumn(1, fw::LoadStr(IDS_DETAILS_COL_DESCRIPTION).c_str(), 200);
-    list_.InsertColumn(2, fw::LoadStr(IDS_PROC_COL_PUBLISHER).c_str(), 180);
-    list_.InsertColumn(3, fw::LoadStr(IDS_DETAILS_COL_IMAGE_PATH).c_str(), 250);
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    list_.InsertColumn(0, fw::LoadStr(IDS_DETAILS_COL_NAME).c_str(), px(150));
+    list_.InsertColumn(1, fw::LoadStr(IDS_DETAILS_COL_DESCRIPTION).c_str(), px(200));
+    list_.InsertColumn(2, fw::LoadStr(IDS_PROC_COL_PUBLISHER).c_str(), px(180));
+    list_.InsertColumn(3, fw::LoadStr(IDS_DETAILS_COL_IMAGE_PATH).c_str(), px(250));
     COLORREF fill = 0;
     background_.reset(
         ::CreateSolidBrush(fw::ReadThemeColor(L"TAB", kTabBodyPart, 0, TMT_FILLCOLOR, fill)
@@ -379,8 +382,8 @@ bool CPropertiesPageHandles::OnInitDialog() {
     // The page is made the first time it is shown: this is the one reading.
     list_.AttachDlgItem(hwnd_, IDC_HANDLE_LIST);
     list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
-    list_.InsertColumn(0, fw::LoadStr(IDS_PROC_COL_TYPE).c_str(), 150);
-    list_.InsertColumn(1, fw::LoadStr(IDS_DETAILS_COL_NAME).c_str(), 330);
+    list_.InsertColumn(0, fw::LoadStr(IDS_PROC_COL_TYPE).c_str(), fw::DpiScaleOf(hwnd_)(150));
+    list_.InsertColumn(1, fw::LoadStr(IDS_DETAILS_COL_NAME).c_str(), fw::DpiScaleOf(hwnd_)(330));
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     for (const veyra::NamedHandle& h : veyra::ReadNamedHandles(pid_)) {
         const int row = list_.InsertItem(0, h.type);
@@ -407,8 +410,8 @@ CPropertiesPageThreads::CPropertiesPageThreads(uint32_t pid)
 
 bool CPropertiesPageThreads::OnInitDialog() {
     list_.AttachDlgItem(hwnd_, IDC_THREAD_LIST);
-    list_.InsertColumn(0, L"TID", 60);
-    list_.InsertColumn(1, L"CPU", 60);
+    list_.InsertColumn(0, L"TID", fw::DpiScaleOf(hwnd_)(60));
+    list_.InsertColumn(1, L"CPU", fw::DpiScaleOf(hwnd_)(60));
     Fill();
     ::SetTimer(hwnd_, kRefreshTimer, kRefreshMs, nullptr);
     return true;

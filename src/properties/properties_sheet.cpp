@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "framework/com.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
 #include "resource.h"
@@ -81,17 +82,21 @@ void CModelessPropertySheet::OnCreated() {
 
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int x = work.left + (work.right - work.left - kWidth) / 2;
-    const int y = work.top + (work.bottom - work.top - kHeight) / 2;
-    ::SetWindowPos(hwnd_, nullptr, x, y, kWidth, kHeight, SWP_NOZORDER | SWP_FRAMECHANGED);
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int width = px(kWidth), height = px(kHeight);
+    const int x = work.left + (work.right - work.left - width) / 2;
+    const int y = work.top + (work.bottom - work.top - height) / 2;
+    ::SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_FRAMECHANGED);
     Layout();
 }
 
 void CModelessPropertySheet::Layout() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
-    const RECT area{client.left + kMargin, client.top + kMargin, client.right - kMargin,
-                    client.bottom - kMargin - kButtonStrip};
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int margin = px(kMargin);
+    const RECT area{client.left + margin, client.top + margin, client.right - margin,
+                    client.bottom - margin - px(kButtonStrip)};
     HWND tab = TabControl();
     fw::PlaceControl(tab, area.left, area.top, area.right - area.left, area.bottom - area.top);
 
@@ -103,8 +108,8 @@ void CModelessPropertySheet::Layout() {
         RECT r;
         ::GetWindowRect(button, &r);
         const int w = r.right - r.left;
-        fw::PlaceControl(button, right - w, area.bottom + kButtonTop, w, r.bottom - r.top);
-        right -= w + kButtonGap;
+        fw::PlaceControl(button, right - w, area.bottom + px(kButtonTop), w, r.bottom - r.top);
+        right -= w + px(kButtonGap);
     }
 
     RECT page{0, 0, area.right - area.left, area.bottom - area.top};
@@ -126,7 +131,7 @@ bool CModelessPropertySheet::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
             return true;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-            info->ptMinTrackSize = {kWidth, kHeight};
+            info->ptMinTrackSize = {fw::DpiScaleOf(hwnd_)(kWidth), fw::DpiScaleOf(hwnd_)(kHeight)};
             result = 0;
             return true;
         }

@@ -32,6 +32,13 @@ public:
     virtual void RefreshNow() {}
     // "Expand all" / "Collapse all" of the View menu: every group of the list.
     virtual void ExpandAll(bool expand) { (void)expand; }
+    // The main window moved from a monitor of `oldDpi` to one of `newDpi`:
+    // sizes a view made once (fonts, row icons, column widths) are made again
+    // for the new density. The layout follows with the next WM_SIZE.
+    virtual void OnDpiChanged(int oldDpi, int newDpi) {
+        (void)oldDpi;
+        (void)newDpi;
+    }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

@@ -171,6 +171,16 @@ TEST(ConfLayout, ButtonsListAndPictureFollowTheClientArea) {
     EXPECT_EQ(l.ok.right + 15, l.cancel.left);
 }
 
+TEST(ConfLayout, MarginsAndListTopGrowWithTheDensity) {
+    // 150 %: the template's texts above the list are half as high again, and so is the gap.
+    const ConfLayout l = LayoutConfDialog(1200, 600, 113, 35, 270, 180, 144);
+    EXPECT_EQ(l.cancel, (Rect32{1200 - 113 - 23, 600 - 35 - 23, 1200 - 23, 600 - 23}));
+    EXPECT_EQ(l.ok.right + 23, l.cancel.left);
+    EXPECT_EQ(l.apply.right + 23, l.ok.left);
+    EXPECT_EQ(l.list, (Rect32{23, 218, 1177, 600 - 46 - 35}));
+    EXPECT_EQ(l.picture, (Rect32{930, 0, 1200, 180}));
+}
+
 // ---- colour box -------------------------------------------------------------
 
 TEST(ColorBox, HitTestingTakesSquareThenRedThenAlpha) {

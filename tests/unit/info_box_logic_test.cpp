@@ -247,6 +247,24 @@ TEST(PerformanceHost, LayoutLeavesTheButtonStripAndFollowsTheList) {
     EXPECT_EQ(l.button, (BoxRect{115, 564, 315, 589}));
 }
 
+TEST(PerformanceHost, SizesGrowWithTheDensity) {
+    // The same view at 150 %: the list (measured by the system) is 276 wide.
+    HostLayoutInput in;
+    in.width = 1200;
+    in.height = 900;
+    in.listClientWidth = 276;
+    in.listClientHeight = 813;
+    in.listRowsHeight = 450;
+    in.listRight = 285;
+    in.scrollBarWidth = 26;
+    in.dpi = 144;
+    const HostLayout l = PerformanceHostLayout(in);
+    EXPECT_EQ(l.page, (BoxRect{24 + 276 + 5, 0, 1200, 825}));
+    EXPECT_EQ(l.splitter, (BoxRect{281, 18, 305, 820}));
+    EXPECT_EQ(l.list, (BoxRect{5, 18, 285, 825}));
+    EXPECT_EQ(l.button, (BoxRect{173, 846, 473, 884}));
+}
+
 TEST(PerformanceHost, ScrollBarShiftsSplitterAndPageRight) {
     HostLayoutInput in;
     in.width = 800;

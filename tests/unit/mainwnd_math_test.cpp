@@ -106,6 +106,22 @@ TEST(MainLayout, CompactNameColumnLeavesRoomForScrollBar) {
     EXPECT_EQ(CompactNameColumnWidth(2, 100, 50, 17), 0);
 }
 
+TEST(MainLayout, ScalesWithTheDensity) {
+    // At 150 %: the tab item is measured by the system already; the gaps and
+    // the 50-pixel strip under the compact list grow, the list's border stays
+    // one pixel outside.
+    EXPECT_EQ(ViewTop(false, 36, true, 144), 36 + 5);
+    EXPECT_EQ(ViewTop(false, 36, false, 144), 36 + 27);
+    EXPECT_EQ(ViewTop(true, 36, false, 144), 0);
+    EXPECT_EQ(TabControlRect(900, 750, 144), (Rect32{0, 0, 908, 758}));
+    EXPECT_EQ(CompactListRect(900, 750, 144), (Rect32{-1, -1, 901, 676}));
+    // 10 rows of 42 pixels fit in 420, not in 419.
+    EXPECT_EQ(CompactNameColumnWidth(600, 420, 10, 26, 42, 144), 594);
+    EXPECT_EQ(CompactNameColumnWidth(600, 419, 10, 26, 42, 144), 568);
+    // Rows measured at 28 would fit in 419 and leave the last row under a missing scroll bar.
+    EXPECT_EQ(CompactNameColumnWidth(600, 419, 10, 26, 28, 144), 594);
+}
+
 TEST(MainLayout, ModeSwitchKeepsTopLeft) {
     EXPECT_EQ(KeepTopLeft({100, 50, 300, 250}, {0, 0, 690, 590}), (Rect32{100, 50, 790, 640}));
     EXPECT_EQ(KeepTopLeft({-20, -5, 0, 0}, {10, 10, 500, 525}), (Rect32{-20, -5, 470, 510}));

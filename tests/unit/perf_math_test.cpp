@@ -201,6 +201,16 @@ TEST(GraphGeometry, GridIntervalsByCellWidth) {
     EXPECT_EQ(VerticalGridLines(0, 600, 0.0f).size(), 20u);
 }
 
+TEST(GraphGeometry, GridIntervalsKeepTheirWidthsAt150Percent) {
+    // A graph of 300, 400 or 600 pixels at 96 DPI is 450, 600 or 900 at 144: the same grid.
+    const std::pair<int, int> cases[] = {{450, 6}, {569, 6}, {570, 10}, {600, 10}, {899, 10}, {900, 20}};
+    for (const auto& [width, intervals] : cases) EXPECT_EQ(GridIntervals(width, 144), intervals) << width;
+    EXPECT_EQ(VerticalGridLines(0, 450, 0.0f, 144).size(), 6u);
+    float phase = 0.0f;
+    for (int i = 0; i < 11; ++i) phase = AdvanceGridPhase(phase, 450, 144);
+    EXPECT_FLOAT_EQ(phase, 7.5f);  // wraps at the 75-pixel spacing, as 300 does at 50
+}
+
 TEST(GraphGeometry, GridDriftsOneSampleAndWraps) {
     // 300 px: samples 5 px apart, lines 50 px apart.
     float phase = 0.0f;
@@ -375,6 +385,23 @@ TEST(PageLayout, GraphBottomByKind) {
     EXPECT_EQ(GraphBottomFor(2, low, 400, false), 152);
     EXPECT_EQ(GraphBottomFor(1, main, 600, true), 475);
     EXPECT_EQ(GraphBottomFor(0, main, 600, true), 560);
+}
+
+TEST(PageLayout, TheSameLayoutAt150Percent) {
+    // The page of 800 x 600 at 96 DPI is 1200 x 900 at 144: every place and
+    // limit is one and a half times as far.
+    const PageRect main = MainGraphRect(1200, 900, 144);
+    EXPECT_EQ(main, (PageRect{33, 108, 1170, 600}));
+    EXPECT_EQ(GraphBottomFor(0, main, 900, false, 144), 600);
+    EXPECT_EQ(GraphBottomFor(1, main, 900, false, 144), 480);
+    EXPECT_EQ(GraphBottomFor(2, main, 900, false, 144), 525);
+    EXPECT_EQ(GraphBottomFor(3, main, 900, false, 144), 675);
+    EXPECT_EQ(GraphBottomFor(1, main, 900, true, 144), 712);  // 900 - 188 (187.5 rounded away)
+    // The smallest graph is 378 x 80 at 96 DPI, 567 x 120 at 144; the limits scale with it.
+    EXPECT_EQ(MainGraphRect(450, 300, 144), (PageRect{33, 108, 600, 228}));
+    EXPECT_EQ(MainGraphRect(630, 528, 144), (PageRect{33, 108, 600, 228}));
+    EXPECT_EQ(MainGraphRect(631, 529, 144), (PageRect{33, 108, 601, 229}));
+    EXPECT_EQ(GraphBottomFor(3, main, 300, false, 144), 233);
 }
 
 }  // namespace

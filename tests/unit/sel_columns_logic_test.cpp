@@ -95,5 +95,17 @@ TEST(ArrangeChosenColumns, ChoosingAHiddenColumnShowsIt) {
     EXPECT_NE(std::find(right.begin(), right.end(), 29), right.end());
 }
 
+TEST(ArrangeChosenColumns, ChosenWidthFollowsTheDensity) {
+    ColumnArrangement start = StartLayout(kDefaultShown);
+    std::vector<bool> chosen = ChosenFrom(start);
+    chosen[29 - 1] = true;
+    const ColumnArrangement result = ArrangeChosenColumns(start, chosen, 144);
+    EXPECT_EQ(result.widths[29], 185);  // 123 at 150 %
+    EXPECT_EQ(result.widths[1], 185);
+    EXPECT_EQ(result.widths[0], start.widths[0]);  // Name keeps its own
+    EXPECT_EQ(result.widths[5], 0);
+    EXPECT_EQ(result.order, ArrangeChosenColumns(start, chosen).order);
+}
+
 }  // namespace
 }  // namespace veyra

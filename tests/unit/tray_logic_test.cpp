@@ -189,5 +189,16 @@ TEST(SummaryLink, StripAndAreaAtTheBottomOfTheClientArea) {
     EXPECT_TRUE(Contains(area, 80, 237));
 }
 
+TEST(SummaryLink, StripAndMarginGrowWithTheDensity) {
+    // The 259 x 311 window at 150 % is 389 x 467; its client area here 365 x 408.
+    const Rect32 client{0, 0, 365, 408};
+    EXPECT_EQ(SummaryLinkStrip(client, 144), (Rect32{0, 333, 365, 408}));
+    EXPECT_EQ(SummaryLinkArea(client, 144), (Rect32{120, 356, 245, 385}));
+    const Rect32 work{0, 0, 1280, 984};
+    const Rect32 taskbar{0, 984, 1280, 1024};
+    EXPECT_EQ(SummaryPlacement(work, taskbar, 389, 467, 144), (Point32{1280 - 389 - 14, 984 - 467 - 14}));
+    EXPECT_EQ(SummaryPlacement(work, taskbar, 259, 311), (Point32{1280 - 259 - 9, 984 - 311 - 9}));
+}
+
 }  // namespace
 }  // namespace veyra

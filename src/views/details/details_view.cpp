@@ -2,6 +2,7 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/slow_log.h"
 #include "mainwnd/messages.h"
@@ -85,14 +86,28 @@ void CDetailsView::SetReceivers(HWND processesList, HWND usersView, HWND mainWin
     mainWindow_ = mainWindow;
 }
 
+void CDetailsView::MakeRowHeightImages() {
+    // An empty image list as high as a row gives the rows their height; the
+    // list only borrows it.
+    const int rowSide = fw::DpiScaleOf(hwnd_)(CQueltListCtrl::kRowHeight);
+    fw::UniqueImageList images(::ImageList_Create(rowSide, rowSide, ILC_COLOR32, 0, 1));
+    ListView_SetImageList(list_.hwnd(), images.get(), LVSIL_SMALL);
+    rowHeightImages_ = std::move(images);
+}
+
+void CDetailsView::OnDpiChanged(int oldDpi, int newDpi) {
+    if (!list_.hwnd()) return;
+    MakeRowHeightImages();
+    fw::RescaleColumnWidths(list_.hwnd(), oldDpi, newDpi);
+    RecomputeInView();
+}
+
 void CDetailsView::Initialize() {
     CVeyraApp& app = theApp();
     list_.AttachTo(hwnd_, IDC_DETAILS_LIST);
     list_.columns = app.settings.detailColumns;
     list_.onViewMoved = [this] { RecomputeInView(); };
-    // An empty 22-pixel image list gives the rows their height.
-    rowHeightImages_.reset(::ImageList_Create(22, 22, ILC_COLOR32, 0, 1));
-    ListView_SetImageList(list_.hwnd(), rowHeightImages_.get(), LVSIL_SMALL);
+    MakeRowHeightImages();
     ListView_SetExtendedListViewStyleEx(list_.hwnd(), LVS_EX_INFOTIP, 0);
     list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP |
                            LVS_EX_SUBITEMIMAGES);
@@ -519,10 +534,11 @@ void CDetailsView::ShowHungStatus(unsigned long pid, bool hung) {
 
 void CDetailsView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    const int listBottom = height + 1 - kStripHeight;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int listBottom = height + 1 - px(kStripHeight);
     fw::PlaceControl(list_.hwnd(), -1, -1, width + 2, listBottom + 1);
     if (HWND button = ::GetDlgItem(hwnd_, IDC_END_PROCESS))
-        fw::PlaceControl(button, width - 110, listBottom + kButtonBottomGap, 90, 24);
+        fw::PlaceControl(button, width - px(110), listBottom + px(kButtonBottomGap), px(90), px(24));
     RecomputeInView();
 }
 
@@ -695,7 +711,7 @@ bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_MEASUREITEM: {
             auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
             if (mis->CtlID != IDC_DETAILS_LIST) return false;
-            mis->itemHeight = CQueltListCtrl::kRowHeight;
+            mis->itemHeight = static_cast<UINT>(fw::DpiScaleOf(hwnd_)(CQueltListCtrl::kRowHeight));
             result = TRUE;
             return true;
         }

@@ -33,6 +33,7 @@ public:
 
     void Initialize() override;
     void OnTabSelected() override;
+    void OnDpiChanged(int oldDpi, int newDpi) override;
     void PeriodicUpdate() override;
     void StoreColumnWidths() override;
     void ShowHungStatus(unsigned long pid, bool hung) override;
@@ -96,6 +97,7 @@ private:
     CQueltListCtrl list_;
     std::unique_ptr<ProcessSampler> sampler_;
     fw::UniqueImageList rowHeightImages_;
+    void MakeRowHeightImages();
     bool initialRefreshDone_ = false;
     // A sort request for new rows is queued; how often it made way for more news.
     bool sortPending_ = false;

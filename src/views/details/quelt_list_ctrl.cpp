@@ -2,6 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
+#include "framework/dpi.h"
 #include "procinfo/process_record.h"
 
 #include <string>
@@ -60,7 +61,8 @@ bool CQueltListCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
             RECT first{};
             ListView_GetItemRect(hwnd_, 0, &first, LVIR_BOUNDS);
             const int y = GET_Y_LPARAM(lp);
-            const int row = ItemCount() > 0 && y >= first.top ? (y - first.top) / kRowHeight : -1;
+            const int rowHeight = first.bottom > first.top ? first.bottom - first.top : kRowHeight;
+            const int row = ItemCount() > 0 && y >= first.top ? (y - first.top) / rowHeight : -1;
             SetHotRow(row < ItemCount() ? row : -1);
             return false;
         }
@@ -167,6 +169,7 @@ void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, plainSelection ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : app.windowTextColor);
     HWND hdr = Header();
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
     for (int col = 0; col < columnCount; ++col) {
         if (!ColumnDrawn(col)) continue;
         RECT cell = CellRect(row, col);
@@ -175,13 +178,15 @@ void CQueltListCtrl::DrawRow(const DRAWITEMSTRUCT& dis) {
             // icon sits 25 pixels left of the text. Record fields are written
             // on this thread only, so they are read here without the lock.
             if (const auto* record = reinterpret_cast<const CProcessRecord*>(dis.itemData))
-                app.systemIcons.Draw(app.systemImageList, record->iconIndex, dc, cell.left + 6 - 25, cell.top + 3);
+                app.systemIcons.Draw(app.systemImageList, record->iconIndex, dc, cell.left + px(6) - px(25),
+                                     cell.top + veyra::IconTopInRow(px(3), cell.bottom - cell.top,
+                                                                    fw::ImageListIconHeight(app.systemImageList)));
         }
         HDITEMW item{};
         item.mask = HDI_FORMAT;
         Header_GetItem(hdr, col, &item);
         const UINT align = (item.fmt & HDF_RIGHT) ? DT_RIGHT : DT_LEFT;
-        RECT text{cell.left + 6, cell.top, cell.right - 6, cell.bottom};
+        RECT text{cell.left + px(6), cell.top, cell.right - px(6), cell.bottom};
         // Cells hold data (names, paths, command lines): an "&" is a character here.
         const std::wstring s = ItemText(row, col);
         ::DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,

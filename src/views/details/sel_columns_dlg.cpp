@@ -1,5 +1,6 @@
 #include "views/details/sel_columns_dlg.h"
 
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "resource.h"
 #include "views/details/quelt_list_ctrl.h"
@@ -70,7 +71,7 @@ void CSelColumnsDlg::OnOK() {
     now.order.resize(static_cast<size_t>(count));
     ListView_GetColumnOrderArray(target, count, now.order.data());
     for (int c = 0; c < count; ++c) now.widths.push_back(details.ColumnWidth(c));
-    const veyra::ColumnArrangement next = veyra::ArrangeChosenColumns(now, chosen);
+    const veyra::ColumnArrangement next = veyra::ArrangeChosenColumns(now, chosen, fw::WindowDpi(target));
 
     ::SendMessageW(target, WM_SETREDRAW, FALSE, 0);
     for (int c = 1; c < count; ++c) {

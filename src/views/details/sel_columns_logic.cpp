@@ -21,13 +21,14 @@ size_t PositionOf(const std::vector<int>& order, int column) {
 
 }  // namespace
 
-ColumnArrangement ArrangeChosenColumns(ColumnArrangement current, const std::vector<bool>& chosen) {
+ColumnArrangement ArrangeChosenColumns(ColumnArrangement current, const std::vector<bool>& chosen, int dpi) {
+    const int chosenWidth = ScaleToDpi(kChosenColumnWidth, dpi);
     const int count = static_cast<int>(current.widths.size());
     for (int c = 1; c < count; ++c) {
         const size_t item = static_cast<size_t>(c - 1);
         if (item < chosen.size() && chosen[item]) {
             MoveColumn(current.order, c, PositionOf(current.order, 0) + 1);
-            current.widths[static_cast<size_t>(c)] = kChosenColumnWidth;
+            current.widths[static_cast<size_t>(c)] = chosenWidth;
         } else {
             MoveColumn(current.order, c, 0);
             current.widths[static_cast<size_t>(c)] = 0;

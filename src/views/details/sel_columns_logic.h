@@ -2,11 +2,13 @@
 // computed before anything is applied. Pure C++.
 #pragma once
 
+#include "app/dpi_scale.h"
+
 #include <vector>
 
 namespace veyra {
 
-// The width a column gets when it is chosen.
+// The width a column gets when it is chosen, at 96 DPI.
 inline constexpr int kChosenColumnWidth = 123;
 
 struct ColumnArrangement {
@@ -23,7 +25,8 @@ struct ColumnArrangement {
 // puts it in at that position, as the list's header does, so a chosen
 // column that stood left of Name ends up one further right, and columns
 // already shown right of Name end up in decreasing index order. Column 0
-// keeps its width.
-ColumnArrangement ArrangeChosenColumns(ColumnArrangement current, const std::vector<bool>& chosen);
+// keeps its width. Chosen columns get kChosenColumnWidth scaled to `dpi`.
+ColumnArrangement ArrangeChosenColumns(ColumnArrangement current, const std::vector<bool>& chosen,
+                                       int dpi = kBaseDpi);
 
 }  // namespace veyra

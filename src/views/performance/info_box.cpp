@@ -1,6 +1,7 @@
 #include "views/performance/info_box.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/handles.h"
 #include "framework/resources.h"
 #include "resource.h"
@@ -18,6 +19,11 @@ HWND CreateStatic(HWND parent, DWORD style) {
 }
 
 RECT ToRect(const veyra::BoxRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+// The places of the items are at 96 DPI; the window's pixels are at its density.
+RECT ToScreenRect(const veyra::BoxRect& r, int dpi) {
+    return {veyra::ScaleToDpi(r.left, dpi), veyra::ScaleToDpi(r.top, dpi), veyra::ScaleToDpi(r.right, dpi),
+            veyra::ScaleToDpi(r.bottom, dpi)};
+}
 veyra::BoxRect ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 Gdiplus::Color Argb(uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb)); }
@@ -79,7 +85,8 @@ void CInfoBox::SetValue(int place, const std::wstring& value) {
         ::InvalidateRect(hwnd_, nullptr, FALSE);
         return;
     }
-    const RECT band = ToRect(veyra::InfoBandsOf(ToBox(items[place].place), BandRight(place)).value);
+    const RECT band = ToScreenRect(veyra::InfoBandsOf(ToBox(items[place].place), BandRight(place)).value,
+                                   fw::WindowDpi(hwnd_));
     ::InvalidateRect(hwnd_, &band, FALSE);
 }
 
@@ -87,7 +94,8 @@ int CInfoBox::BandRight(int place) const {
     RECT client{};
     ::GetClientRect(hwnd_, &client);
     return veyra::InfoBandRight(ToBox(items[static_cast<size_t>(place)].place),
-                                ToBox(items[veyra::kDescriptionItem].place), client.right);
+                                ToBox(items[veyra::kDescriptionItem].place),
+                                veyra::UnscaleFromDpi(client.right, fw::WindowDpi(hwnd_)));
 }
 
 void CInfoBox::ArrangeForKind() {
@@ -181,6 +189,13 @@ void CInfoBox::OnPaint() {
         Gdiplus::Graphics g(dc);
         g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+        // Everything below is placed and sized at 96 DPI (fonts of 12 and 18
+        // pixels, 17-pixel lines); the box draws it at its own density.
+        const int dpi = fw::WindowDpi(hwnd_);
+        if (dpi != veyra::kBaseDpi) {
+            const float k = veyra::ScaleToDpi(1.0f, dpi);
+            g.ScaleTransform(k, k);
+        }
         if (!fonts_) fonts_ = std::make_unique<Fonts>();
         const Gdiplus::Font& small = *fonts_->small;
         const Gdiplus::Font& large = *fonts_->large;
@@ -196,7 +211,7 @@ void CInfoBox::OnPaint() {
         // Only what meets the region being painted is drawn: the rest of the
         // buffer is cut off by the window's clipping when it is copied.
         const auto needed = [&](const veyra::BoxRect& r) {
-            const RECT rect = ToRect(r);
+            const RECT rect = ToScreenRect(r, dpi);
             return ::RectVisible(paint.get(), &rect) != FALSE;
         };
         for (int i = 0; i < veyra::kDescriptionItem; ++i) {
@@ -224,7 +239,8 @@ void CInfoBox::OnPaint() {
         const std::vector<std::wstring> values = veyra::DescriptionLines(block.value);
         const auto lineNeeded = [&](size_t k) {
             const int top = block.place.top + veyra::kDescriptionLineHeight * static_cast<int>(k);
-            return needed({block.place.left, top, client.right, top + veyra::kDescriptionLineHeight + 4});
+            return needed({block.place.left, top, veyra::UnscaleFromDpi(client.right, dpi),
+                           top + veyra::kDescriptionLineHeight + 4});
         };
         for (size_t k = 0; k < labels.size(); ++k)
             if (lineNeeded(k))
@@ -277,7 +293,7 @@ bool CMemCompBox::Create(HWND parent) {
     ti.uId = reinterpret_cast<UINT_PTR>(hwnd_);
     ti.lpszText = LPSTR_TEXTCALLBACKW;
     ::SendMessageW(tip_->hwnd(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    ::SendMessageW(tip_->hwnd(), TTM_SETMAXTIPWIDTH, 0, 200);
+    ::SendMessageW(tip_->hwnd(), TTM_SETMAXTIPWIDTH, 0, fw::DpiScaleOf(parent)(200));
     ::SendMessageW(tip_->hwnd(), TTM_ACTIVATE, TRUE, 0);
     return true;
 }

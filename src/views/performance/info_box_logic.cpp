@@ -195,16 +195,18 @@ std::wstring HeatCellText(float v) {
 }
 
 HostLayout PerformanceHostLayout(const HostLayoutInput& in) {
-    const int usable = in.summaryView ? in.height : in.height - 50;
+    const DpiScale px{in.dpi};
+    const int usable = in.summaryView ? in.height : in.height - px(50);
     const int extra = in.listRowsHeight > in.listClientHeight ? in.scrollBarWidth : 0;
     const int w = in.listClientWidth;
     HostLayout out;
-    const int pageLeft = in.summaryView && !in.listBesidePage ? 0 : kSplitterWidth + w + 3 + extra;
+    const int splitterWidth = px(kSplitterWidth), gap = px(3), top = px(12);
+    const int pageLeft = in.summaryView && !in.listBesidePage ? 0 : splitterWidth + w + gap + extra;
     out.page = {pageLeft, 0, in.width, usable};
-    const int splitterLeft = extra + w + 3;
-    out.splitter = {splitterLeft, 12, splitterLeft + kSplitterWidth, 12 + usable - 15};
-    out.list = {3, 12, in.listRight, usable};
-    out.button = {115, usable + 14, 115 + 200, usable + 14 + 25};
+    const int splitterLeft = extra + w + gap;
+    out.splitter = {splitterLeft, top, splitterLeft + splitterWidth, top + usable - px(15)};
+    out.list = {gap, top, in.listRight, usable};
+    out.button = {px(115), usable + px(14), px(115) + px(200), usable + px(14) + px(25)};
     return out;
 }
 

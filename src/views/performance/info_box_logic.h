@@ -7,6 +7,8 @@
 // 0xAARRGGBB as GDI+ takes them.
 #pragma once
 
+#include "app/dpi_scale.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -127,6 +129,7 @@ struct HostLayoutInput {
     int listRowsHeight = 0;  // height of row 0 times the number of rows
     int listRight = 0;       // the list's right edge in the view
     int scrollBarWidth = 0;  // SM_CXVSCROLL
+    int dpi = kBaseDpi;      // the view's; the layout's own sizes are at 96 DPI
 };
 struct HostLayout {
     BoxRect page, splitter, list, button;

@@ -1,6 +1,7 @@
 #include "views/performance/mini_perf_dlg.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "mainwnd/tray_logic.h"
 #include "resource.h"
 
@@ -41,7 +42,8 @@ bool CMiniPerfermanceDlg::OnInitDialog() {
     ::SetForegroundWindow(hwnd_);
     // The template's size is not the window's: give it its one size before
     // placing it, or a bottom taskbar would be overlapped by the difference.
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE size = WindowSize();
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceBesideTaskbar();
 
     for (int i = 0; i < 4; ++i) {
@@ -66,13 +68,18 @@ bool CMiniPerfermanceDlg::OnInitDialog() {
     return true;
 }
 
+SIZE CMiniPerfermanceDlg::WindowSize() const {
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    return {px(kWidth), px(kHeight)};
+}
+
 void CMiniPerfermanceDlg::PlaceBesideTaskbar() {
     RECT window{}, work{}, taskbar{};
     ::GetWindowRect(hwnd_, &window);
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     if (HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr)) ::GetWindowRect(tray, &taskbar);
     const auto at = veyra::SummaryPlacement(ToRect32(work), ToRect32(taskbar), window.right - window.left,
-                                            window.bottom - window.top);
+                                            window.bottom - window.top, fw::WindowDpi(hwnd_));
     if (at)
         ::SetWindowPos(hwnd_, nullptr, at->x, at->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -111,7 +118,21 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             return true;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-            info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {kWidth, kHeight};
+            const SIZE size = WindowSize();
+            info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {size.cx, size.cy};
+            result = 0;
+            return true;
+        }
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another density: the same window in that
+            // monitor's pixels, where the system suggests.
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lp);
+            const SIZE size = WindowSize();
+            ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            linkFont_.reset();
+            underlineFont_.reset();
+            ::InvalidateRect(hwnd_, nullptr, TRUE);
             result = 0;
             return true;
         }
@@ -156,7 +177,8 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
 }
 
 void CMiniPerfermanceDlg::OnMouseMove(int x, int y) {
-    const bool inside = veyra::Contains(veyra::SummaryLinkArea(ToRect32(ClientRect())), x, y);
+    const bool inside =
+        veyra::Contains(veyra::SummaryLinkArea(ToRect32(ClientRect()), fw::WindowDpi(hwnd_)), x, y);
     if (linkTracked_ && !inside) {
         // The leave is ours to give: the system's request ends here too, so
         // that a request left pending on this window cannot hold back the
@@ -191,19 +213,18 @@ void CMiniPerfermanceDlg::OnMouseLeave() {
 }
 
 void CMiniPerfermanceDlg::InvalidateStrip() {
-    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect())));
+    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect()), fw::WindowDpi(hwnd_)));
     ::InvalidateRect(hwnd_, &strip, TRUE);
 }
 
 void CMiniPerfermanceDlg::OnPaint() {
-    CVeyraApp& app = theApp();
     fw::PaintDc dc(hwnd_);
-    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect())));
+    const RECT strip = ToRect(veyra::SummaryLinkStrip(ToRect32(ClientRect()), fw::WindowDpi(hwnd_)));
     const int state = linkTracked_ ? kLinkHot : kLinkNormal;
     const UINT format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     RECT text = strip;
     if (flyout_.DrawBackground(dc.get(), kFlyoutLinkArea, 0, strip)) {
-        fw::SelectGuard font(dc.get(), app.uiFont.get());
+        fw::SelectGuard font(dc.get(), LinkFont());
         ::DrawThemeText(flyout_.get(), dc.get(), kFlyoutLink, state, linkText_.c_str(),
                         static_cast<int>(linkText_.size()), format, 0, &text);
         return;
@@ -213,7 +234,7 @@ void CMiniPerfermanceDlg::OnPaint() {
     ::FillRect(dc.get(), &strip, ::GetSysColorBrush(COLOR_3DFACE));
     RECT line{strip.left, strip.top, strip.right, strip.top + 1};
     ::FillRect(dc.get(), &line, ::GetSysColorBrush(COLOR_3DLIGHT));
-    HFONT base = app.uiFont.get() ? app.uiFont.get() : reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    HFONT base = LinkFont() ? LinkFont() : reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
     if (!underlineFont_ && base) {
         LOGFONTW lf{};
         ::GetObjectW(base, sizeof lf, &lf);
@@ -224,6 +245,11 @@ void CMiniPerfermanceDlg::OnPaint() {
     ::SetBkMode(dc.get(), TRANSPARENT);
     ::SetTextColor(dc.get(), ::GetSysColor(COLOR_HOTLIGHT));
     ::DrawTextW(dc.get(), linkText_.c_str(), static_cast<int>(linkText_.size()), &text, format);
+}
+
+HFONT CMiniPerfermanceDlg::LinkFont() {
+    if (!linkFont_) linkFont_.reset(CVeyraApp::CreateUiFont(fw::WindowDpi(hwnd_)));
+    return linkFont_.get();
 }
 
 void CMiniPerfermanceDlg::OnLinkClicked() {

@@ -12,7 +12,7 @@
 
 class CMiniPerfermanceDlg : public fw::Dialog {
 public:
-    // The window cannot be resized: this is its only size.
+    // The window cannot be resized: this is its only size, at 96 DPI.
     static constexpr int kWidth = 259;
     static constexpr int kHeight = 311;
     static constexpr UINT kRefreshMs = 1500;
@@ -24,6 +24,7 @@ protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    SIZE WindowSize() const;  // kWidth x kHeight at the window's density
     void PlaceBesideTaskbar();
     void Refresh();
     void OnPaint();
@@ -40,5 +41,7 @@ private:
     bool linkHot_ = false;
     bool linkPressed_ = false;
     fw::Theme flyout_;
+    fw::UniqueFont linkFont_;       // the interface font at this window's density
     fw::UniqueFont underlineFont_;
+    HFONT LinkFont();
 };

@@ -75,14 +75,14 @@ uint32_t BlendGridColor(uint32_t background, uint32_t grid, uint8_t alpha) {
     return out;
 }
 
-int GridIntervals(int cellWidth) {
-    if (cellWidth < 380) return 6;
-    if (cellWidth < 600) return 10;
+int GridIntervals(int cellWidth, int dpi) {
+    if (cellWidth < ScaleToDpi(380, dpi)) return 6;
+    if (cellWidth < ScaleToDpi(600, dpi)) return 10;
     return 20;
 }
 
-float AdvanceGridPhase(float phase, int cellWidth) {
-    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth));
+float AdvanceGridPhase(float phase, int cellWidth, int dpi) {
+    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth, dpi));
     phase += static_cast<float>(cellWidth) / 60.0f;
     if (phase > spacing) phase -= spacing;
     return phase;
@@ -110,8 +110,8 @@ std::vector<int> HorizontalGridLines(int row, int cellHeight) {
     return ys;
 }
 
-std::vector<int> VerticalGridLines(int column, int cellWidth, float phase) {
-    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth));
+std::vector<int> VerticalGridLines(int column, int cellWidth, float phase, int dpi) {
+    const float spacing = static_cast<float>(cellWidth) / static_cast<float>(GridIntervals(cellWidth, dpi));
     const float x0 = static_cast<float>(column * cellWidth + 2) + spacing - phase;
     std::vector<int> xs;
     if (spacing <= 0) return xs;
@@ -244,25 +244,27 @@ std::wstring UptimeText(int days, int hours, int minutes, float seconds) {
     return Format("%d:%02d:%02d:%02d", days, hours, minutes, static_cast<int>(seconds));
 }
 
-PageRect MainGraphRect(int width, int height) {
+PageRect MainGraphRect(int width, int height, int dpi) {
+    const DpiScale px{dpi};
     PageRect r;
-    r.left = 22;
-    r.top = 72;
-    r.right = width >= 420 ? width - 20 : 400;
-    r.bottom = height - 272 < 80 ? 152 : height - 200;
+    r.left = px(22);
+    r.top = px(72);
+    r.right = width >= px(420) ? width - px(20) : px(400);
+    r.bottom = height - px(272) < px(80) ? px(152) : height - px(200);
     return r;
 }
 
-int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView) {
-    if (summaryView) return kind == 1 || kind == 2 ? height - 125 : height - 40;
+int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView, int dpi) {
+    const DpiScale px{dpi};
+    if (summaryView) return kind == 1 || kind == 2 ? height - px(125) : height - px(40);
     switch (kind) {
         case 1:
         case 2: {
-            const int bottom = main.bottom - (kind == 1 ? 80 : 50);
-            return bottom - 72 < 80 ? 152 : bottom;
+            const int bottom = main.bottom - px(kind == 1 ? 80 : 50);
+            return bottom - px(72) < px(80) ? px(152) : bottom;
         }
         case 3:
-            return std::max(height - 150, 155);
+            return std::max(height - px(150), px(155));
         default:
             return main.bottom;
     }

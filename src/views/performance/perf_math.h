@@ -7,6 +7,8 @@
 // scale; disk and processor times come in 100-ns units.
 #pragma once
 
+#include "app/dpi_scale.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,11 +23,13 @@ inline constexpr int kGraphSamples = 61;
 // single precision and truncated. Colours are 0x00BBGGRR.
 uint32_t BlendGridColor(uint32_t background, uint32_t grid, uint8_t alpha);
 
-// The number of vertical grid intervals across one cell of `cellWidth` pixels.
-int GridIntervals(int cellWidth);
+// The number of vertical grid intervals across one cell of `cellWidth` pixels;
+// the widths where it changes (380 and 600 at 96 DPI) scale with `dpi`, so a
+// graph gets the same grid at every density.
+int GridIntervals(int cellWidth, int dpi = kBaseDpi);
 
 // Moves the drifting grid one sample width on; returns the new phase.
-float AdvanceGridPhase(float phase, int cellWidth);
+float AdvanceGridPhase(float phase, int cellWidth, int dpi = kBaseDpi);
 
 // y of a sample inside the box [top, bottom]: 0 lies on the bottom, 1 and
 // more one pixel below the top.
@@ -37,7 +41,7 @@ float MiniSampleY(float top, float bottom, float value);
 // The y of the nine horizontal grid lines of one row of cells (truncated).
 std::vector<int> HorizontalGridLines(int row, int cellHeight);
 // The x of the vertical grid lines of cell column `column`.
-std::vector<int> VerticalGridLines(int column, int cellWidth, float phase);
+std::vector<int> VerticalGridLines(int column, int cellWidth, float phase, int dpi = kBaseDpi);
 
 // Rows and columns of the per-processor graph for `processors` logical
 // processors: rows is the largest divisor not above the integer square root.
@@ -157,9 +161,10 @@ struct PageRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     friend bool operator==(const PageRect&, const PageRect&) = default;
 };
-PageRect MainGraphRect(int width, int height);
+PageRect MainGraphRect(int width, int height, int dpi = kBaseDpi);
 // The main graph's bottom for a row kind (0 processor, 1 memory, 2 disk, 3
-// adapter), in or out of the graph summary view.
-int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView);
+// adapter), in or out of the graph summary view. Sizes at 96 DPI, scaled to
+// `dpi`, as for MainGraphRect.
+int GraphBottomFor(int kind, const PageRect& main, int height, bool summaryView, int dpi = kBaseDpi);
 
 }  // namespace veyra

@@ -7,6 +7,7 @@
 
 #include "app/veyra_app.h"
 #include "framework/app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
 #include "mainwnd/messages.h"
@@ -187,20 +188,13 @@ void CPerformanceBox::BuildPage() {
     app.performanceReady = 1;
     built_ = true;
     SelectRow(0);
-    ::MoveWindow(list_.hwnd(), 0, 0, 187, 300, TRUE);
+    ::MoveWindow(list_.hwnd(), 0, 0, fw::DpiScaleOf(hwnd_)(187), fw::DpiScaleOf(hwnd_)(300), TRUE);
     SetControlText(IDC_PERF_TITLE, fw::LoadStr(IDS_PERF_CPU));
     SetControlText(IDC_PERF_DESCRIPTION, processorName_);
     RecalcLayout();
 
     // 11. Fonts of the title and description; the speed value.
-    const std::wstring face = fw::LoadStr(IDS_UI_FONT);
-    titleFont_.reset(::CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
-                                   face.c_str()));
-    descriptionFont_.reset(::CreateFontW(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY,
-                                         0, face.c_str()));
-    ::SendDlgItemMessageW(hwnd_, IDC_PERF_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()), TRUE);
-    ::SendDlgItemMessageW(hwnd_, IDC_PERF_DESCRIPTION, WM_SETFONT,
-                          reinterpret_cast<WPARAM>(descriptionFont_.get()), TRUE);
+    MakeFonts();
     cpuInfoBox_.SetValue(1, veyra::GhzText(clockGhz_));
 }
 
@@ -447,13 +441,38 @@ void CPerformanceBox::OnSelectionChanged() {
     ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+void CPerformanceBox::MakeFonts() {
+    const std::wstring face = fw::LoadStr(IDS_UI_FONT);
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    // The labels keep the old fonts until they have the new ones.
+    fw::UniqueFont title(::CreateFontW(-px(30), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                       CLEARTYPE_QUALITY, 0, face.c_str()));
+    fw::UniqueFont description(::CreateFontW(-px(17), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                             CLEARTYPE_QUALITY, 0, face.c_str()));
+    ::SendDlgItemMessageW(hwnd_, IDC_PERF_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(title.get()), TRUE);
+    ::SendDlgItemMessageW(hwnd_, IDC_PERF_DESCRIPTION, WM_SETFONT, reinterpret_cast<WPARAM>(description.get()),
+                          TRUE);
+    titleFont_ = std::move(title);
+    descriptionFont_ = std::move(description);
+}
+
+void CPerformanceBox::OnDpiChanged() {
+    if (!built_) return;
+    MakeFonts();
+    // The item list and the statistics boxes measure at their own density
+    // as they draw; only the page's places change here.
+    RecalcLayout();
+}
+
 void CPerformanceBox::RecalcLayout() {
     if (!built_) return;
     CVeyraApp& app = theApp();
     RECT client;
     ::GetClientRect(hwnd_, &client);
     const int w = client.right, h = client.bottom;
-    const veyra::PageRect main = veyra::MainGraphRect(w, h);
+    const int dpi = fw::WindowDpi(hwnd_);
+    const veyra::DpiScale px{dpi};
+    const veyra::PageRect main = veyra::MainGraphRect(w, h, dpi);
     const bool summary = app.summaryView != 0;
     // Places are content coordinates; a scrolled page shows them shifted.
     const POINT origin = scrollPosition();
@@ -469,9 +488,11 @@ void CPerformanceBox::RecalcLayout() {
         const bool boxShown = item->infoBox && ::IsWindowVisible(item->infoBox->hwnd());
         if (!boxShown && row != selected) continue;
         const int left = main.left, top = main.top, right = main.right;
-        place(IDC_PERF_SCALE, right - 80, top - 15, 80, 15);
-        place(IDC_PERF_CAPTION, left, top - 15, right - left - 80, 15);
-        int bottom = veyra::GraphBottomFor(item->kind, main, h, summary);
+        // The labels are one line of the page's font high: 15 pixels at 96 DPI.
+        const int label = px(15), scaleWidth = px(80);
+        place(IDC_PERF_SCALE, right - scaleWidth, top - label, scaleWidth, label);
+        place(IDC_PERF_CAPTION, left, top - label, right - left - scaleWidth, label);
+        int bottom = veyra::GraphBottomFor(item->kind, main, h, summary, dpi);
         move(heatGrid_.hwnd(), left, top, right - left, bottom - top);
         move(item->graph->hwnd(), left, top, right - left, bottom - top);
         if (item->kind == kItemProcessor) {
@@ -479,25 +500,25 @@ void CPerformanceBox::RecalcLayout() {
             move(overallCpuGraph_.hwnd(), left, top, right - left, bottom - top);
             move(perProcessorGraph_.hwnd(), left, top, right - left, bottom - top);
         }
-        place(IDC_PERF_SPAN, left + 2, bottom, right - left - 80, 15);
-        place(IDC_PERF_ZERO, right - 50, bottom, 50, 15);
-        place(IDC_PERF_CAPTION2, left + 2, bottom + 19, right - left - 80, 15);
-        place(IDC_PERF_SCALE2, right - 80, bottom + 19, 80, 15);
+        place(IDC_PERF_SPAN, left + px(2), bottom, right - left - scaleWidth, label);
+        place(IDC_PERF_ZERO, right - px(50), bottom, px(50), label);
+        place(IDC_PERF_CAPTION2, left + px(2), bottom + px(19), right - left - scaleWidth, label);
+        place(IDC_PERF_SCALE2, right - scaleWidth, bottom + px(19), scaleWidth, label);
         if (item->kind == kItemMemory && item->secondGraph) {
-            move(item->secondGraph, left + 2, bottom + 36, right - left - 4, 48);
-            bottom += 84;
+            move(item->secondGraph, left + px(2), bottom + px(36), right - left - px(4), px(48));
+            bottom += px(84);
         } else if (item->kind == kItemDisk && item->secondGraph) {
-            move(item->secondGraph, left, bottom + 34, right - left, 66);
-            bottom += 100;
+            move(item->secondGraph, left, bottom + px(34), right - left, px(66));
+            bottom += px(100);
         }
         if (item->infoBox) {
             if (summary)
                 move(item->infoBox->hwnd(), left, bottom + 10000, 1, 1);
             else
-                move(item->infoBox->hwnd(), left, bottom + 27, right - left, 160);
+                move(item->infoBox->hwnd(), left, bottom + px(27), right - left, px(160));
         }
-        place(IDC_PERF_SPAN2, left + 2, bottom, right - left - 80, 15);
-        place(IDC_PERF_ZERO2, right - 80, bottom, 80, 15);
+        place(IDC_PERF_SPAN2, left + px(2), bottom, right - left - scaleWidth, label);
+        place(IDC_PERF_ZERO2, right - scaleWidth, bottom, scaleWidth, label);
     }
 
     // The description runs from beside the title to the graph's right edge.
@@ -509,7 +530,7 @@ void CPerformanceBox::RecalcLayout() {
         ::GetWindowRect(description, &d);
         ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&t), 2);
         ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&d), 2);
-        ::MoveWindow(description, t.right + 5, d.top, main.right - origin.x - t.right - 5, d.bottom - d.top, TRUE);
+        ::MoveWindow(description, t.right + px(5), d.top, main.right - origin.x - t.right - px(5), d.bottom - d.top, TRUE);
     }
 }
 

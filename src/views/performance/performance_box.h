@@ -42,6 +42,8 @@ public:
     void AddAdapterRows();
     static int FindDiskNumber(int start);
     void RecalcLayout();
+    // The main window moved to a monitor of another density.
+    void OnDpiChanged();
 
     // ---- sampling (every tick once built) ----
     void SampleTick();
@@ -152,6 +154,7 @@ private:
     uint32_t ratedMhz_ = 0;  // the processor's rated clock from the registry
     std::wstring spanText_;
     fw::UniqueFont titleFont_, descriptionFont_;
+    void MakeFonts();  // the title's 30 and the description's 17 pixels, at the page's density
     bool built_ = false;
 
     // Sampling state.

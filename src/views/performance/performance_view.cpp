@@ -1,6 +1,7 @@
 #include "views/performance/performance_view.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 
 #include <shellapi.h>
 
@@ -17,7 +18,8 @@ void CPerformanceView::Initialize() {
 
     RECT client;
     ::GetClientRect(hwnd_, &client);
-    splitter_.Create(hwnd_, RECT{220, 0, 228, client.bottom});
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    splitter_.Create(hwnd_, RECT{px(220), 0, px(228), client.bottom});
     // BuildPage moved the list here already; the splitter sits between it and the page.
     HWND list = page_.list().hwnd();
     if (::GetParent(list) != hwnd_) ::SetParent(list, hwnd_);
@@ -103,7 +105,8 @@ void CPerformanceView::Layout(int width, int height) {
     if (page_.list().ItemCount() > 0 && ListView_GetItemRect(list, 0, &row0, LVIR_BOUNDS))
         in.listRowsHeight = (row0.bottom - row0.top) * page_.list().ItemCount();
     in.listRight = listWindow.right;
-    in.scrollBarWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    in.scrollBarWidth = fw::MetricForWindow(hwnd_, SM_CXVSCROLL);
+    in.dpi = fw::WindowDpi(hwnd_);
     const veyra::HostLayout l = veyra::PerformanceHostLayout(in);
     auto move = [](HWND w, const veyra::BoxRect& r) {
         fw::PlaceControl(w, r.left, r.top, r.right - r.left, r.bottom - r.top);

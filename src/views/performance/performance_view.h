@@ -18,6 +18,7 @@ public:
     CPerformanceView() : CTabView(IDD_PERFORMANCE) {}
 
     void Initialize() override;
+    void OnDpiChanged(int, int) override { page_.OnDpiChanged(); }
     // One refresh tick, whichever tab is shown; `visible` while this tab is.
     void Sample(bool visible);
     CPerformanceBox& page() { return page_; }

@@ -3,6 +3,7 @@
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
 #include "controls/wave_box.h"
+#include "framework/dpi.h"
 #include "framework/handles.h"
 #include "mainwnd/messages.h"
 #include "views/performance/info_box.h"
@@ -41,6 +42,10 @@ RECT CPItemList::RowStrip(int top, int bottom) const {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     return {client.left, top, client.right, bottom};
+}
+
+void CPItemList::MeasureItem(MEASUREITEMSTRUCT& mis) const {
+    mis.itemHeight = static_cast<UINT>(fw::DpiScaleOf(hwnd_)(rowHeight));
 }
 
 bool CPItemList::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -153,7 +158,7 @@ void CPItemList::DrawShortRowText(HDC dc, int row, const PerfItem* item, int lef
         RECT measure = text;
         ::DrawTextW(dc, title.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
         ::DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
-        text.left = measure.right + 8;
+        text.left = measure.right + fw::DpiScaleOf(hwnd_)(8);
     }
     const std::wstring value = ItemText(row, 1);
     if (text.left < text.right)
@@ -205,6 +210,7 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
     fw::BufferedDc buffer(dis.hDC, width, height);
     HDC dc = buffer.get();
     const RECT rowRect{0, 0, width, height};
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
 
     HFONT listFont = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
     fw::SelectGuard font(dc, listFont);
@@ -228,7 +234,7 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         if (app.summaryView && app.mainWindow) {
             RECT main;
             ::GetClientRect(app.mainWindow, &main);
-            sel.right = sel.left + main.right - 6;
+            sel.right = sel.left + main.right - px(6);
         }
         // A list without the keyboard focus shows its selection in the paler not-focused state.
         const veyra::ItemState state = veyra::ItemThemeState(true, false, ::GetFocus() == hwnd_);
@@ -242,11 +248,11 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         }
     }
 
-    int textLeft = 40;
+    int textLeft = px(40);
     CWaveBox* graph = item ? item->graph : nullptr;
     if (graph && app.settings.showItemGraphs) {
         // The small graph is made in memory and put into the row in one copy.
-        const RECT box{0, 0, 60, height - 20};
+        const RECT box{0, 0, px(60), height - px(20)};
         miniGraph_.Resize(box.right, box.bottom);
         veyra::PixelCanvas& canvas = miniGraph_.Canvas();
         canvas.Fill({box.left, box.top, box.right, box.bottom}, graph->backgroundColor);
@@ -260,15 +266,16 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
             mini.Flush(Gdiplus::FlushIntentionSync);
         }
         canvas.Frame({box.left, box.top, box.right, box.bottom}, graph->borderColor);
-        miniGraph_.Put(dc, 10, 10);
-        textLeft = 80;
+        miniGraph_.Put(dc, px(10), px(10));
+        textLeft = px(80);
     } else if (graph) {
         // The stored border colour is 0x00BBGGRR; GDI+ wants 0xFFRRGGBB.
         const COLORREF c = graph->borderColor;
         const Gdiplus::Color opaque(255, GetRValue(c), GetGValue(c), GetBValue(c));
         // A row too low for the disc at its place keeps it centred.
-        const float discTop = height < kShortRow ? static_cast<float>((height - 14) / 2) : 11.0f;
-        const Gdiplus::RectF disc(13, discTop, 14, 14);
+        const int side = px(14);
+        const float discTop = height < px(kShortRow) ? static_cast<float>((height - side) / 2) : px(11.0f);
+        const Gdiplus::RectF disc(px(13.0f), discTop, static_cast<float>(side), static_cast<float>(side));
         Gdiplus::LinearGradientBrush gradient(disc, opaque, Gdiplus::Color(0x32FFFFFF),
                                               Gdiplus::LinearGradientModeVertical);
         gradient.SetWrapMode(Gdiplus::WrapModeTile);
@@ -279,12 +286,12 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         g.Flush();
     }
 
-    if (height < kShortRow) {
+    if (height < px(kShortRow)) {
         DrawShortRowText(dc, row, item, textLeft, width, height);
         buffer.Blit(strip.left, strip.top);
         return;
     }
-    RECT text{textLeft, 10, width, height / 2};
+    RECT text{textLeft, px(10), width, height / 2};
     const std::wstring title = RowTitle(row, item);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, app.windowTextColor);
@@ -293,7 +300,7 @@ void CPItemList::DrawRow(const DRAWITEMSTRUCT& dis) {
         ::DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_WORD_ELLIPSIS);
     }
     const int boxHeight = text.bottom - text.top;
-    ::OffsetRect(&text, 0, boxHeight + 2);
+    ::OffsetRect(&text, 0, boxHeight + px(2));
     const std::wstring value = ItemText(row, 1);
     ::DrawTextW(dc, value.c_str(), -1, &text, DT_SINGLELINE | DT_WORD_ELLIPSIS);
     buffer.Blit(strip.left, strip.top);

@@ -25,7 +25,8 @@ public:
     // The height of the current mode: room for the small graph while the graphs are shown, one
     // line of text while they are hidden. Every path that sets the height asks this.
     static int ModeRowHeight();
-    void MeasureItem(MEASUREITEMSTRUCT& mis) const { mis.itemHeight = static_cast<UINT>(rowHeight); }
+    // rowHeight is at 96 DPI; the rows are as high at the list's density.
+    void MeasureItem(MEASUREITEMSTRUCT& mis) const;
     // Draws a row on screen at once, across the whole client width. Under
     // Wine the list's own paint costs about a millisecond on top of the rows
     // it hands back to DrawRow, and a sampling tick changes rows only.

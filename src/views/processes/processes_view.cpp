@@ -2,6 +2,7 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/slow_log.h"
 #include "framework/worker.h"
@@ -163,14 +164,15 @@ void CProcessesView::Initialize() {
 
 void CProcessesView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    const bool showHeader = height >= kMinHeightForHeader;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const bool showHeader = height >= px(kMinHeightForHeader);
     if (list_.header.hwnd()) list_.header.SetBandShown(showHeader);
-    const int top = showHeader ? list_.headerHeight : 0;
-    const int listBottom = height - kStripHeight;
+    const int top = showHeader ? list_.HeaderBandHeight() : 0;
+    const int listBottom = height - px(kStripHeight);
     fw::PlaceControl(list_.hwnd(), 0, top, width, std::max(listBottom - top, 0));
     list_.PlaceHeader();
     if (HWND button = ::GetDlgItem(hwnd_, IDC_END_TASK))
-        fw::PlaceControl(button, width - 110, listBottom + kButtonGap, 90, 24);
+        fw::PlaceControl(button, width - px(110), listBottom + px(kButtonGap), px(90), px(24));
     list_.UpdateColumnsInView();
 }
 

@@ -3,6 +3,7 @@
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "framework/app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
 #include "views/services/service_control.h"
@@ -88,6 +89,26 @@ CServicesView::CServicesView() : CTabView(IDD_SERVICES) {
         startTypeTexts_[i] = fw::LoadStr(kStartTypeTextIds[i]);
 }
 
+void CServicesView::MakeRowIcons() {
+    // The row icon's list sets the rows' height.
+    const int iconSide = fw::DpiScaleOf(hwnd_)(kRowIconSize);
+    fw::UniqueImageList icons(::ImageList_Create(iconSide, iconSide, ILC_COLOR32, 1, 1));
+    if (!icons) return;
+    fw::UniqueIcon icon(static_cast<HICON>(::LoadImageW(fw::Application::ResourceInstance(),
+                                                        MAKEINTRESOURCEW(IDI_SERVICE), IMAGE_ICON, iconSide,
+                                                        iconSide, 0)));
+    if (icon) ::ImageList_AddIcon(icons.get(), icon.get());
+    // The list only borrows it; this view destroys it.
+    ListView_SetImageList(list_.hwnd(), icons.get(), LVSIL_SMALL);
+    rowIcons_ = std::move(icons);
+}
+
+void CServicesView::OnDpiChanged(int oldDpi, int newDpi) {
+    if (!list_.hwnd()) return;
+    MakeRowIcons();
+    fw::RescaleColumnWidths(list_.hwnd(), oldDpi, newDpi);
+}
+
 void CServicesView::Initialize() {
     if (!list_.AttachList(hwnd_, IDC_SERVICE_LIST)) return;
     list_.header.ascending = &ascending_;
@@ -96,21 +117,14 @@ void CServicesView::Initialize() {
     openServices_.AttachDlgItem(hwnd_, IDC_OPEN_SERVICES);
 
     ::SetWindowTheme(list_.hwnd(), L"explorer", nullptr);
-    rowIcons_.reset(::ImageList_Create(kRowIconSize, kRowIconSize, ILC_COLOR32, 1, 1));
-    if (rowIcons_) {
-        fw::UniqueIcon icon(static_cast<HICON>(::LoadImageW(fw::Application::ResourceInstance(),
-                                                            MAKEINTRESOURCEW(IDI_SERVICE), IMAGE_ICON,
-                                                            kRowIconSize, kRowIconSize, 0)));
-        if (icon) ::ImageList_AddIcon(rowIcons_.get(), icon.get());
-        // The list only borrows it; this view destroys it.
-        ListView_SetImageList(list_.hwnd(), rowIcons_.get(), LVSIL_SMALL);
-    }
+    MakeRowIcons();
     ListView_SetExtendedListViewStyleEx(list_.hwnd(), LVS_EX_FLATSB, 0);
     list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP |
                            LVS_EX_SUBITEMIMAGES);
     for (int i = 0; i < veyra::kServiceColumnCount; ++i)
-        list_.InsertColumn(i, fw::LoadStr(static_cast<UINT>(IDS_SERVICE_COL_FIRST + i)).c_str(), kColumnWidth);
-    list_.SetColumnWidth(veyra::kServiceColName, kNameColumnWidth);
+        list_.InsertColumn(i, fw::LoadStr(static_cast<UINT>(IDS_SERVICE_COL_FIRST + i)).c_str(),
+                           fw::DpiScaleOf(hwnd_)(kColumnWidth));
+    list_.SetColumnWidth(veyra::kServiceColName, fw::DpiScaleOf(hwnd_)(kNameColumnWidth));
 
     Fill();
 
@@ -237,10 +251,12 @@ void CServicesView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
     // From (-1, -1) to one pixel past the right edge: the list's border hides
     // behind the view's own.
-    const int listBottom = height - kListBottomGap;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int listBottom = height - px(kListBottomGap);
     fw::PlaceControl(list_.hwnd(), -1, -1, width + 2, std::max(listBottom + 1, 0));
     if (openServices_.hwnd())
-        fw::PlaceControl(openServices_.hwnd(), kButtonLeft, height - kButtonBottomGap, kButtonWidth, kButtonHeight);
+        fw::PlaceControl(openServices_.hwnd(), px(kButtonLeft), height - px(kButtonBottomGap), px(kButtonWidth),
+                         px(kButtonHeight));
 }
 
 void CServicesView::ShowContextMenu() {

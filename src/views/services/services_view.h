@@ -37,6 +37,7 @@ public:
     CServicesView();
 
     void Initialize() override;
+    void OnDpiChanged(int oldDpi, int newDpi) override;
 
     CServiceList& list() { return list_; }
     // Asks for the state and process id of every row on screen; the answers
@@ -68,6 +69,7 @@ private:
     CServiceList list_;
     CQueltBtn openServices_;
     fw::UniqueImageList rowIcons_;
+    void MakeRowIcons();
     fw::UniqueIcon buttonIcon_;
     int sortColumn_ = 0;
     bool ascending_ = true;

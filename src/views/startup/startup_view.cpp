@@ -2,6 +2,7 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
 #include "mainwnd/messages.h"
@@ -46,7 +47,7 @@ void CStartupView::Initialize() {
     }
     for (ColumnSetting& c : columns_) {
         c = ColumnSetting{};
-        c.width = kDefaultColumnWidth;
+        c.width = fw::DpiScaleOf(hwnd_)(kDefaultColumnWidth);
         c.inView = 1;
     }
     list_.InsertColumns(columns_, IDS_STARTUP_COL_FIRST, kColumnCount);
@@ -54,8 +55,9 @@ void CStartupView::Initialize() {
     list_.headerHeight = kHeaderHeight;
     list_.header.headerHeight = kHeaderHeight;
     for (const auto& w : kInitialWidths) {
-        list_.SetColumnWidth(w.column, w.width);
-        columns_[w.column].width = w.width;
+        const int width = fw::DpiScaleOf(hwnd_)(w.width);
+        list_.SetColumnWidth(w.column, width);
+        columns_[w.column].width = width;
     }
     // No column is marked as sorted: the tab does not sort.
     list_.sortColumn = -1;
@@ -67,9 +69,11 @@ void CStartupView::Initialize() {
 
 void CStartupView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    if (list_.header.hwnd()) list_.header.SetBandShown(height >= kMinHeightForHeader);
-    const int bottom = height - kStripHeight;
-    fw::PlaceControl(list_.hwnd(), -1, list_.headerHeight, width + 2, std::max(bottom - list_.headerHeight, 0));
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    if (list_.header.hwnd()) list_.header.SetBandShown(height >= px(kMinHeightForHeader));
+    const int bottom = height - px(kStripHeight);
+    const int top = list_.HeaderBandHeight();
+    fw::PlaceControl(list_.hwnd(), -1, top, width + 2, std::max(bottom - top, 0));
     list_.PlaceHeader();
     list_.UpdateColumnsInView();
     ::UpdateWindow(list_.hwnd());

@@ -23,6 +23,7 @@ public:
     ~CStartupView() override;
 
     void Initialize() override;
+    void OnDpiChanged(int oldDpi, int newDpi) override { list_.RescaleColumns(oldDpi, newDpi); }
 
     CCoolListCtrl& list() { return list_; }
     // Whether the worker's entries have reached the list.

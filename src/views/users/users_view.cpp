@@ -2,6 +2,7 @@
 
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
@@ -93,12 +94,14 @@ void CUsersView::Initialize() {
 
 void CUsersView::Layout(int width, int height) {
     if (!list_.hwnd()) return;
-    const int top = list_.headerHeight;
-    const int bottom = height - kStripHeight;
+    const veyra::DpiScale px = fw::DpiScaleOf(hwnd_);
+    const int top = list_.HeaderBandHeight();
+    const int bottom = height - px(kStripHeight);
     fw::PlaceControl(list_.hwnd(), -1, top, width + 2, std::max(bottom - top, 0));
     list_.PlaceHeader();
     if (HWND button = ::GetDlgItem(hwnd_, IDC_DISCONNECT))
-        fw::PlaceControl(button, width - kButtonRight, height - kButtonFromBottom, kButtonWidth, kButtonHeight);
+        fw::PlaceControl(button, width - px(kButtonRight), height - px(kButtonFromBottom), px(kButtonWidth),
+                         px(kButtonHeight));
     list_.UpdateColumnsInView();
 }
 

@@ -23,6 +23,7 @@ public:
     void SetDetailsView(CDetailsView* details) { detailsView_ = details; }
 
     void Initialize() override;
+    void OnDpiChanged(int oldDpi, int newDpi) override { list_.RescaleColumns(oldDpi, newDpi); }
     void OnTabSelected() override;
     void PeriodicUpdate() override;
     void StoreColumnWidths() override;
