@@ -257,7 +257,9 @@ protected:
         }
         if (downs < 0) return false;
         const RECT r = RowOnScreen(1);
-        if (!RealRightClick({r.left + 120, (r.top + r.bottom) / 2})) return false;
+        // Right of the small graph, and inside the list however narrow it starts.
+        const LONG x = r.left + std::min<LONG>(120, (r.right - r.left) * 2 / 3);
+        if (!RealRightClick({x, (r.top + r.bottom) / 2})) return false;
         if (!WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; })) return false;
         for (int i = 0; i < downs; ++i) RealKeys({VK_DOWN});
         RealKeys({VK_RETURN});
