@@ -393,9 +393,7 @@ TEST_F(DetailsTabTest, HeadingMenuHidesTheColumn) {
 
     POINT at{};
     ASSERT_TRUE(PointerOverHeading(kColUser, at)) << "the heading is covered";
-    ASSERT_TRUE(RealRightClick(at));
-    ASSERT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; }))
-        << "no menu opened on the heading";
+    ASSERT_TRUE(RightClickForMenu(veyra_.Pid(), at)) << "no menu opened on the heading";
     // Its first item is "Hide column".
     ASSERT_TRUE(RealKeys({VK_DOWN, VK_RETURN}));
     EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));

@@ -259,8 +259,7 @@ protected:
         const RECT r = RowOnScreen(1);
         // Right of the small graph, and inside the list however narrow it starts.
         const LONG x = r.left + std::min<LONG>(120, (r.right - r.left) * 2 / 3);
-        if (!RealRightClick({x, (r.top + r.bottom) / 2})) return false;
-        if (!WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) != nullptr; })) return false;
+        if (!RightClickForMenu(veyra_.Pid(), {x, (r.top + r.bottom) / 2})) return false;
         for (int i = 0; i < downs; ++i) RealKeys({VK_DOWN});
         RealKeys({VK_RETURN});
         return WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }) && WaitUntilIdle(main_);
