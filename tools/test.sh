@@ -31,11 +31,13 @@ trap 'exit 143' TERM
 # Processors this run may use (taskset and cgroup limits included).
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs >= 1)) || jobs=1
-# Windows tests side by side, one Wine session each: a session is a display,
-# a wineserver and the Wine services, and a test drives Veyra through several
-# processes at once, so a session per processor keeps each test's share of the
-# machine near what it had when they ran one by one. VEYRA_TEST_SLOTS overrides.
-slots=${VEYRA_TEST_SLOTS:-$jobs}
+# Windows tests side by side, one Wine session each. A test keeps several
+# processes busy at once (the test, Veyra, the wineserver, Xvfb, the desktop),
+# and tests that click and wait miss their moment on a machine with fewer
+# processors than that: one session per two processors (one alone on two) keeps
+# each test's share of the machine near what it has when they run one by one.
+# VEYRA_TEST_SLOTS overrides.
+slots=${VEYRA_TEST_SLOTS:-$((jobs / 2 > 1 ? jobs / 2 : 1))}
 
 # build NAME BUILD_DIR [cmake configure args...]
 build() {
