@@ -310,10 +310,13 @@ TEST_F(PerformanceTabTest, HidingGraphsShowsDiscs) {
         ClientToScreen(list_, &p);
         return ScreenPixel(p);
     };
-    const COLORREF background = pixel(4, 10);
-    EXPECT_EQ(Eventually([&] { return pixel(20, 10) != background; }, true), true)
-        << "no disc at the row's left";
-    EXPECT_EQ(pixel(33, 10), background);  // between the disc and the text
+    // The row's background is read with the rest of its picture: read alone before the list
+    // repainted the row, it could be a pixel of the old one.
+    COLORREF background = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        background = pixel(4, 10);
+        return pixel(20, 10) != background && pixel(33, 10) == background;  // gap before the text
+    })) << "no disc at the row's left, or no gap between it and the text";
     Screenshot(L"discs.png");
     ASSERT_TRUE(veyra_.Close());
     const auto saved = veyra_.Settings();
