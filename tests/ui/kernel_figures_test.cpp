@@ -27,7 +27,6 @@
 namespace veyra::ui {
 namespace {
 
-constexpr int kGraphId = 0xFFFF;  // the graphs and bars are statics without an id of their own
 constexpr int kScale2Id = 1014;
 
 std::string ReadUnix(const std::string& unixPath) { return ReadUnixText(unixPath); }
@@ -148,16 +147,6 @@ protected:
         return nullptr;
     }
 
-    // The shown static of the page with the graphs' id whose height is `height`.
-    HWND ShownStatic(int height) {
-        for (HWND w : Descendants(page_)) {
-            const RECT r = WindowRect(w);
-            if (GetParent(w) == page_ && ClassName(w) == L"Static" && GetDlgCtrlID(w) == kGraphId && IsVisible(w) &&
-                r.bottom - r.top == height)
-                return w;
-        }
-        return nullptr;
-    }
 };
 
 // Runs alone: it measures disk rates, which other work on the machine's disk would disturb.

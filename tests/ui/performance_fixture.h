@@ -141,6 +141,19 @@ protected:
         EXPECT_TRUE(SaveWindowPng(main_, path)) << Narrow(path);
     }
 
+    // The shown static child of the page whose height is `height`: the graphs and bars are
+    // statics without an id of their own.
+    HWND ShownStatic(int height) {
+        constexpr int kNoId = 0xFFFF;
+        for (HWND w : Descendants(page_)) {
+            const RECT r = WindowRect(w);
+            if (GetParent(w) == page_ && ClassName(w) == L"Static" && GetDlgCtrlID(w) == kNoId && IsVisible(w) &&
+                r.bottom - r.top == height)
+                return w;
+        }
+        return nullptr;
+    }
+
     TempDir dir_;
     VeyraProcess veyra_;
     veyra::SettingsRecord settings_{};

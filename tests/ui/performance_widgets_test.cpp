@@ -23,7 +23,6 @@ namespace veyra::ui {
 namespace {
 
 constexpr int kCaption2Id = 1013;
-constexpr int kGraphId = 0xFFFF;
 
 constexpr wchar_t kDiskInstance[] = L"SCSI\\Disk&Ven_Veyra&Prod_Widget_Disk\\4&1&0&000000";
 constexpr wchar_t kDiskFriendlyName[] = L"Veyra Widget Disk";
@@ -44,16 +43,6 @@ protected:
         return true;
     }
 
-    // The shown static child of the page with the graphs' id whose height is `height`.
-    HWND ShownStatic(int height) {
-        for (HWND w : Descendants(page_)) {
-            const RECT r = WindowRect(w);
-            if (GetParent(w) == page_ && ClassName(w) == L"Static" && GetDlgCtrlID(w) == kGraphId && IsVisible(w) &&
-                r.bottom - r.top == height)
-                return w;
-        }
-        return nullptr;
-    }
 
     HWND Splitter() {
         for (HWND w : Descendants(view_))

@@ -6,7 +6,7 @@
 // file kept open. On Windows the reader never opens and the table is asked.
 #pragma once
 
-#include "framework/handles.h"
+#include "views/performance/kernel_disks.h"
 #include "views/performance/net_dev.h"
 
 #include <string>
@@ -17,7 +17,7 @@ public:
     // Opens /proc/net/dev when the program runs under Wine; false otherwise,
     // or when the file cannot be opened.
     bool Open();
-    bool IsOpen() const { return static_cast<bool>(file_); }
+    bool IsOpen() const { return file_.IsOpen(); }
     // The counters as they are now; false (and `out` emptied) when the read
     // fails or finds no interface.
     bool Read(std::vector<veyra::NetDevCounters>& out);
@@ -27,6 +27,6 @@ public:
     static std::string NameOfAlias(const wchar_t* alias);
 
 private:
-    fw::UniqueHandle file_;
+    veyra::UnixTextFile file_;
     std::string text_;
 };
