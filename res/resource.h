@@ -60,6 +60,9 @@
 #define ID_OPTIONS_SETTINGS             32940
 #define ID_FILE_SAVE                    32942
 #define ID_FILE_SCREENSHOT              32943
+// Beyond the disk entries' range above: restart elevated, take Task Manager's place.
+#define ID_FILE_RESTART_AS_ADMIN        33010  // shown only while not elevated
+#define ID_OPTIONS_REPLACE_TASKMGR      33011
 
 // ---- Notification-area menu (143) ---------------------------------------------
 #define ID_NOTIFY_RESTORE               32927

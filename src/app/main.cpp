@@ -1,6 +1,11 @@
+#include "app/elevation.h"
 #include "app/veyra_app.h"
 
 // The one application object of the process.
 static CVeyraApp g_app;
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { return g_app.Run(instance); }
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    // The elevated copy that only changes the registry never becomes the task manager.
+    if (const auto code = veyra::RunPrivateStart()) return *code;
+    return g_app.Run(instance);
+}

@@ -1,5 +1,6 @@
 #include "app/veyra_app.h"
 
+#include "app/elevation.h"
 #include "framework/access_gate.h"
 #include "framework/dpi.h"
 #include "framework/file_io.h"
@@ -165,7 +166,9 @@ bool CVeyraApp::IsAnotherInstanceRunning() {
         ::MessageBoxW(nullptr, L"Error: CreateSemaphore()", nullptr, MB_OK);
         return true;
     }
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    // A copy started to take over from the running window keeps the semaphore for the
+    // instances after it and does not hand over to the window it replaces.
+    if (::GetLastError() != ERROR_ALREADY_EXISTS || veyra::StartedToTakeOver()) return false;
     instanceSemaphore_.reset();
     for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); ::IsWindow(w);
          w = ::GetWindow(w, GW_HWNDNEXT)) {

@@ -5,6 +5,7 @@
 #include "framework/resources.h"
 #include "framework/slow_log.h"
 #include "framework/worker.h"
+#include "mainwnd/admin_commands.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/messages.h"
 #include "mainwnd/toggle_placement.h"
@@ -81,7 +82,7 @@ Rect32 OnSomeMonitor(const Rect32& stored) {
 
 }  // namespace
 
-CVeyraDlg::CVeyraDlg() : fw::Dialog(IDD_MAIN) {}
+CVeyraDlg::CVeyraDlg() : fw::Dialog(IDD_MAIN), adminCommands_(std::make_unique<CAdminCommands>()) {}
 CVeyraDlg::~CVeyraDlg() = default;
 
 bool CVeyraDlg::FullModeShown() const { return ::IsWindowVisible(tab_.hwnd()) != FALSE; }
@@ -155,6 +156,7 @@ bool CVeyraDlg::OnInitDialog() {
     app.tabControl = tab_.hwnd();
     mainMenu_ = ::GetMenu(hwnd_);
     RegisterUpdateHandlers();
+    adminCommands_->Attach(*this, mainMenu_, [this] { SaveLiveSettings(); });
 
     // 9. Views, in the order their data depends on each other. The Processes
     // list does not exist yet; its view stands in as the receiver.
@@ -441,6 +443,10 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             result = 0;
             return true;
         default:
+            if (adminCommands_->OnMessage(msg, wp, lp)) {
+                result = 0;
+                return true;
+            }
             if (msg != 0 && msg == taskbarCreatedMessage_) {
                 UpdateTrayIcon(NIM_ADD);
                 result = 0;
@@ -456,6 +462,7 @@ void CVeyraDlg::OnCommand(UINT id) {
         OnSpeedCommand(id);
         return;
     }
+    if (adminCommands_->OnCommand(id)) return;
     switch (id) {
         case ID_VIEW_REFRESH:
             OnRefreshNow();
@@ -761,11 +768,15 @@ void CVeyraDlg::OnPaint() {
 }
 
 void CVeyraDlg::OnClose() {
+    SaveLiveSettings();
+    EndDialog(IDCANCEL);
+}
+
+void CVeyraDlg::SaveLiveSettings() {
     CVeyraApp& app = theApp();
     for (CTabView* view : tabs_) view->StoreColumnWidths();
     if (app.windowState == 0) StoreWindowRect();
     app.SaveSettings();
-    EndDialog(IDCANCEL);
 }
 
 void CVeyraDlg::OnThemeRefresh() {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class CAdminCommands;
 class CTabView;
 class CProcessesView;
 class CPerformanceView;
@@ -53,6 +54,8 @@ private:
     void OnTimer(UINT_PTR id);
     void OnPaint();
     void OnClose();
+    // The column widths and the window's place, with the rest of the settings, into the file.
+    void SaveLiveSettings();
     void OnTabChange();
     void OnSpeedCommand(UINT id);
     void OnRefreshNow();
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<CStartupView> startup_;
     std::unique_ptr<CUsersView> users_;
     std::array<CTabView*, kTabCount> tabs_{};
+    std::unique_ptr<CAdminCommands> adminCommands_;
 
     HMENU mainMenu_ = nullptr;
     fw::UniqueIcon smallIcon_;

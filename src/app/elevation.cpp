@@ -1,0 +1,192 @@
+#include "app/elevation.h"
+
+#include "app/taskmgr_replace.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cwchar>
+#include <vector>
+
+namespace veyra {
+
+namespace {
+
+const wchar_t kTaskmgrOptionsKey[] =
+    L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\taskmgr.exe";
+const wchar_t kDebuggerValue[] = L"Debugger";
+// 64-bit Veyra reads the 64-bit view anyway; said so that a 32-bit build could not write
+// the redirected key the system never looks at.
+constexpr REGSAM kView = KEY_WOW64_64KEY;
+
+struct KeyCloser {
+    HKEY key = nullptr;
+    ~KeyCloser() {
+        if (key) ::RegCloseKey(key);
+    }
+};
+
+// The security descriptor of a file or folder in its text form; nothing when it cannot be read.
+std::optional<std::wstring> SddlOf(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, what, nullptr, nullptr, nullptr, nullptr, &sd) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<std::wstring> text;
+    LPWSTR string = nullptr;
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, what, &string, nullptr)) {
+        text = string;
+        ::LocalFree(string);
+    }
+    ::LocalFree(sd);
+    return text;
+}
+
+// The folder holding `path`, with the root's backslash kept ("C:\"); empty above a drive's or
+// a share's root.
+std::wstring ParentFolder(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos) return {};
+    if (path.rfind(L"\\\\", 0) == 0) {
+        // \\server\share is the top of a network path.
+        size_t slashes = 0;
+        for (size_t i = 2; i < cut; ++i) slashes += path[i] == L'\\';
+        if (slashes < 1) return {};
+        return path.substr(0, cut);
+    }
+    if (cut + 1 == path.size()) return {};  // a root such as C:\ itself
+    std::wstring parent = path.substr(0, cut);
+    if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+    return parent;
+}
+
+}  // namespace
+
+bool ProcessIsElevated() {
+    wchar_t assume[8] = {};
+    if (::GetEnvironmentVariableW(L"VEYRA_ASSUME_NOT_ELEVATED", assume, 8) && std::wcscmp(assume, L"1") == 0)
+        return false;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    fw::UniqueHandle owned(token);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    return ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated != 0;
+}
+
+std::wstring OwnExePath() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::wstring> ReadTaskmgrDebugger() {
+    std::vector<wchar_t> value(MAX_PATH + 64);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        const LSTATUS status = ::RegGetValueW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, kDebuggerValue,
+                                              RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND |
+                                                  RRF_SUBKEY_WOW6464KEY,
+                                              nullptr, value.data(), &bytes);
+        if (status == ERROR_SUCCESS) return std::wstring(value.data());
+        if (status != ERROR_MORE_DATA) return std::nullopt;
+        value.resize(bytes / sizeof(wchar_t) + 1);
+    }
+    return std::nullopt;
+}
+
+bool TaskmgrReplacedBy(const std::wstring& exePath) {
+    const auto value = ReadTaskmgrDebugger();
+    return value && DebuggerNamesExe(*value, exePath);
+}
+
+DWORD ReplaceTaskmgrWith(const std::wstring& exePath) {
+    KeyCloser k;
+    LSTATUS status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, 0, nullptr, 0,
+                                       KEY_SET_VALUE | kView, nullptr, &k.key, nullptr);
+    if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+    const std::wstring text = DebuggerValueText(exePath);
+    status = ::RegSetValueExW(k.key, kDebuggerValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    return static_cast<DWORD>(status);
+}
+
+DWORD StopReplacingTaskmgr(const std::wstring& exePath) {
+    if (!TaskmgrReplacedBy(exePath)) return ERROR_SUCCESS;
+    DWORD subkeys = 0, values = 0;
+    {
+        KeyCloser k;
+        LSTATUS status = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, 0,
+                                         KEY_SET_VALUE | KEY_QUERY_VALUE | kView, &k.key);
+        if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+        status = ::RegDeleteValueW(k.key, kDebuggerValue);
+        if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+        if (::RegQueryInfoKeyW(k.key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                               nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return ERROR_SUCCESS;  // the value is gone; the key stays
+    }
+    if (subkeys == 0 && values == 0) ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, kView, 0);
+    return ERROR_SUCCESS;
+}
+
+bool OthersCanChangeProgram(const std::wstring& exePath) {
+    PathRole role = PathRole::kProgram;
+    for (std::wstring path = exePath; !path.empty(); path = ParentFolder(path)) {
+        const auto sddl = SddlOf(path);
+        if (!sddl || SddlLetsOthersChange(*sddl, role)) return true;
+        role = role == PathRole::kProgram ? PathRole::kProgramFolder : PathRole::kAncestorFolder;
+    }
+    return false;
+}
+
+std::optional<int> RunPrivateStart() {
+    const StartRequest request = ParseStartCommandLine(::GetCommandLineW());
+    switch (request.mode) {
+        case StartMode::kNormal:
+        case StartMode::kElevatedRestart:
+            return std::nullopt;
+        case StartMode::kInvalid:
+            return static_cast<int>(ERROR_INVALID_PARAMETER);
+        case StartMode::kSetDebugger:
+            break;
+    }
+    // An elevated process takes nothing from its command line but the choice: the only program
+    // it ever names is itself.
+    const std::wstring self = OwnExePath();
+    if (!request.debuggerOn) return static_cast<int>(StopReplacingTaskmgr(self));
+    if (!SamePath(request.debuggerPath, self)) return static_cast<int>(ERROR_INVALID_PARAMETER);
+    return static_cast<int>(ReplaceTaskmgrWith(self));
+}
+
+bool StartedToTakeOver() {
+    return ParseStartCommandLine(::GetCommandLineW()).mode == StartMode::kElevatedRestart;
+}
+
+ElevatedCopy StartElevatedCopy(HWND owner, const std::wstring& arguments, int show) {
+    const std::wstring exe = OwnExePath();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = owner;
+    info.lpVerb = L"runas";
+    info.lpFile = exe.c_str();
+    info.lpParameters = arguments.c_str();
+    info.nShow = show;
+    ElevatedCopy copy;
+    if (!::ShellExecuteExW(&info)) {
+        copy.error = ::GetLastError();
+        if (copy.error == 0) copy.error = ERROR_CANCELLED;
+        return copy;
+    }
+    copy.process.reset(info.hProcess);
+    if (!copy.process) copy.error = ERROR_INVALID_HANDLE;
+    return copy;
+}
+
+}  // namespace veyra
