@@ -595,6 +595,18 @@ std::wstring ProcessName(DWORD pid) {
     return {};
 }
 
+std::optional<bool> ProcessElevated(DWORD pid) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return std::nullopt;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process.Get(), TOKEN_QUERY, &token)) return std::nullopt;
+    UniqueHandle owned(token);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) return std::nullopt;
+    return elevation.TokenIsElevated != 0;
+}
+
 bool StartHelper(Process& process, const std::vector<std::wstring>& args, Millis timeout) {
     static LONG counter = 0;
     std::wstring name = L"veyra-ui-ready-" + std::to_wstring(GetCurrentProcessId()) + L"-" +

@@ -186,6 +186,9 @@ std::vector<DWORD> DescendantPids(const std::vector<ProcessEntry>& snapshot, DWO
 std::vector<DWORD> DescendantPids(DWORD pid);
 // The executable's file name of a running process ("vhelper.exe"); empty when it is gone.
 std::wstring ProcessName(DWORD pid);
+// Whether a running process has an elevated token, as the system reports it to that process;
+// nullopt when its token cannot be read. Wine elevates every program.
+std::optional<bool> ProcessElevated(DWORD pid);
 
 // Starts vhelper.exe with `args` and waits until it (and any children) reported ready.
 bool StartHelper(Process& process, const std::vector<std::wstring>& args,

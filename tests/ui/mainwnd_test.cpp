@@ -27,6 +27,7 @@ constexpr UINT kCmdSpeedLow = 32785;
 constexpr UINT kCmdExit = 32789;
 
 const std::wstring kTitle = L"任务管理器";
+const std::wstring kElevatedTitle = L"任务管理器 (管理员)";
 const std::wstring kFewerDetails = L"简略信息(D)";
 const std::wstring kMoreDetails = L"详细信息";
 
@@ -116,6 +117,14 @@ protected:
         return record;
     }
 
+    // The caption follows the elevation of Veyra's token, which the test reads for itself: Wine
+    // elevates every program, Windows only those started as administrator.
+    std::wstring ExpectedTitle() const {
+        const std::optional<bool> elevated = ProcessElevated(veyra_.Pid());
+        EXPECT_TRUE(elevated.has_value()) << "cannot read Veyra's token";
+        return elevated.value_or(false) ? kElevatedTitle : kTitle;
+    }
+
     TempDir dir_;  // declared first: Veyra ends before its folder goes
     VeyraProcess veyra_;
 };
@@ -123,7 +132,7 @@ protected:
 TEST_F(MainWindowTest, FirstStartOpensInCompactMode) {
     HWND main = Start();
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(WindowText(main), kTitle);
+    EXPECT_EQ(WindowText(main), ExpectedTitle());
 
     HWND tab = FindControl(main, kTabControlId);
     ASSERT_NE(tab, nullptr);
@@ -164,7 +173,7 @@ TEST_F(MainWindowTest, ToggleSwitchesBetweenCompactAndFullMode) {
                                             L"详细信息", L"服务", L"启动"};
     EXPECT_EQ(TabTexts(tab), tabs);
     EXPECT_EQ(TabSelection(tab), 0);
-    EXPECT_EQ(WindowText(main), kTitle);
+    EXPECT_EQ(WindowText(main), ExpectedTitle());
     EXPECT_FALSE(IsVisible(FindControl(main, kCompactListId)));
 
     HWND toggle = Toggle(main);
@@ -251,12 +260,14 @@ TEST(MainMenuResource, HasTheExpectedCommandsAndTexts) {
         {32788, L"文件(&F) > 运行新任务(&N)"},
         {32942, L"文件(&F) > 保存..."},
         {32943, L"文件(&F) > 保存截图..."},
+        {33010, L"文件(&F) > 以管理员身份重新启动(&A)"},
         {32789, L"文件(&F) > 退出(&X)"},
         {0, L"选项(&O)"},
         {32790, L"选项(&O) > 置于顶层(&A)"},
         {32929, L"选项(&O) > 使用时最小化(&M)"},
         {32856, L"选项(&O) > 最小化时隐藏(&H)"},
         {32940, L"选项(&O) > 设置..."},
+        {33011, L"选项(&O) > 替换任务管理器(&R)"},
         {0, L"查看(&V)"},
         {32771, L"查看(&V) > 立即刷新(&R)\tF5"},
         {0, L"查看(&V) > 刷新速度(&U)"},
