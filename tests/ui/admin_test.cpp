@@ -152,9 +152,36 @@ protected:
     // Chooses Replace Task Manager from the Options menu.
     bool ChooseReplace() { return OpenMenu('O') && RealKeys({'R'}); }
 
+    // A message box over the main window, with its caption. Other dialogs of Veyra (the
+    // pages of the tabs) are not it.
+    std::optional<MessageBoxInfo> FindBox(Millis timeout = kDefaultTimeout) {
+        std::optional<MessageBoxInfo> found;
+        WaitFor(
+            [&] {
+                for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
+                    if (ClassName(w) != L"#32770" || GetWindow(w, GW_OWNER) != main_) continue;
+                    MessageBoxInfo info;
+                    info.hwnd = w;
+                    info.caption = WindowText(w);
+                    for (HWND child : Descendants(w)) {
+                        if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
+                        const std::wstring text = WindowText(child);
+                        if (text.empty()) continue;
+                        if (!info.text.empty()) info.text += L"\n";
+                        info.text += text;
+                    }
+                    found = info;
+                    return true;
+                }
+                return false;
+            },
+            timeout);
+        return found;
+    }
+
     // The box Veyra shows next, answered with `button` once its text is checked by `check`.
     bool Answer(int button, const std::function<void(const MessageBoxInfo&)>& check) {
-        const std::optional<MessageBoxInfo> box = FindMessageBox(veyra_.Pid());
+        const std::optional<MessageBoxInfo> box = FindBox();
         if (!box) {
             ADD_FAILURE() << "no box appeared";
             return false;
@@ -176,7 +203,7 @@ protected:
         });
     }
 
-    bool NoBoxFor(Millis time) { return !FindMessageBox(veyra_.Pid(), time).has_value(); }
+    bool NoBoxFor(Millis time) { return !FindBox(time).has_value(); }
 
     TempDir dir_;
     VeyraProcess veyra_;
@@ -383,16 +410,37 @@ TEST_F(AdminTest, StartingTaskmgrStartsVeyraWhereTheSystemHonoursTheValue) {
 
 // ---- caption and the restart as administrator ---------------------------------------------
 
-TEST_F(AdminTest, CaptionTellsAnElevatedWindow) {
+// The caption says when the window is elevated, and the File menu then has no restart item:
+// its popup is one entry shorter.
+TEST_F(AdminTest, CaptionAndFileMenuFollowTheElevation) {
+    auto fileMenuHeight = [&](const wchar_t* shot) {
+        HWND popup = OpenMenu('F');
+        if (!popup) return 0;
+        const RECT r = WindowRect(popup);
+        SaveScreenRectPng(r, JoinPath(OutputDir(CurrentTestName()), shot));
+        RealKeys({VK_ESCAPE, VK_ESCAPE});
+        WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; });
+        return static_cast<int>(r.bottom - r.top);
+    };
     ASSERT_TRUE(Start());
     const std::optional<bool> elevated = ProcessElevated(veyra_.Pid());
     ASSERT_TRUE(elevated.has_value());
     EXPECT_EQ(WindowText(main_), *elevated ? kElevatedTitle : kTitle);
+    const int asIs = fileMenuHeight(L"0_file_menu.png");
+    ASSERT_GT(asIs, 0) << "the File menu did not open";
     ASSERT_TRUE(veyra_.Close());
 
     AssumeNotElevated();
     ASSERT_TRUE(Start());
     EXPECT_EQ(WindowText(main_), kTitle);
+    const int notElevated = fileMenuHeight(L"1_file_menu_not_elevated.png");
+    ASSERT_GT(notElevated, 0);
+    // Five entries against four.
+    if (*elevated) {
+        EXPECT_NEAR(notElevated - asIs, (notElevated - 6) / 5, 2) << "the restart item is still there";
+    } else {
+        EXPECT_EQ(notElevated, asIs);
+    }
 }
 
 // The copy that takes over reads the settings the old window saved (its tab), shows its window,

@@ -20,6 +20,8 @@ constexpr char kInstallerPath[] = "";
 #endif
 
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Veyra";
+const wchar_t kTaskmgrOptionsKey[] =
+    L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\taskmgr.exe";
 
 std::wstring CommonProgramsFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -38,6 +40,38 @@ std::optional<std::wstring> UninstallValue(const wchar_t* name) {
                      nullptr, value, &bytes) != ERROR_SUCCESS)
         return std::nullopt;
     return std::wstring(value);
+}
+
+std::optional<std::wstring> TaskmgrDebugger() {
+    wchar_t value[1024] = {};
+    DWORD bytes = sizeof value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, L"Debugger", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
+                     nullptr, value, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(value);
+}
+
+bool TaskmgrOptionsKeyExists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool Install(const std::wstring& dir) {
+    Process setup;
+    if (!setup.Start(ToWindowsPath(kInstallerPath), {L"/S"})) return false;
+    if (!setup.WaitExit(kFirstWindowTimeout)) return false;
+    return setup.ExitCode() == 0u && FileExists(JoinPath(dir, L"Veyra.exe"));
+}
+
+bool Uninstall(const std::wstring& dir) {
+    // The uninstaller copies itself away and returns at once: wait for the folder to go.
+    Process uninstall;
+    return uninstall.Start(JoinPath(dir, L"Uninstall.exe"), {L"/S"}) &&
+           WaitFor([&] { return GetFileAttributesW(dir.c_str()) == INVALID_FILE_ATTRIBUTES; }, kFirstWindowTimeout) &&
+           WaitFor([&] { return !UninstallValue(L"DisplayName").has_value(); });
 }
 
 HWND MainWindowOf(DWORD pid) {
@@ -81,6 +115,16 @@ TEST(Installer, InstallsRunsAndUninstallsCleanly) {
     ASSERT_TRUE(settings.has_value()) << "the installed Veyra could not write Veyra.CFG";
     EXPECT_EQ(settings->size(), 1526u);
 
+    // The installed copy takes Task Manager's place, as its elevated copy does it; the
+    // uninstaller gives it back.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey);
+    Process replace;
+    const std::wstring installedExe = JoinPath(dir, L"Veyra.exe");
+    ASSERT_TRUE(replace.Start(installedExe, {L"--veyra-taskmgr-debugger", L"on", installedExe}));
+    ASSERT_TRUE(replace.WaitExit(kFirstWindowTimeout));
+    EXPECT_EQ(replace.ExitCode(), 0u);
+    ASSERT_EQ(TaskmgrDebugger(), L"\"" + installedExe + L"\"");
+
     // The uninstaller copies itself away and returns at once: wait for the folder to go.
     Process uninstall;
     ASSERT_TRUE(uninstall.Start(JoinPath(dir, L"Uninstall.exe"), {L"/S"}));
@@ -90,6 +134,22 @@ TEST(Installer, InstallsRunsAndUninstallsCleanly) {
     EXPECT_TRUE(WaitFor([&] { return !UninstallValue(L"DisplayName").has_value(); }))
         << "the uninstall entry stayed";
     EXPECT_FALSE(FileExists(shortcut)) << "the Start menu shortcut stayed";
+    EXPECT_FALSE(TaskmgrOptionsKeyExists()) << "Task Manager's place was not given back";
+}
+
+// Another program's place in Task Manager's stead is not the uninstaller's to take away.
+TEST(Installer, UninstallLeavesAnotherProgramInTaskManagersPlace) {
+    if (kInstallerPath[0] == '\0') GTEST_SKIP() << "this build has no installer (makensis missing)";
+    const std::wstring dir = JoinPath(ProgramFilesFolder(), L"Veyra");
+    ASSERT_TRUE(Install(dir)) << "the installer failed";
+    const std::wstring other = L"\"C:\\Tools\\procexp64.exe\"";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, L"Debugger", REG_SZ, other.c_str(),
+                              static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(Uninstall(dir)) << "the uninstaller did not finish";
+    EXPECT_EQ(TaskmgrDebugger(), other);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, KEY_WOW64_64KEY, 0);
 }
 
 }  // namespace
