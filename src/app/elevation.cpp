@@ -78,12 +78,25 @@ bool ProcessIsElevated() {
 
 std::wstring OwnExePath() {
     std::vector<wchar_t> buffer(MAX_PATH);
+    std::wstring path;
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return {};
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        if (n < buffer.size()) {
+            path.assign(buffer.data(), n);
+            break;
+        }
         buffer.resize(buffer.size() * 2);
     }
+    // Started through a short name (PROGRA~1), the value would not read as the installed path
+    // the uninstaller compares it with.
+    const DWORD longLength = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (longLength == 0) return path;
+    std::wstring longPath(longLength, L'\0');
+    const DWORD n = ::GetLongPathNameW(path.c_str(), longPath.data(), longLength);
+    if (n == 0 || n >= longLength) return path;
+    longPath.resize(n);
+    return longPath;
 }
 
 std::optional<std::wstring> ReadTaskmgrDebugger() {
@@ -166,6 +179,31 @@ std::optional<int> RunPrivateStart() {
 
 bool StartedToTakeOver() {
     return ParseStartCommandLine(::GetCommandLineW()).mode == StartMode::kElevatedRestart;
+}
+
+InstanceSemaphoreSecurity::InstanceSemaphoreSecurity() {
+    if (!ProcessIsElevated()) return;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    fw::UniqueHandle owned(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, user.data(), size, &size)) return;
+    LPWSTR sid = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) return;
+    const std::wstring sddl = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" + std::wstring(sid) + L")";
+    ::LocalFree(sid);
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                                nullptr))
+        descriptor_ = nullptr;
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = descriptor_;
+    attributes_.bInheritHandle = FALSE;
+}
+
+InstanceSemaphoreSecurity::~InstanceSemaphoreSecurity() {
+    if (descriptor_) ::LocalFree(descriptor_);
 }
 
 ElevatedCopy StartElevatedCopy(HWND owner, const std::wstring& arguments, int show) {

@@ -43,6 +43,24 @@ std::optional<int> RunPrivateStart();
 // Whether this start takes over from a running Veyra that asked for it.
 bool StartedToTakeOver();
 
+// The security of the single-instance semaphore. The default one of an
+// elevated process admits administrators only, so a later start that is not
+// elevated (the Start menu after Ctrl+Shift+Esc started Veyra elevated) could
+// not even open it; elevated, the user's own starts are admitted too. Null
+// (the default) otherwise.
+class InstanceSemaphoreSecurity {
+public:
+    InstanceSemaphoreSecurity();
+    ~InstanceSemaphoreSecurity();
+    InstanceSemaphoreSecurity(const InstanceSemaphoreSecurity&) = delete;
+    InstanceSemaphoreSecurity& operator=(const InstanceSemaphoreSecurity&) = delete;
+    SECURITY_ATTRIBUTES* attributes() { return descriptor_ ? &attributes_ : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    SECURITY_ATTRIBUTES attributes_{};
+};
+
 struct ElevatedCopy {
     fw::UniqueHandle process;
     DWORD error = 0;  // when there is no process; ERROR_CANCELLED when the user said No

@@ -161,7 +161,8 @@ void CVeyraApp::LoadSystemColors() {
 }
 
 bool CVeyraApp::IsAnotherInstanceRunning() {
-    instanceSemaphore_.reset(::CreateSemaphoreW(nullptr, 1, 1, kInstanceName));
+    veyra::InstanceSemaphoreSecurity security;
+    instanceSemaphore_.reset(::CreateSemaphoreW(security.attributes(), 1, 1, kInstanceName));
     if (!instanceSemaphore_) {
         ::MessageBoxW(nullptr, L"Error: CreateSemaphore()", nullptr, MB_OK);
         return true;
