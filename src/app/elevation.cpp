@@ -43,24 +43,6 @@ std::optional<std::wstring> SddlOf(const std::wstring& path) {
     return text;
 }
 
-// The folder holding `path`, with the root's backslash kept ("C:\"); empty above a drive's or
-// a share's root.
-std::wstring ParentFolder(const std::wstring& path) {
-    const size_t cut = path.find_last_of(L'\\');
-    if (cut == std::wstring::npos) return {};
-    if (path.rfind(L"\\\\", 0) == 0) {
-        // \\server\share is the top of a network path.
-        size_t slashes = 0;
-        for (size_t i = 2; i < cut; ++i) slashes += path[i] == L'\\';
-        if (slashes < 1) return {};
-        return path.substr(0, cut);
-    }
-    if (cut + 1 == path.size()) return {};  // a root such as C:\ itself
-    std::wstring parent = path.substr(0, cut);
-    if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
-    return parent;
-}
-
 }  // namespace
 
 bool ProcessIsElevated() {
@@ -149,11 +131,9 @@ DWORD StopReplacingTaskmgr(const std::wstring& exePath) {
 }
 
 bool OthersCanChangeProgram(const std::wstring& exePath) {
-    PathRole role = PathRole::kProgram;
-    for (std::wstring path = exePath; !path.empty(); path = ParentFolder(path)) {
-        const auto sddl = SddlOf(path);
-        if (!sddl || SddlLetsOthersChange(*sddl, role)) return true;
-        role = role == PathRole::kProgram ? PathRole::kProgramFolder : PathRole::kAncestorFolder;
+    for (const CheckedPath& p : PathsToCheck(exePath)) {
+        const auto sddl = SddlOf(p.path);
+        if (!sddl || SddlLetsOthersChange(*sddl, p.role)) return true;
     }
     return false;
 }

@@ -348,6 +348,32 @@ bool DebuggerNamesExe(std::wstring_view value, std::wstring_view exePath) {
     return SamePath(DebuggerProgram(value), exePath);
 }
 
+std::vector<CheckedPath> PathsToCheck(std::wstring_view exePath) {
+    std::vector<CheckedPath> paths;
+    const bool unc = exePath.substr(0, 2) == L"\\\\";
+    // A network path's top is \\server\share: the first two names after the leading pair.
+    size_t top = 0;
+    if (unc) {
+        const size_t server = exePath.find(L'\\', 2);
+        top = server == std::wstring_view::npos ? exePath.size() : exePath.find(L'\\', server + 1);
+        if (top == std::wstring_view::npos) top = exePath.size();
+    }
+    std::wstring_view path = exePath;
+    PathRole role = PathRole::kProgram;
+    while (!path.empty()) {
+        paths.push_back({std::wstring(path), role});
+        role = role == PathRole::kProgram ? PathRole::kProgramFolder : PathRole::kAncestorFolder;
+        if (unc && path.size() <= top) break;
+        if (path.size() == 3 && path[1] == L':' && path[2] == L'\\') break;  // "C:\"
+        const size_t cut = path.find_last_of(L'\\');
+        if (cut == std::wstring_view::npos) break;
+        if (unc && cut < top) break;
+        // The root keeps its backslash: "C:" alone names the drive's current folder.
+        path = (cut == 2 && path[1] == L':') ? path.substr(0, 3) : path.substr(0, cut);
+    }
+    return paths;
+}
+
 bool SddlLetsOthersChange(std::wstring_view sddl, PathRole role) {
     const std::optional<Descriptor> d = ParseSddl(sddl);
     if (!d || !d->owner || !d->hasDacl || d->nullDacl) return true;

@@ -64,6 +64,15 @@ enum class PathRole {
     kAncestorFolder,  // a folder above: renaming or deleting what is inside
 };
 
+struct CheckedPath {
+    std::wstring path;
+    PathRole role;
+};
+// The paths whose permissions decide who can change what runs as `exePath`:
+// the program, its folder, and every folder above up to the drive's root
+// ("C:\") or the share (\\server\share).
+std::vector<CheckedPath> PathsToCheck(std::wstring_view exePath);
+
 // Whether a security descriptor in the system's text form (owner and DACL)
 // lets anyone but the system, the administrators and the installer service
 // change the path in a way that matters for `role`. The file's owner may

@@ -147,6 +147,35 @@ TEST(DebuggerValue, NamesThisExeOnlyForTheSameFile) {
     EXPECT_FALSE(DebuggerNamesExe(L"\"\"", L""));
 }
 
+TEST(PathsToCheck, ProgramItsFolderAndEveryFolderUpToTheTop) {
+    using R = PathRole;
+    struct Case {
+        std::wstring exe;
+        std::vector<std::pair<std::wstring, PathRole>> paths;
+    };
+    const Case cases[] = {
+        {kExe,
+         {{kExe, R::kProgram},
+          {L"C:\\Program Files\\Veyra", R::kProgramFolder},
+          {L"C:\\Program Files", R::kAncestorFolder},
+          {L"C:\\", R::kAncestorFolder}}},
+        {L"C:\\Veyra.exe", {{L"C:\\Veyra.exe", R::kProgram}, {L"C:\\", R::kProgramFolder}}},
+        {L"\\\\srv\\tools\\v\\Veyra.exe",
+         {{L"\\\\srv\\tools\\v\\Veyra.exe", R::kProgram},
+          {L"\\\\srv\\tools\\v", R::kProgramFolder},
+          {L"\\\\srv\\tools", R::kAncestorFolder}}},
+        {L"\\\\srv\\tools\\Veyra.exe",
+         {{L"\\\\srv\\tools\\Veyra.exe", R::kProgram}, {L"\\\\srv\\tools", R::kProgramFolder}}},
+        {L"Veyra.exe", {{L"Veyra.exe", R::kProgram}}},
+        {L"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::wstring, PathRole>> got;
+        for (const CheckedPath& p : PathsToCheck(c.exe)) got.emplace_back(p.path, p.role);
+        EXPECT_EQ(got, c.paths) << testing::PrintToString(c.exe);
+    }
+}
+
 // Descriptors as Windows writes them out for the folders a copy of Veyra is found in.
 const std::wstring kTi = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 const std::wstring kUser = L"S-1-5-21-1004336348-1177238915-682003330-1001";
