@@ -123,7 +123,17 @@ protected:
         if (!WaitFor([&] { return GetForegroundWindow() == main_; })) return nullptr;
         if (!RealKeyChord({VK_MENU, mnemonic})) return nullptr;
         HWND popup = nullptr;
-        WaitFor([&] { return (popup = OpenPopupMenu(veyra_.Pid())) != nullptr; });
+        if (!WaitFor([&] { return (popup = OpenPopupMenu(veyra_.Pid())) != nullptr; })) return nullptr;
+        // Drawn once its picture holds text and two readings in a row agree.
+        std::vector<uint32_t> last;
+        WaitFor(
+            [&] {
+                std::vector<uint32_t> now = ScreenPixels(WindowRect(popup));
+                const bool drawn = InkCount(now) > 0 && now == last;
+                last = std::move(now);
+                return drawn;
+            },
+            kDefaultTimeout, Millis(100));
         return popup;
     }
 
@@ -133,16 +143,7 @@ protected:
         HWND popup = OpenMenu('O');
         if (!popup) return std::nullopt;
         const int options = 5;
-        std::optional<int> ink;
-        // The picture settles once the menu is drawn; read it until two readings agree.
-        int last = -1;
-        WaitFor([&] {
-            const int now = LastEntryMarkInk(popup, options);
-            const bool same = now == last;
-            last = now;
-            return same;
-        });
-        ink = last;
+        const std::optional<int> ink = LastEntryMarkInk(popup, options);
         SaveScreenRectPng(WindowRect(popup), JoinPath(OutputDir(CurrentTestName()), shot));
         RealKeys({VK_ESCAPE, VK_ESCAPE});
         WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; });
