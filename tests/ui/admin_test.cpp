@@ -116,25 +116,42 @@ protected:
         return main_;
     }
 
-    // Opens a popup of the menu bar with Alt and its mnemonic, as a user would.
+    // Opens a popup of the menu bar with Alt and its mnemonic, as a user would, and returns it
+    // once it is painted: its frame, the outermost column and row of its rectangle, is one
+    // colour that is not the white of what it covers. Under Wine a popup opened while Veyra is
+    // still busy may stay unpainted; like a user the test closes it and opens it again.
     HWND OpenMenu(WORD mnemonic) {
-        const RECT r = WindowRect(main_);
-        if (!RealClick(POINT{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2})) return nullptr;
-        if (!WaitFor([&] { return GetForegroundWindow() == main_; })) return nullptr;
-        if (!RealKeyChord({VK_MENU, mnemonic})) return nullptr;
-        HWND popup = nullptr;
-        if (!WaitFor([&] { return (popup = OpenPopupMenu(veyra_.Pid())) != nullptr; })) return nullptr;
-        // Drawn once its picture holds text and two readings in a row agree.
-        std::vector<uint32_t> last;
-        WaitFor(
-            [&] {
-                std::vector<uint32_t> now = ScreenPixels(WindowRect(popup));
-                const bool drawn = InkCount(now) > 0 && now == last;
-                last = std::move(now);
-                return drawn;
-            },
-            kDefaultTimeout, Millis(100));
-        return popup;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const RECT r = WindowRect(main_);
+            if (!RealClick(POINT{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2}))
+                return nullptr;
+            if (!WaitFor([&] { return GetForegroundWindow() == main_; })) return nullptr;
+            if (!RealKeyChord({VK_MENU, mnemonic})) return nullptr;
+            HWND popup = nullptr;
+            if (!WaitFor([&] { return (popup = OpenPopupMenu(veyra_.Pid())) != nullptr; }, Millis(3000)))
+                continue;
+            std::vector<uint32_t> last;
+            const bool painted = WaitFor(
+                [&] {
+                    const RECT at = WindowRect(popup);
+                    std::vector<uint32_t> now = ScreenPixels(at);
+                    const int width = at.right - at.left;
+                    const int height = at.bottom - at.top;
+                    bool framed = width > 2 && height > 2 && now.size() == static_cast<size_t>(width) * height;
+                    const uint32_t frame = framed ? now[0] : 0;
+                    framed = framed && (frame & 0xFFFFFF) != 0xFFFFFF;
+                    for (int y = 0; framed && y < height; ++y) framed = now[static_cast<size_t>(y) * width] == frame;
+                    for (int x = 0; framed && x < width; ++x) framed = now[static_cast<size_t>(x)] == frame;
+                    const bool settled = framed && now == last;
+                    last = std::move(now);
+                    return settled;
+                },
+                Millis(3000), Millis(100));
+            if (painted) return popup;
+            RealKeys({VK_ESCAPE, VK_ESCAPE});
+            WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; });
+        }
+        return nullptr;
     }
 
     // The Options menu's picture of the mark beside its last entry, Replace Task Manager; the
