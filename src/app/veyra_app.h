@@ -5,12 +5,12 @@
 
 #include "app/settings_record.h"
 #include "app/system_load.h"
-#include "controls/icon_cache.h"
+#include "app/uptime_clock.h"
 #include "framework/app.h"
 #include "framework/com.h"
 #include "framework/handles.h"
+#include "framework/icon_cache.h"
 #include "framework/theme.h"
-#include "mainwnd/uptime_clock.h"
 #include "procinfo/table_logic.h"
 
 #include <functional>

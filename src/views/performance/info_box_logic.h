@@ -7,7 +7,7 @@
 // 0xAARRGGBB as GDI+ takes them.
 #pragma once
 
-#include "app/dpi_scale.h"
+#include "framework/dpi_scale.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
-#include "mainwnd/tray_logic.h"
 #include "resource.h"
+#include "views/tray_logic.h"
 
 
 namespace {

@@ -7,7 +7,7 @@
 // scale; disk and processor times come in 100-ns units.
 #pragma once
 
-#include "app/dpi_scale.h"
+#include "framework/dpi_scale.h"
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 #include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
-#include "mainwnd/messages.h"
+#include "app/messages.h"
 #include "resource.h"
 #include "views/performance/hardware_info.h"
 #include "views/performance/performance_texts.h"
