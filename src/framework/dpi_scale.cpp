@@ -38,22 +38,6 @@ int IconTopInRow(int offset, int rowHeight, int iconHeight) {
     return offset < 0 ? 0 : offset;
 }
 
-void ScaleDefaultSizes(SettingsRecord& s, int dpi) {
-    for (Rect32* r : {&s.detailsWindowRect, &s.compactWindowRect}) {
-        r->right = r->left + ScaleToDpi(r->Width(), dpi);
-        r->bottom = r->top + ScaleToDpi(r->Height(), dpi);
-    }
-    for (ColumnSetting& c : s.processColumns) {
-        c.width = ScaleToDpi(c.width, dpi);
-        c.restoreWidth = ScaleToDpi(c.restoreWidth, dpi);
-    }
-    for (ColumnSetting& c : s.userColumns) {
-        c.width = ScaleToDpi(c.width, dpi);
-        c.restoreWidth = ScaleToDpi(c.restoreWidth, dpi);
-    }
-    for (DetailColumnSetting& c : s.detailColumns) c.width = ScaleToDpi(c.width, dpi);
-}
-
 int RescaleDpi(int pixels, int fromDpi, int toDpi) { return MulDivRound(pixels, Valid(toDpi), Valid(fromDpi)); }
 
 }  // namespace veyra

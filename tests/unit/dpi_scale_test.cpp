@@ -1,5 +1,7 @@
 #include "framework/dpi_scale.h"
 
+#include "app/settings_record.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
