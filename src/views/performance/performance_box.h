@@ -47,8 +47,6 @@ public:
     // One sample of the machine into the graphs and rows; `onScreen` while
     // the page's tab is the one shown, which alone gets texts and statistics.
     void SampleTick(bool onScreen);
-    // What the page showed on its last tick.
-    const veyra::PerformanceSample& latestSample() const { return latest_; }
 
     // ---- main window hooks ----
     // The refresh interval's time-span text ("60秒") for 1011 and 1015 and
@@ -168,7 +166,7 @@ private:
     void MakeFonts();  // the title's 30 and the description's 17 pixels, at the page's density
     bool built_ = false;
 
-    // Sampling: the sampler reads, the page keeps what it showed.
+    // Sampling: the sampler reads, the page keeps the sample it showed last.
     int processorCount_ = 1;
     PerformanceSampler sampler_;
     veyra::PerformanceSample latest_;
