@@ -3,7 +3,6 @@
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
-#include "framework/resources.h"
 #include "mainwnd/messages.h"
 #include "views/details/details_view.h"
 #include "views/users/user_sessions.h"
