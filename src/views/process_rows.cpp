@@ -15,10 +15,6 @@ namespace process_rows {
 
 using namespace veyra;
 
-namespace {
-constexpr int kTabDetails = 3;
-}  // namespace
-
 void SetExpandItem(HMENU menu, UINT id, bool expanded) {
     const std::wstring text = fw::LoadStr(expanded ? IDS_COLLAPSE : IDS_EXPAND);
     ::ModifyMenuW(menu, id, MF_BYCOMMAND | MF_STRING, id, text.c_str());
@@ -42,11 +38,7 @@ void GoToDetails(CDetailsView* details, uint32_t pid) {
         ListView_EnsureVisible(list.hwnd(), i, FALSE);
         break;
     }
-    HWND tab = theApp().tabControl;
-    if (!tab) return;
-    TabCtrl_SetCurSel(tab, kTabDetails);
-    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+    CTabView::ShowTab(CTabView::kTabDetails);
 }
 
 void SetUpList(CCoolListCtrl& list) {
