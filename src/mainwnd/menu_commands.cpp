@@ -5,6 +5,7 @@
 #include "framework/handles.h"
 #include "mainwnd/about_dlg.h"
 #include "mainwnd/menu_logic.h"
+#include "mainwnd/messages.h"
 #include "mainwnd/update_speed.h"
 #include "mainwnd/veyra_dlg.h"
 #include "views/details/details_view.h"
@@ -115,6 +116,22 @@ void CVeyraDlg::RegisterCommands() {
     OnCommand(ID_OPTIONS_SETTINGS, [this] { OnSettings(); });
     OnCommand(ID_HELP_ABOUT, [this] { OnAbout(); });
     taskList_.RegisterCommands(*this);
+}
+
+void CVeyraDlg::OnSpeedCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    const auto speed = veyra::SpeedForCommand(static_cast<int>(id));
+    ::KillTimer(hwnd_, veyra::kTimerRefresh);
+    app.settings.updateInterval = speed->interval;
+    if (speed->periodMs == 0) return;  // paused
+    ::SetTimer(hwnd_, veyra::kTimerRefresh, speed->periodMs, nullptr);
+    SetSpanLabels();
+    ResyncUptime();
+}
+
+void CVeyraDlg::OnRefreshNow() {
+    if (details_) ::PostMessageW(details_->hwnd(), veyra::kMsgFullRefresh, 0, 0);
+    if (processes_) processes_->RefreshNow();
 }
 
 void CVeyraDlg::OnRunNewTask() {

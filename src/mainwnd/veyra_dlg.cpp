@@ -1,3 +1,8 @@
+// The main dialog: start-up, the message handlers and the refresh tick. The
+// command table and the menu's own commands are in menu_commands.cpp, the
+// layout and the full, compact and summary shapes of the window in
+// window_modes.cpp, the notification icon in tray_icon.cpp and the compact
+// list in task_list.cpp.
 #include "mainwnd/veyra_dlg.h"
 
 #include "app/veyra_app.h"
@@ -346,22 +351,6 @@ void CVeyraDlg::ShowTab(int tab) {
     OnTabChange();
 }
 
-void CVeyraDlg::OnSpeedCommand(UINT id) {
-    CVeyraApp& app = theApp();
-    const auto speed = SpeedForCommand(static_cast<int>(id));
-    ::KillTimer(hwnd_, kTimerRefresh);
-    app.settings.updateInterval = speed->interval;
-    if (speed->periodMs == 0) return;  // paused
-    ::SetTimer(hwnd_, kTimerRefresh, speed->periodMs, nullptr);
-    SetSpanLabels();
-    ResyncUptime();
-}
-
-void CVeyraDlg::OnRefreshNow() {
-    if (details_) ::PostMessageW(details_->hwnd(), kMsgFullRefresh, 0, 0);
-    if (processes_) processes_->RefreshNow();
-}
-
 void CVeyraDlg::OnProcessEnded(RecordRef record) {
     for (CTabView* view : {static_cast<CTabView*>(processes_.get()), static_cast<CTabView*>(users_.get())})
         view->ForgetProcess(record.get());
@@ -405,40 +394,6 @@ void CVeyraDlg::OnSize(UINT type) {
             break;
         default:
             break;
-    }
-}
-
-void CVeyraDlg::Layout() {
-    if (!tab_.hwnd() || !processes_) return;
-    CVeyraApp& app = theApp();
-    RECT client;
-    ::GetClientRect(hwnd_, &client);
-    const int cw = client.right, ch = client.bottom;
-    const int dpi = fw::WindowDpi(hwnd_);
-
-    const Rect32 tabRect = TabControlRect(cw, ch, dpi);
-    fw::PlaceControl(tab_.hwnd(), tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height());
-    const RECT item = tab_.ItemRect(0);
-    app.viewTop = ViewTop(app.summaryView != 0, item.bottom - item.top, app.themeActive != 0, dpi);
-
-    const Rect32 viewRect = ViewRect(cw, ch, app.viewTop);
-    for (CTabView* view : tabs_)
-        fw::PlaceControl(view->hwnd(), viewRect.left, viewRect.top, viewRect.Width(), viewRect.Height());
-    // The client size, as the view's own size changes report it: its border
-    // is not room for the list and the page.
-    RECT performanceClient{};
-    ::GetClientRect(performance_->hwnd(), &performanceClient);
-    ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
-                   MAKELPARAM(performanceClient.right, performanceClient.bottom));
-
-    const Rect32 listRect = CompactListRect(cw, ch, dpi);
-    fw::PlaceControl(taskList_.hwnd(), listRect.left, listRect.top, listRect.Width(), listRect.Height());
-    taskList_.FitColumns();
-
-    if (::GetParent(toggle_.hwnd()) == hwnd_) {
-        const RECT r = ToggleButtonRect(hwnd_, toggle_.hwnd(), ch);
-        ::SetWindowPos(toggle_.hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                       SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
 }
 

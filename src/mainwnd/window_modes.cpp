@@ -1,10 +1,13 @@
-// The main window's shapes: full with the tabs, the compact task list, and
-// the caption-less graph summary view; and the rectangle each mode keeps.
+// The main window's layout and its shapes: full with the tabs, the compact
+// task list, and the caption-less graph summary view; and the rectangle each
+// mode keeps.
 #include "mainwnd/veyra_dlg.h"
 
 #include "app/veyra_app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "mainwnd/layout_math.h"
+#include "mainwnd/toggle_placement.h"
 #include "resource.h"
 #include "views/details/details_view.h"
 #include "views/performance/performance_view.h"
@@ -38,6 +41,40 @@ Rect32 OnSomeMonitor(const Rect32& stored) {
 }
 
 }  // namespace
+
+void CVeyraDlg::Layout() {
+    if (!tab_.hwnd() || !processes_) return;
+    CVeyraApp& app = theApp();
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    const int cw = client.right, ch = client.bottom;
+    const int dpi = fw::WindowDpi(hwnd_);
+
+    const Rect32 tabRect = TabControlRect(cw, ch, dpi);
+    fw::PlaceControl(tab_.hwnd(), tabRect.left, tabRect.top, tabRect.Width(), tabRect.Height());
+    const RECT item = tab_.ItemRect(0);
+    app.viewTop = ViewTop(app.summaryView != 0, item.bottom - item.top, app.themeActive != 0, dpi);
+
+    const Rect32 viewRect = ViewRect(cw, ch, app.viewTop);
+    for (CTabView* view : tabs_)
+        fw::PlaceControl(view->hwnd(), viewRect.left, viewRect.top, viewRect.Width(), viewRect.Height());
+    // The client size, as the view's own size changes report it: its border
+    // is not room for the list and the page.
+    RECT performanceClient{};
+    ::GetClientRect(performance_->hwnd(), &performanceClient);
+    ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
+                   MAKELPARAM(performanceClient.right, performanceClient.bottom));
+
+    const Rect32 listRect = CompactListRect(cw, ch, dpi);
+    fw::PlaceControl(taskList_.hwnd(), listRect.left, listRect.top, listRect.Width(), listRect.Height());
+    taskList_.FitColumns();
+
+    if (::GetParent(toggle_.hwnd()) == hwnd_) {
+        const RECT r = ToggleButtonRect(hwnd_, toggle_.hwnd(), ch);
+        ::SetWindowPos(toggle_.hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    }
+}
 
 void CVeyraDlg::OnSwitchMode() {
     // The toggle is hidden in the summary view; a click queued before does nothing.
