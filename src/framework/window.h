@@ -57,8 +57,9 @@ public:
     void UpdateMenu(HMENU popup) const;
     void OnUpdateCommand(UINT id, UpdateHandler handler) { updateHandlers_[id] = std::move(handler); }
     // What a menu item, an accelerator or a button click with this id does.
-    // The table is asked before OnMessage; ids without an entry reach it as
-    // WM_COMMAND as before, and so does every other notification of a control.
+    // The table is asked before OnMessage; an id without an entry reaches
+    // OnMessage as WM_COMMAND, and so does every other notification a control
+    // sends that way.
     void OnCommand(UINT id, CommandHandler handler) { commandHandlers_[id] = std::move(handler); }
 
 protected:

@@ -89,10 +89,10 @@ void CTaskList::StartFill(ProcessTable& table) {
 void CTaskList::OnFilled(std::unique_ptr<std::vector<FilledTask>> tasks) {
     ::SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     DeleteAllItems();
-    const bool sort = sortEnabled;
-    sortEnabled = false;
+    const bool sort = compactSortEnabled;
+    compactSortEnabled = false;
     for (const FilledTask& t : *tasks) AddTask(t.record, t.text);
-    sortEnabled = sort;
+    compactSortEnabled = sort;
     if (sort) SortTasks();
     ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     FitColumns();
@@ -192,7 +192,7 @@ void CTaskList::AddTask(const RecordRef& record, const std::wstring& text) {
         RecordRef::Adopt(raw);
         return;
     }
-    if (sortEnabled) SortTasks();
+    if (compactSortEnabled) SortTasks();
 }
 
 void CTaskList::RemoveTask(uint32_t pid) {
@@ -221,7 +221,7 @@ void CTaskList::RefreshIcons() {
 }
 
 void CTaskList::Refresh(const ProcessTable& table, HWND owner) {
-    sortEnabled = false;
+    compactSortEnabled = false;
     std::map<uint32_t, int> rowOfPid;  // a later row of the same process wins
     const int count = ItemCount();
     for (int row = 0; row < count; ++row)
@@ -259,7 +259,7 @@ void CTaskList::Refresh(const ProcessTable& table, HWND owner) {
             DeleteItem(row);
         }
     }
-    sortEnabled = true;
+    compactSortEnabled = true;
 }
 
 void CTaskList::SetStatus(uint32_t pid, const std::wstring& text) {

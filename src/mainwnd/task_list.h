@@ -21,7 +21,7 @@ public:
     static constexpr int kRowHeight = 28;
     int hotRow = -1;
     // False while a refresh rearranges the rows, so additions do not sort.
-    bool sortEnabled = true;
+    bool compactSortEnabled = true;
 
     // The text a task is listed under: its image's description, or its name
     // without the extension.
