@@ -42,7 +42,7 @@ bool CTrayIcon::MakeBitmaps() {
     return true;
 }
 
-void CTrayIcon::Update(DWORD operation, const float* cpuHistory) {
+void CTrayIcon::UpdateTrayIcon(DWORD operation, const float* cpuHistory) {
     if (!owner_) return;
     CVeyraApp& app = theApp();
     // Telling the shell is a message to another process, answered when that

@@ -14,11 +14,11 @@ public:
     // The window the icon belongs to: it receives the icon's messages and
     // owns its menu.
     void Attach(fw::Window& owner);
-    // Shows the icon for the first time, or again after Explorer restarted.
-    void Add(const float* cpuHistory) { Update(NIM_ADD, cpuHistory); }
-    // The tick's picture of `cpuHistory` (null before the performance page
-    // has its graph: the empty square) and the load in the tip.
-    void Refresh(const float* cpuHistory) { Update(NIM_MODIFY, cpuHistory); }
+    // NIM_ADD shows the icon for the first time, or again after Explorer
+    // restarted; NIM_MODIFY gives it the tick's picture of `cpuHistory` (null
+    // before the performance page has its graph: the empty square) and the
+    // load in the tip.
+    void UpdateTrayIcon(DWORD operation, const float* cpuHistory);
     // Explorer announces a restart with this message; the icon is then gone.
     bool IsTaskbarCreated(UINT msg) const { return msg != 0 && msg == taskbarCreatedMessage_; }
     // The icon's callback message: lParam is the mouse message.
@@ -29,7 +29,6 @@ public:
     static void RestoreWindow(HWND window);
 
 private:
-    void Update(DWORD operation, const float* cpuHistory);
     bool MakeBitmaps();
 
     fw::Window* owner_ = nullptr;

@@ -125,7 +125,7 @@ void CVeyraDlg::StartTrayIcon() {
     // Run elevated, the window would not hear the colour reload from a
     // VeyraConf that is not elevated.
     ::ChangeWindowMessageFilterEx(hwnd_, kMsgReloadColors, MSGFLT_ALLOW, nullptr);
-    tray_.Add(CpuHistory());
+    tray_.UpdateTrayIcon(NIM_ADD, CpuHistory());
 }
 
 void CVeyraDlg::SetUpToggleButton() {
@@ -320,7 +320,7 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return fw::Handled(result);
         default:
             if (!tray_.IsTaskbarCreated(msg)) return fw::Dialog::OnMessage(msg, wp, lp, result);
-            tray_.Add(CpuHistory());
+            tray_.UpdateTrayIcon(NIM_ADD, CpuHistory());
             return fw::Handled(result);
     }
 }
@@ -422,7 +422,7 @@ void CVeyraDlg::OnTimer(UINT_PTR id) {
     if (id != kTimerRefresh) return;
     {
         fw::SlowScope scope("tick: tray icon");
-        tray_.Refresh(CpuHistory());
+        tray_.UpdateTrayIcon(NIM_MODIFY, CpuHistory());
     }
     AdvanceUptime(app.uptime, app.settings.updateInterval);
     if (IsHungCheckTick(app.uptime)) {
@@ -516,7 +516,7 @@ void CVeyraDlg::OnReloadColors() {
     theApp().ReloadColors();
     if (performance_) performance_->page().ReloadColors();
     // While paused the icon stays as it was; the next tick shows the colour.
-    if (TimerPeriodMs(theApp().settings.updateInterval)) tray_.Refresh(CpuHistory());
+    if (TimerPeriodMs(theApp().settings.updateInterval)) tray_.UpdateTrayIcon(NIM_MODIFY, CpuHistory());
 }
 
 const float* CVeyraDlg::CpuHistory() const {
