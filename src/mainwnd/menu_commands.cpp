@@ -5,7 +5,7 @@
 #include "framework/handles.h"
 #include "mainwnd/about_dlg.h"
 #include "mainwnd/menu_logic.h"
-#include "mainwnd/messages.h"
+#include "app/messages.h"
 #include "mainwnd/update_speed.h"
 #include "mainwnd/veyra_dlg.h"
 #include "views/details/details_view.h"

@@ -1,5 +1,6 @@
 #include "mainwnd/task_list.h"
 
+#include "app/messages.h"
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
@@ -9,7 +10,6 @@
 #include "framework/worker.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
-#include "mainwnd/messages.h"
 #include "procinfo/process_info.h"
 #include "procinfo/process_table.h"
 #include "resource.h"

@@ -2,7 +2,7 @@
 
 #include "app/veyra_app.h"
 #include "framework/app.h"
-#include "mainwnd/messages.h"
+#include "app/messages.h"
 #include "resource.h"
 #include "views/performance/mini_perf_dlg.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/handles.h"
 #include "framework/window.h"
-#include "mainwnd/tray_logic.h"
+#include "views/tray_logic.h"
 
 #include <optional>
 #include <string>

@@ -7,10 +7,10 @@
 #include "framework/dpi.h"
 #include "framework/resources.h"
 #include "mainwnd/layout_math.h"
-#include "mainwnd/toggle_placement.h"
 #include "resource.h"
 #include "views/details/details_view.h"
 #include "views/performance/performance_view.h"
+#include "views/toggle_placement.h"
 
 namespace {
 
