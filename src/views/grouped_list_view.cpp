@@ -18,8 +18,6 @@ using namespace veyra;
 
 namespace {
 
-constexpr int kTabDetails = 3;
-
 bool RunningUnderWine() {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -233,14 +231,6 @@ void CGroupedListView::GoToDetails(uint32_t pid) {
         break;
     }
     ShowTab(kTabDetails);
-}
-
-void CGroupedListView::ShowTab(int index) {
-    HWND tab = theApp().tabControl;
-    if (!tab) return;
-    TabCtrl_SetCurSel(tab, index);
-    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
 }
 
 // ---- messages -------------------------------------------------------------------------------
