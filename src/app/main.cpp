@@ -1,8 +1,14 @@
+// The program's entry: the one place above every layer, where the application
+// object is given the main dialog to run.
 #include "app/elevation.h"
 #include "app/veyra_app.h"
+#include "mainwnd/veyra_dlg.h"
 
 // The one application object of the process.
-static CVeyraApp g_app;
+static CVeyraApp g_app{[] {
+    CVeyraDlg dialog;
+    dialog.DoModal();
+}};
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // The elevated copy that only changes the registry never becomes the task manager.

@@ -1,11 +1,11 @@
 #include "mainwnd/admin_commands.h"
 
 #include "app/elevation.h"
+#include "app/messages.h"
 #include "app/taskmgr_replace.h"
 #include "framework/com.h"
 #include "framework/controls.h"
 #include "framework/worker.h"
-#include "mainwnd/messages.h"
 #include "resource.h"
 
 #include <chrono>
@@ -66,32 +66,25 @@ HWND ShownMainWindowOf(DWORD pid) {
 
 }  // namespace
 
-void CAdminCommands::Attach(fw::Window& dialog, HMENU mainMenu, std::function<void()> saveSettings) {
+void CAdminCommands::RegisterCommands(fw::Window& dialog, HMENU mainMenu, std::function<void()> saveSettings) {
     hwnd_ = dialog.hwnd();
     saveSettings_ = std::move(saveSettings);
     if (ProcessIsElevated()) {
         ::SetWindowTextW(hwnd_, (fw::WindowText(hwnd_) + kAdminSuffix).c_str());
         if (mainMenu) ::DeleteMenu(mainMenu, ID_FILE_RESTART_AS_ADMIN, MF_BYCOMMAND);
     }
+    dialog.OnCommand(ID_OPTIONS_REPLACE_TASKMGR, [this] {
+        if (!changing_) ToggleReplacement();
+    });
     // Read again each time the menu opens: another program, or another Veyra, may have changed it.
     dialog.OnUpdateCommand(ID_OPTIONS_REPLACE_TASKMGR, [this](fw::CmdUi& ui) {
         ui.SetCheck(TaskmgrReplacedBy(OwnExePath()));
         ui.Enable(!changing_);
     });
+    dialog.OnCommand(ID_FILE_RESTART_AS_ADMIN, [this] {
+        if (!restarting_) RestartElevated();
+    });
     dialog.OnUpdateCommand(ID_FILE_RESTART_AS_ADMIN, [this](fw::CmdUi& ui) { ui.Enable(!restarting_); });
-}
-
-bool CAdminCommands::OnCommand(UINT id) {
-    switch (id) {
-        case ID_OPTIONS_REPLACE_TASKMGR:
-            if (!changing_) ToggleReplacement();
-            return true;
-        case ID_FILE_RESTART_AS_ADMIN:
-            if (!restarting_) RestartElevated();
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool CAdminCommands::OnMessage(UINT msg, WPARAM wp, LPARAM) {
@@ -108,8 +101,8 @@ bool CAdminCommands::OnMessage(UINT msg, WPARAM wp, LPARAM) {
 }
 
 bool CAdminCommands::Ask(const std::wstring& text) const {
-    return ::MessageBoxW(hwnd_, text.c_str(), fw::WindowText(hwnd_).c_str(),
-                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    return fw::MessageBoxOver(hwnd_, text.c_str(), fw::WindowText(hwnd_).c_str(),
+                              MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 void CAdminCommands::ShowFailure(const wchar_t* what, DWORD error) const {
@@ -122,7 +115,7 @@ void CAdminCommands::ShowFailure(const wchar_t* what, DWORD error) const {
         text += reason;
         ::LocalFree(reason);
     }
-    ::MessageBoxW(hwnd_, text.c_str(), fw::WindowText(hwnd_).c_str(), MB_OK | MB_ICONERROR);
+    fw::MessageBoxOver(hwnd_, text.c_str(), fw::WindowText(hwnd_).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void CAdminCommands::ToggleReplacement() {

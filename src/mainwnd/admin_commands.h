@@ -12,11 +12,10 @@
 class CAdminCommands {
 public:
     // Once the dialog has its caption and its menu: adds " (管理员)" to the
-    // caption when elevated and otherwise keeps the restart item, and hooks
-    // the check mark. `saveSettings` stores the live settings in the file.
-    void Attach(fw::Window& dialog, HMENU mainMenu, std::function<void()> saveSettings);
-    // True when `id` is one of these commands (then it has been handled).
-    bool OnCommand(UINT id);
+    // caption when elevated and otherwise keeps the restart item, and enters
+    // the two commands with their menu states in the dialog's table.
+    // `saveSettings` stores the live settings in the file.
+    void RegisterCommands(fw::Window& dialog, HMENU mainMenu, std::function<void()> saveSettings);
     // True for the messages the workers send back.
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp);
 
