@@ -1,4 +1,4 @@
-#include "views/search_filter.h"
+#include "controls/search_filter.h"
 
 namespace veyra {
 namespace {

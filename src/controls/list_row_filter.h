@@ -1,0 +1,60 @@
+// Narrows a report list to the rows a search filter matches. A row that does
+// not match is taken out of the list and kept here (its item data, image,
+// state and, unless the owner keeps them, its texts); a kept row that matches
+// again goes back at the end of the list, and the owner sorts. With an empty
+// filter and nothing kept, Apply costs nothing.
+#pragma once
+
+#include "framework/win.h"
+#include "controls/search_filter.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CListRowFilter {
+public:
+    struct Outcome {
+        int hidden = 0;    // rows taken out by this pass
+        int restored = 0;  // kept rows put back
+    };
+
+    int columnCount = 0;
+    // The folded key of the row with this item data. Without it the key is
+    // built from the row's texts.
+    std::function<std::wstring_view(LPARAM data)> keyOf;
+    // The texts of the row with this item data, for owners that keep every
+    // cell themselves; without it the texts are read from the list.
+    std::function<void(LPARAM data, std::vector<std::wstring>& texts)> textsOf;
+
+    Outcome Apply(HWND list, const veyra::SearchFilter& filter);
+    // Puts every kept row back (the filter was cleared, or an export needs
+    // them all).
+    int RestoreAll(HWND list);
+    bool Holds(LPARAM data) const;
+    size_t HeldCount() const { return held_.size(); }
+    // The owner's row ended while kept.
+    void Forget(LPARAM data);
+    // Changes a kept row's image (its texts come from textsOf).
+    void SetImage(LPARAM data, int image);
+    template <typename F>
+    void ForEachHeld(F&& f) const {
+        for (const Held& h : held_) f(h.data);
+    }
+
+private:
+    struct Held {
+        LPARAM data = 0;
+        int image = -1;
+        std::vector<std::wstring> texts;  // empty with textsOf
+        std::wstring key;                 // without keyOf
+    };
+    bool Matches(const veyra::SearchFilter& filter, HWND list, int row, LPARAM data);
+    bool Matches(const veyra::SearchFilter& filter, const Held& held) const;
+    void Put(HWND list, Held& held);
+
+    std::vector<Held> held_;
+    std::vector<std::wstring> texts_;  // reused
+    veyra::SearchKeyBuilder key_;
+};
