@@ -127,6 +127,8 @@ void CServicesView::Initialize() {
     list_.SetColumnWidth(veyra::kServiceColName, fw::DpiScaleOf(hwnd_)(kNameColumnWidth));
 
     Fill();
+    rowFilter_.columnCount = veyra::kServiceColumnCount;
+    emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
 
     // Where the system has no filemgmt.dll the call fails and may leave junk
     // behind: only a counted, non-null icon is taken.
@@ -222,6 +224,32 @@ void CServicesView::ApplyStatuses(const std::vector<std::pair<std::wstring, veyr
             list_.SetItemText(row, veyra::kServiceColPid, L"");
         }
     }
+    // A service whose state changed may match the filter no more.
+    if (!filter_.Empty()) Refilter();
+}
+
+void CServicesView::ApplyFilter(const veyra::SearchFilter& filter) {
+    filter_ = filter;
+    Refilter();
+}
+
+void CServicesView::Refilter() {
+    if (!list_.hwnd() || (filter_.Empty() && rowFilter_.HeldCount() == 0)) return;
+    const bool clearing = filter_.Empty();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    const CListRowFilter::Outcome outcome = rowFilter_.Apply(list_.hwnd(), filter_);
+    if (outcome.restored) Sort();
+    if (clearing && outcome.restored) {
+        const int selected = list_.SelectedItem();
+        if (selected >= 0) ListView_EnsureVisible(list_.hwnd(), selected, FALSE);
+    }
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    if (outcome.hidden || outcome.restored) {
+        ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+        // The rows on screen now are others: their states are asked for.
+        RefreshRowsInView();
+    }
+    emptyNote_.Show(!filter_.Empty() && list_.ItemCount() == 0);
 }
 
 void CServicesView::SortByColumn(int column) {
