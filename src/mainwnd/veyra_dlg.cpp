@@ -175,6 +175,8 @@ bool CVeyraDlg::OnInitDialog() {
     taskList_.InsertColumn(1, L"Status", 0);
     taskList_.InsertColumn(2, L"Win", 0);
 
+    search_.Create(hwnd_);
+
     // 11-12.
     for (CTabView* view : tabs_)
         ::ShowWindow(view->hwnd(), view == tabs_[kTabProcesses] ? SW_SHOW : SW_HIDE);
@@ -256,6 +258,7 @@ void CVeyraDlg::RegisterUpdateHandlers() {
 }
 
 bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
+    if (search_.OnKey(msg)) return true;
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5) {
         OnRefreshNow();
         return true;
@@ -620,6 +623,8 @@ void CVeyraDlg::Layout() {
     taskList_.SetColumnWidth(1, 0);
     taskList_.SetColumnWidth(2, 0);
 
+    search_.Place(tab_.hwnd(), app.settings.moreDetails && !app.summaryView, SelectedView());
+
     if (::GetParent(toggle_.hwnd()) == hwnd_) {
         const RECT r = ToggleButtonRect(hwnd_, toggle_.hwnd(), ch);
         ::SetWindowPos(toggle_.hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -640,6 +645,14 @@ void CVeyraDlg::OnTabChange() {
     ::SendMessageW(selected->hwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     app.currentView = selected->hwnd();
     selected->OnTabSelected();
+    // One filter for every list tab: the tab shown now gets it too.
+    search_.ShowIn(selected);
+    search_.Place(tab_.hwnd(), app.settings.moreDetails && !app.summaryView, selected);
+}
+
+CTabView* CVeyraDlg::SelectedView() const {
+    const int index = tab_.CurSel();
+    return index >= 0 && index < kTabCount ? tabs_[static_cast<size_t>(index)] : nullptr;
 }
 
 void CVeyraDlg::EnterCompactMode(bool resize) {

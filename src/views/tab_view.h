@@ -32,6 +32,11 @@ public:
     // The search box's text changed: the list shows only the rows that match
     // from now on, and the rows it hid come back once the filter is empty.
     virtual void ApplyFilter(const veyra::SearchFilter& filter) { (void)filter; }
+    // The tab's list, where the search box hands the focus; none on tabs
+    // without a filtered list.
+    virtual HWND FilteredList() const { return nullptr; }
+    // Focus in the list on its first row shown, selected and in view.
+    virtual void FocusFirstRow();
     // "Refresh now".
     virtual void RefreshNow() {}
     // "Expand all" / "Collapse all" of the View menu: every group of the list.

@@ -43,6 +43,7 @@ public:
     void ShowHungStatus(unsigned long pid, bool hung) override;
     void RefreshNow() override;
     void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
     // Every process in the list whatever the filter (true), as for an
     // export, or the filter's rows again (false).
     void ShowEveryRow(bool every);

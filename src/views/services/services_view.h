@@ -41,6 +41,7 @@ public:
     void Initialize() override;
     void OnDpiChanged(int oldDpi, int newDpi) override;
     void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
 
     CServiceList& list() { return list_; }
     // Asks for the state and process id of every row on screen; the answers

@@ -26,6 +26,7 @@ public:
     void Initialize() override;
     void OnDpiChanged(int oldDpi, int newDpi) override { list_.RescaleColumns(oldDpi, newDpi); }
     void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
 
     CCoolListCtrl& list() { return list_; }
     // Whether the worker's entries have reached the list.

@@ -1,0 +1,319 @@
+// The search box over the list tabs as a user meets it: a click into the box at the right end of
+// the tab row, real typing (Unicode characters, so Chinese words are typed too), real clicks on
+// rows and on the clear button, Esc, Enter and Ctrl+F; the lists are read from outside and the
+// screen is looked at (the tint of the box, the note of a list without matches).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace veyra::ui {
+namespace {
+
+constexpr int kTabControlId = 1001;
+constexpr int kSearchBoxId = 1080;
+constexpr int kDetailsListId = 1016;
+constexpr int kServicesListId = 1003;
+constexpr int kStartupListId = 1044;
+constexpr int kTabPerformance = 1;
+constexpr int kTabDetails = 3;
+constexpr int kTabServices = 4;
+constexpr int kTabStartup = 5;
+constexpr int kDetailsColPid = 2;
+constexpr int kServicesColName = 0;
+constexpr COLORREF kFilteringColor = RGB(255, 243, 205);
+constexpr wchar_t kCue[] = L"搜索名称、发布者、PID 或命令行";
+
+// New processes show within this time on the Details tab.
+constexpr Millis kAnnounce{2000};
+constexpr Millis kDiagnosticWait{10000};
+
+std::wstring CurrentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return Widen(std::string(info->test_suite_name()) + "." + info->name());
+}
+
+std::vector<std::wstring> ColumnTexts(HWND list, int column) {
+    std::vector<std::wstring> texts;
+    const int rows = ListRowCount(list);
+    for (int r = 0; r < rows; ++r) texts.push_back(CellText(list, r, column));
+    return texts;
+}
+
+int RowWithText(HWND list, int column, const std::wstring& text) {
+    const std::vector<std::wstring> texts = ColumnTexts(list, column);
+    const auto it = std::find(texts.begin(), texts.end(), text);
+    return it == texts.end() ? -1 : static_cast<int>(it - texts.begin());
+}
+
+HWND FocusOf(HWND hwnd) {
+    GUITHREADINFO info{sizeof info};
+    return GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+
+// The share of a screen rectangle's pixels of one colour.
+double ShareOf(const RECT& screen, COLORREF colour) {
+    const std::vector<uint32_t> pixels = ScreenPixels(screen);
+    if (pixels.empty()) return 0;
+    const uint32_t rgb = (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+                         (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+    const auto n = std::count(pixels.begin(), pixels.end(), rgb);
+    return static_cast<double>(n) / static_cast<double>(pixels.size());
+}
+
+class SearchBoxTest : public ::testing::Test {
+protected:
+    // Veyra in full mode on `tab`, its list `listId` shown and its search box found.
+    bool Start(int tab, int listId) {
+        list_ = StartOnTab(veyra_, dir_.Path(), tab, listId, &main_);
+        if (!list_) {
+            ADD_FAILURE() << "Veyra did not come up on tab " << tab;
+            return false;
+        }
+        tabs_ = FindControl(main_, kTabControlId);
+        box_ = FindControl(main_, kSearchBoxId);
+        if (!box_ || !WaitFor([&] { return IsVisible(box_); })) {
+            ADD_FAILURE() << "no search box shows";
+            return false;
+        }
+        return true;
+    }
+
+    // Clicks into the box's text (away from the clear button) and types `text`.
+    bool TypeIntoBox(const std::wstring& text) {
+        const RECT r = WindowRect(box_);
+        if (!RealClick({r.left + 20, (r.top + r.bottom) / 2})) return false;
+        if (!WaitFor([&] { return FocusOf(main_) == box_; })) return false;
+        return RealType(text) && WaitFor([&] { return WindowText(box_).find(text) != std::wstring::npos; });
+    }
+
+    // Selects everything in the box and types `text` over it.
+    bool ReplaceText(const std::wstring& text) {
+        if (!RealKeyChord({VK_CONTROL, 'F'})) return false;
+        if (!WaitFor([&] { return FocusOf(main_) == box_; })) return false;
+        return RealType(text) && WaitFor([&] { return WindowText(box_) == text; });
+    }
+
+    bool WaitForRows(HWND list, int column, const std::wstring& text, bool present,
+                     Millis timeout = kAnnounce + kDiagnosticWait) {
+        return WaitFor([&] { return (RowWithText(list, column, text) >= 0) == present; }, timeout);
+    }
+
+    // The clear button at the right end of the box.
+    POINT ClearButton() const {
+        const RECT r = WindowRect(box_);
+        return {r.right - GetSystemMetrics(SM_CXEDGE) - 9, (r.top + r.bottom) / 2};
+    }
+
+    // The box's inside, clear of its border, its text and the clear button.
+    RECT BoxInside() const {
+        RECT r = WindowRect(box_);
+        const int h = r.bottom - r.top;
+        return {r.right - h * 3, r.top + 4, r.right - h - 4, r.bottom - 4};
+    }
+
+    TempDir dir_;
+    VeyraProcess veyra_;
+    HWND main_ = nullptr;
+    HWND tabs_ = nullptr;
+    HWND list_ = nullptr;
+    HWND box_ = nullptr;
+};
+
+TEST_F(SearchBoxTest, SitsAtTheRightEndOfTheTabRowWithItsHint) {
+    ASSERT_TRUE(Start(kTabDetails, kDetailsListId));
+    const RECT box = WindowRect(box_);
+    const RECT client = ClientRect(main_);
+    POINT clientRight{client.right, 0};
+    ClientToScreen(main_, &clientRight);
+    const std::optional<RECT> lastTab = TabItemRect(tabs_, TabCount(tabs_) - 1);
+    ASSERT_TRUE(lastTab);
+    POINT tabRight{lastTab->right, lastTab->top};
+    ClientToScreen(tabs_, &tabRight);
+    // Right of the last tab, within the tab strip's row, near the window's right edge.
+    EXPECT_GT(box.left, tabRight.x);
+    EXPECT_LE(box.right, clientRight.x);
+    EXPECT_GT(box.right, clientRight.x - 30);
+    EXPECT_LE(box.top, tabRight.y + lastTab->bottom - lastTab->top);
+    EXPECT_GE(box.bottom, tabRight.y);
+    EXPECT_GE(box.right - box.left, 150);
+    // Empty: the hint shows in grey, no tint.
+    EXPECT_EQ(WindowText(box_), L"");
+    EXPECT_GT(InkPixelCount(box), 20) << "no hint is drawn";
+    EXPECT_LT(ShareOf(BoxInside(), kFilteringColor), 0.1);
+    const std::optional<std::wstring> cue = LoadStringResource(veyra_.ExePath(), 280);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(*cue, kCue);
+}
+
+TEST_F(SearchBoxTest, DetailsRowsNarrowToChineseDescriptionPidAndCommandLineWords) {
+    Process zh, plain;
+    ASSERT_TRUE(StartHelperExe(zh, ChineseHelperExePath(), {L"--title", L"Alpha7"}));
+    ASSERT_TRUE(StartHelper(plain, {L"--title", L"Bravo7"}));
+    ASSERT_TRUE(Start(kTabDetails, kDetailsListId));
+    const std::wstring zhPid = std::to_wstring(zh.Pid()), plainPid = std::to_wstring(plain.Pid());
+    ASSERT_TRUE(WaitForRows(list_, kDetailsColPid, zhPid, true));
+    ASSERT_TRUE(WaitForRows(list_, kDetailsColPid, plainPid, true));
+    const int everyRow = ListRowCount(list_);
+
+    // A Chinese word of the description, typed.
+    ASSERT_TRUE(TypeIntoBox(L"中文"));
+    EXPECT_TRUE(WaitForRows(list_, kDetailsColPid, plainPid, false));
+    EXPECT_TRUE(WaitForRows(list_, kDetailsColPid, zhPid, true));
+    // Every row shown holds the word somewhere.
+    for (const std::vector<std::wstring>& row : ReadList(list_)) {
+        bool found = false;
+        for (const std::wstring& cell : row) found = found || cell.find(L"中文") != std::wstring::npos;
+        EXPECT_TRUE(found) << Narrow(row.empty() ? L"" : row[0]);
+    }
+    // While it filters the box is tinted.
+    EXPECT_TRUE(WaitFor([&] { return ShareOf(BoxInside(), kFilteringColor) > 0.5; }));
+    const std::wstring picture = JoinPath(OutputDir(CurrentTestName()), L"details_filtered.png");
+    ASSERT_TRUE(SaveWindowPng(main_, picture));
+    std::cout << "screenshot: " << Narrow(picture) << "\n";
+
+    struct Case {
+        std::wstring query;
+        bool zhShown, plainShown;
+    };
+    const std::vector<Case> cases = {
+        {zhPid, true, false},                  // the PID
+        {L"bravo7", false, true},              // a word of the command line, in another case
+        {L"ＢＲＡＶＯ７", false, true},       // in full-width letters
+        {L"vhelper 维拉", true, false},        // two words, both needed
+        {L"alpha7|bravo7", true, true},        // alternatives
+        {L"alpha7 | bravo7", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.query));
+        ASSERT_TRUE(ReplaceText(c.query));
+        EXPECT_TRUE(WaitForRows(list_, kDetailsColPid, zhPid, c.zhShown));
+        EXPECT_TRUE(WaitForRows(list_, kDetailsColPid, plainPid, c.plainShown));
+    }
+
+    // Cleared with the button: every row is back.
+    ASSERT_TRUE(RealClick(ClearButton()));
+    EXPECT_TRUE(WaitFor([&] { return WindowText(box_).empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return ListRowCount(list_) >= everyRow; }));
+    EXPECT_TRUE(WaitFor([&] { return ShareOf(BoxInside(), kFilteringColor) < 0.1; }));
+}
+
+TEST_F(SearchBoxTest, NoMatchSaysSoAndANewMatchingProcessComesIn) {
+    ASSERT_TRUE(Start(kTabDetails, kDetailsListId));
+    ASSERT_TRUE(TypeIntoBox(L"charlie"));
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) == 0; }));
+    // The note shows across the top of the empty list.
+    const RECT list = WindowRect(list_);
+    const RECT top{list.left + 2, list.top + 2, list.right - 2, list.top + 90};
+    EXPECT_TRUE(WaitFor([&] { return InkPixelCount(top) > 40; })) << "no note in the empty list";
+    const std::wstring picture = JoinPath(OutputDir(CurrentTestName()), L"no_match.png");
+    ASSERT_TRUE(SaveWindowPng(main_, picture));
+    std::cout << "screenshot: " << Narrow(picture) << "\n";
+
+    // A process that matches appears as it would without the filter.
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--title", L"charlie9"}));
+    EXPECT_TRUE(WaitForRows(list_, kDetailsColPid, std::to_wstring(helper.Pid()), true));
+    EXPECT_EQ(ListRowCount(list_), 1);
+}
+
+TEST_F(SearchBoxTest, ClearingKeepsTheSelectedRowSelectedAndInView) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--title", L"Delta5"}));
+    ASSERT_TRUE(Start(kTabDetails, kDetailsListId));
+    const std::wstring pid = std::to_wstring(helper.Pid());
+    ASSERT_TRUE(WaitForRows(list_, kDetailsColPid, pid, true));
+    ASSERT_TRUE(TypeIntoBox(L"delta5"));
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) == 1; }));
+    // Enter goes to the first row shown.
+    ASSERT_TRUE(RealKeys({VK_RETURN}));
+    EXPECT_TRUE(WaitFor([&] { return FocusOf(main_) == list_; }));
+    ASSERT_TRUE(ClickRow(list_, 0));
+    ASSERT_TRUE(WaitFor([&] { return SelectedRows(list_) == std::vector<int>{0}; }));
+
+    // Esc clears the box and brings every row back; the row stays selected and shows.
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, 'E'}));
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(main_) == box_; }));
+    ASSERT_TRUE(RealKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitFor([&] { return WindowText(box_).empty() && ListRowCount(list_) > 1; }));
+    int row = -1;
+    EXPECT_TRUE(WaitFor([&] {
+        row = RowWithText(list_, kDetailsColPid, pid);
+        return row >= 0 && SelectedRows(list_) == std::vector<int>{row};
+    }));
+    const std::optional<RECT> rowRect = ListRowRect(list_, row);
+    ASSERT_TRUE(rowRect);
+    const RECT client = ClientRect(list_);
+    EXPECT_GE(rowRect->top, 0);
+    EXPECT_LE(rowRect->bottom, client.bottom) << "the selected row is out of view";
+    // The second Esc, on the empty box, hands the focus back to the list.
+    EXPECT_EQ(FocusOf(main_), box_);
+    ASSERT_TRUE(RealKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitFor([&] { return FocusOf(main_) == list_; }));
+}
+
+TEST_F(SearchBoxTest, CtrlFFromTheListSelectsTheTextAndTypingThereStaysTheList) {
+    ASSERT_TRUE(Start(kTabDetails, kDetailsListId));
+    ASSERT_TRUE(TypeIntoBox(L"exe"));
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) > 0; }));
+    ASSERT_TRUE(ClickRow(list_, 0));
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(main_) == list_; }));
+    // Typing in the list selects by name and leaves the box alone.
+    ASSERT_TRUE(RealType(L"w"));
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    EXPECT_EQ(WindowText(box_), L"exe");
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, 'F'}));
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(main_) == box_; }));
+    LRESULT selection = 0;
+    ASSERT_TRUE(SendWithTimeout(box_, EM_GETSEL, 0, 0, &selection));
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), 3) << "the box's text is not all selected";
+}
+
+TEST_F(SearchBoxTest, OneFilterForEveryListTabHiddenOnPerformanceAndInCompactMode) {
+    ASSERT_TRUE(Start(kTabServices, kServicesListId));
+    ASSERT_TRUE(WaitFor([&] { return RowWithText(list_, kServicesColName, L"Spooler") >= 0; }));
+    ASSERT_TRUE(TypeIntoBox(L"spool"));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<std::wstring> names = ColumnTexts(list_, kServicesColName);
+        return names == std::vector<std::wstring>{L"Spooler"};
+    })) << "Services shows " << ListRowCount(list_) << " rows";
+    const std::wstring picture = JoinPath(OutputDir(CurrentTestName()), L"services_filtered.png");
+    ASSERT_TRUE(SaveWindowPng(main_, picture));
+    std::cout << "screenshot: " << Narrow(picture) << "\n";
+
+    // The Performance tab has no box.
+    ASSERT_TRUE(ClickTab(tabs_, kTabPerformance));
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(box_); }));
+    // The Startup tab gets the same text, and says when nothing matches it.
+    ASSERT_TRUE(ClickTab(tabs_, kTabStartup));
+    HWND startup = FindControl(main_, kStartupListId);
+    ASSERT_TRUE(startup);
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(box_) && WindowText(box_) == L"spool"; }));
+    ASSERT_TRUE(ReplaceText(L"zzzz-none"));
+    EXPECT_TRUE(WaitFor([&] { return ListRowCount(startup) == 0; }));
+    const RECT list = WindowRect(startup);
+    EXPECT_TRUE(WaitFor([&] { return InkPixelCount({list.left + 2, list.top + 2, list.right - 2, list.top + 80}) > 40; }))
+        << "no note in the empty Startup list";
+    // Back on Services the new text applies there too.
+    ASSERT_TRUE(ClickTab(tabs_, kTabServices));
+    EXPECT_TRUE(WaitFor([&] { return ListRowCount(list_) == 0; }));
+
+    // Compact mode has no box; full mode brings it back with its text.
+    HWND toggle = FindControl(main_, 1025);
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(ClickButton(toggle));
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(tabs_) && !IsVisible(box_); }));
+    ASSERT_TRUE(ClickButton(toggle));
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(tabs_) && IsVisible(box_); }));
+    EXPECT_EQ(WindowText(box_), L"zzzz-none");
+}
+
+}  // namespace
+}  // namespace veyra::ui
