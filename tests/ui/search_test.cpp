@@ -90,7 +90,11 @@ protected:
         const RECT r = WindowRect(box_);
         if (!RealClick({r.left + 20, (r.top + r.bottom) / 2})) return false;
         if (!WaitFor([&] { return FocusOf(main_) == box_; })) return false;
-        return RealType(text) && WaitFor([&] { return WindowText(box_).find(text) != std::wstring::npos; });
+        if (!RealType(text)) return false;
+        if (WaitFor([&] { return WindowText(box_).find(text) != std::wstring::npos; })) return true;
+        ADD_FAILURE() << "the box holds \"" << Narrow(WindowText(box_)) << "\" after typing \""
+                      << Narrow(text) << "\"";
+        return false;
     }
 
     // Selects everything in the box and types `text` over it.
