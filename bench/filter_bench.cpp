@@ -110,7 +110,7 @@ int BenchKeys(int count) {
     steps.push_back(L"");
 
     std::wprintf(L"re-filtering %d rows of %d columns per keystroke:\n", count, kColumns);
-    double worst = 0, sum = 0;
+    double worst = 0, sum = 0, worstFilter = 0;
     veyra::SearchFilter search;
     for (const std::wstring& text : steps) {
         search.Set(text);
@@ -118,15 +118,22 @@ int BenchKeys(int count) {
         SendMessageW(list, WM_SETREDRAW, FALSE, 0);
         const CListRowFilter::Outcome outcome = filter.Apply(list, search);
         if (outcome.restored) ListView_SortItems(list, ByIndex, 0);
+        const double filtered = NowMs();
         SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-        const double ms = NowMs() - start;
+        // The list paints what it shows now, as the window thread does after the keystroke.
+        RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const double painted = NowMs();
+        const double ms = painted - start;
         worst = std::max(worst, ms);
         sum += ms;
-        std::wprintf(L"  %-18ls %4d shown  %4d out  %4d back  %7.2f ms\n", (L"\"" + text + L"\"").c_str(),
-                     ListView_GetItemCount(list), outcome.hidden, outcome.restored, ms);
+        worstFilter = std::max(worstFilter, filtered - start);
+        std::wprintf(L"  %-18ls %4d shown  %4d out  %4d back  filter %6.2f ms  with paint %6.2f ms\n",
+                     (L"\"" + text + L"\"").c_str(), ListView_GetItemCount(list), outcome.hidden,
+                     outcome.restored, filtered - start, ms);
     }
-    std::wprintf(L"  longest %.2f ms, mean %.2f ms over %zu keystrokes (limit 20 ms)\n", worst,
-                 sum / static_cast<double>(steps.size()), steps.size());
+    std::wprintf(L"  longest filter %.2f ms; with the paint longest %.2f ms, mean %.2f ms over %zu keystrokes "
+                 L"(limit 20 ms)\n",
+                 worstFilter, worst, sum / static_cast<double>(steps.size()), steps.size());
     DestroyWindow(frame);
     return 0;
 }
