@@ -115,11 +115,10 @@ int BenchKeys(int count) {
     for (const std::wstring& text : steps) {
         search.Set(text);
         const double start = NowMs();
-        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
         const CListRowFilter::Outcome outcome = filter.Apply(list, search);
         if (outcome.restored) ListView_SortItems(list, ByIndex, 0);
         const double filtered = NowMs();
-        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        if (outcome.redrawOff) SendMessageW(list, WM_SETREDRAW, TRUE, 0);
         // The list paints what it shows now, as the window thread does after the keystroke.
         RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         const double painted = NowMs();

@@ -3,6 +3,8 @@
 #include "framework/dpi.h"
 #include "framework/handles.h"
 
+#include <algorithm>
+
 namespace {
 const wchar_t kClassName[] = L"VeyraEmptyNote";
 constexpr int kTopGap = 12;   // below the header, at 96 DPI
@@ -16,7 +18,7 @@ bool CEmptyNote::Create(HWND list, const std::wstring& text) {
     return fw::CustomWindow::Create(kClassName, text.c_str(), WS_CHILD, 0, 0, 0, 0, 0, list, nullptr) != nullptr;
 }
 
-void CEmptyNote::Show(bool show) {
+void CEmptyNote::Show(bool show, int top) {
     if (!hwnd_) return;
     if (!show) {
         if (::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_HIDE);
@@ -24,13 +26,12 @@ void CEmptyNote::Show(bool show) {
     }
     RECT client{};
     ::GetClientRect(list_, &client);
-    int top = 0;
     // A header inside the list (Details, Services) covers its top.
     HWND header = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETHEADER, 0, 0));
     if (header && ::GetParent(header) == list_ && ::IsWindowVisible(header)) {
         RECT h{};
         ::GetWindowRect(header, &h);
-        top = h.bottom - h.top;
+        top = std::max<int>(top, h.bottom - h.top);
     }
     const veyra::DpiScale px = fw::DpiScaleOf(list_);
     ::SetWindowPos(hwnd_, HWND_TOP, 0, top + px(kTopGap), client.right, px(kHeight),

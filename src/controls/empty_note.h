@@ -10,8 +10,9 @@
 class CEmptyNote : public fw::CustomWindow {
 public:
     bool Create(HWND list, const std::wstring& text);
-    // Shows the note over the list's first rows, or hides it.
-    void Show(bool show);
+    // Shows the note over the list's first rows (below `top`, rows that
+    // stay such as group headers), or hides it.
+    void Show(bool show, int top = 0);
     bool Shown() const { return hwnd_ && ::IsWindowVisible(hwnd_); }
 
 protected:

@@ -39,6 +39,11 @@ bool CListRowFilter::Matches(const veyra::SearchFilter& filter, const Held& held
 CListRowFilter::Outcome CListRowFilter::Apply(HWND list, const veyra::SearchFilter& filter) {
     Outcome outcome;
     if (filter.Empty() && held_.empty()) return outcome;
+    const auto quiet = [&] {
+        if (outcome.redrawOff) return;
+        ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        outcome.redrawOff = true;
+    };
     // From the bottom up, so the rows still to look at keep their places.
     for (int row = ListView_GetItemCount(list) - 1; row >= 0; --row) {
         const LPARAM data = DataOf(list, row);
@@ -60,6 +65,7 @@ CListRowFilter::Outcome CListRowFilter::Apply(HWND list, const veyra::SearchFilt
             held.key = key_.key();
         }
         if (textsOf) held.texts.clear();
+        quiet();
         // The row leaves without its selection: a command acts on shown rows only.
         ListView_SetItemState(list, row, 0, LVIS_SELECTED | LVIS_FOCUSED);
         ListView_DeleteItem(list, row);
@@ -73,6 +79,7 @@ CListRowFilter::Outcome CListRowFilter::Apply(HWND list, const veyra::SearchFilt
     keep.reserve(held_.size());
     for (size_t i = 0; i < held_.size(); ++i) {
         if (i < older && (filter.Empty() || Matches(filter, held_[i]))) {
+            quiet();
             Put(list, held_[i]);
             ++outcome.restored;
         } else {

@@ -18,6 +18,10 @@ public:
     struct Outcome {
         int hidden = 0;    // rows taken out by this pass
         int restored = 0;  // kept rows put back
+        // Drawing was switched off for the changes (WM_SETREDRAW); the owner
+        // switches it on again once it has sorted. A pass that changes
+        // nothing leaves the list alone: switching drawing on repaints it all.
+        bool redrawOff = false;
     };
 
     int columnCount = 0;

@@ -241,7 +241,6 @@ void CDetailsView::Refilter() {
         return;
     }
     const bool clearing = filter_.Empty();
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     const CListRowFilter::Outcome outcome = rowFilter_.Apply(list_.hwnd(), filter_);
     if (outcome.restored) Sort();
     // The row selected while filtering stays selected with every row back,
@@ -250,7 +249,7 @@ void CDetailsView::Refilter() {
         const int selected = list_.SelectedItem();
         if (selected >= 0) ListView_EnsureVisible(list_.hwnd(), selected, FALSE);
     }
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    if (outcome.redrawOff) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     if (outcome.hidden || outcome.restored) ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
     emptyNote_.Show(!filter_.Empty() && list_.ItemCount() == 0);
     if (outcome.hidden || outcome.restored) RecomputeInView();

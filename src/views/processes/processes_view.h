@@ -7,11 +7,13 @@
 #pragma once
 
 #include "controls/cool_list_ctrl.h"
+#include "controls/empty_note.h"
 #include "procinfo/process_info.h"
 #include "resource.h"
 #include "views/tab_view.h"
 #include "views/processes/processes_logic.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ public:
     void OnProcessAdded(RecordRef record) override;
     void ForgetProcess(CProcessRecord* record) override;
     void RefreshNow() override { StartRefresh(); }
+    void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
+    void FocusFirstRow() override;
 
     // The main menu's "Group by type": toggles grouping.
     void GroupByType();
@@ -104,7 +109,26 @@ private:
     void EndTask(int row);
     void UpdateEndTaskButton();
 
+    // The search filter (processes_filter.cpp). `windowsChanged`: the
+    // top-level windows changed since the last look.
+    void Refilter(bool windowsChanged);
+    void ReadTitleKeys();
+    const std::wstring& ProcessSearchKey(int row, ProcessRow& data) const;
+    bool ProcessShows(const std::wstring& key, uint32_t pid) const;
+    void PruneWindowRows(int parent, const std::wstring& parentKey);
+    void ExpandAgain();
+    bool AnyExpanded() const;
+    void ShowEmptyNote();
+    void ForgetHeld(const CProcessRecord* record);
+
     CCoolListCtrl list_;
+    veyra::SearchFilter filter_;
+    // Process rows the filter hides, with their texts and search keys.
+    std::vector<HeldRow> held_;
+    // The folded titles of each process's top-level windows, by pid.
+    std::map<uint32_t, std::vector<std::wstring>> titleKeys_;
+    bool titlesRead_ = false;
+    CEmptyNote emptyNote_;
     CProcessInfo processInfo_;
     CDetailsView* detailsView_ = nullptr;
     int appCount_ = 0, backgroundCount_ = 0, windowsCount_ = 0;

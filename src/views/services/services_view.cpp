@@ -236,14 +236,13 @@ void CServicesView::ApplyFilter(const veyra::SearchFilter& filter) {
 void CServicesView::Refilter() {
     if (!list_.hwnd() || (filter_.Empty() && rowFilter_.HeldCount() == 0)) return;
     const bool clearing = filter_.Empty();
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     const CListRowFilter::Outcome outcome = rowFilter_.Apply(list_.hwnd(), filter_);
     if (outcome.restored) Sort();
     if (clearing && outcome.restored) {
         const int selected = list_.SelectedItem();
         if (selected >= 0) ListView_EnsureVisible(list_.hwnd(), selected, FALSE);
     }
-    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    if (outcome.redrawOff) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     if (outcome.hidden || outcome.restored) {
         ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
         // The rows on screen now are others: their states are asked for.
