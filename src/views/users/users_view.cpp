@@ -90,6 +90,7 @@ void CUsersView::Initialize() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     Layout(client.right, client.bottom);
+    emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
 }
 
 void CUsersView::Layout(int width, int height) {
@@ -220,6 +221,8 @@ void CUsersView::OnProcessAdded(RecordRef record) {
         InsertProcessRow(i + 1, record);
         ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
         ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+        // A new process the filter does not show leaves at once.
+        if (!filter_.Empty()) Refilter(false);
         return;
     }
 }

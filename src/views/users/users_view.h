@@ -7,11 +7,13 @@
 #pragma once
 
 #include "controls/cool_list_ctrl.h"
+#include "controls/empty_note.h"
 #include "procinfo/process_info.h"
 #include "resource.h"
 #include "views/tab_view.h"
 
 #include <string>
+#include <vector>
 
 class CDetailsView;
 
@@ -30,6 +32,8 @@ public:
     void OnProcessAdded(RecordRef record) override;
     void ForgetProcess(CProcessRecord* record) override;
     void ExpandAll(bool expand) override;
+    void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
 
     // A WM_WTSSESSION_CHANGE notification: `code` is its wParam, `sessionId` its lParam.
     void OnSessionChange(int code, uint32_t sessionId);
@@ -64,7 +68,16 @@ private:
     void Disconnect(int row);
     void EndTask(int row);
 
+    // The search filter (users_filter.cpp). `expandAgain`: the process rows
+    // the filter took away come back first (the filter changed).
+    void Refilter(bool expandAgain);
+    std::wstring ProcessRowKey(int row, const ProcessRow& data) const;
+
     CCoolListCtrl list_;
+    veyra::SearchFilter filter_;
+    std::vector<HeldRow> held_;  // sessions the filter hides
+    bool pruned_ = false;        // process rows were taken away from an expanded session
+    CEmptyNote emptyNote_;
     CProcessInfo processInfo_;
     CDetailsView* detailsView_ = nullptr;
     // Where the private working set cannot be read at all, the working set
