@@ -20,7 +20,15 @@ constexpr int kSearchBoxId = 1080;
 constexpr int kDetailsListId = 1016;
 constexpr int kServicesListId = 1003;
 constexpr int kStartupListId = 1044;
+constexpr int kProcessesListId = 1000;
+constexpr int kUsersListId = 1004;
+constexpr int kTabProcesses = 0;
+constexpr int kTabUsers = 2;
 constexpr int kTabPerformance = 1;
+constexpr int kProcessesColName = 0;
+constexpr int kProcessesColPid = 4;
+constexpr int kUsersColName = 0;
+constexpr UINT kMsgToggleExpand = WM_USER + 102;
 constexpr int kTabDetails = 3;
 constexpr int kTabServices = 4;
 constexpr int kTabStartup = 5;
@@ -317,6 +325,148 @@ TEST_F(SearchBoxTest, OneFilterForEveryListTabHiddenOnPerformanceAndInCompactMod
     ASSERT_TRUE(ClickButton(toggle));
     EXPECT_TRUE(WaitFor([&] { return IsVisible(tabs_) && IsVisible(box_); }));
     EXPECT_EQ(WindowText(box_), L"zzzz-none");
+}
+
+// The list of the Processes tab (other views have lists with the same id).
+HWND ProcessesList(HWND main) {
+    for (HWND child : Descendants(main))
+        if (GetDlgCtrlID(child) == kProcessesListId && ClassName(child) == L"SysListView32" &&
+            ListColumnCount(child) == 11)
+            return child;
+    return nullptr;
+}
+
+std::vector<int> RowsOfPid(HWND list, int pidColumn, DWORD pid) {
+    std::vector<int> rows;
+    const std::vector<std::wstring> pids = ColumnTexts(list, pidColumn);
+    for (size_t r = 0; r < pids.size(); ++r)
+        if (pids[r] == std::to_wstring(pid)) rows.push_back(static_cast<int>(r));
+    return rows;
+}
+
+int CountProcessRows(HWND list) {
+    int n = 0;
+    for (const std::wstring& pid : ColumnTexts(list, kProcessesColPid)) n += pid.empty() ? 0 : 1;
+    return n;
+}
+
+TEST_F(SearchBoxTest, ProcessesFindAChineseDescriptionAPublisherAndKeepTheirGroupHeaders) {
+    Process zh, plain;
+    ASSERT_TRUE(StartHelperExe(zh, ChineseHelperExePath(), {L"--windows", L"1", L"--title", L"Hotel3"}));
+    ASSERT_TRUE(StartHelper(plain, {L"--title", L"India4"}));
+    ASSERT_TRUE(Start(kTabProcesses, kProcessesListId));
+    list_ = ProcessesList(main_);
+    ASSERT_TRUE(list_);
+    ASSERT_TRUE(WaitFor([&] { return !RowsOfPid(list_, kProcessesColPid, zh.Pid()).empty() &&
+                                     !RowsOfPid(list_, kProcessesColPid, plain.Pid()).empty(); },
+                        kAnnounce + kDiagnosticWait));
+    // The description the lists show, found by a Chinese word of it.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<int> rows = RowsOfPid(list_, kProcessesColPid, zh.Pid());
+        return !rows.empty() && CellText(list_, rows[0], kProcessesColName).find(L"维拉中文助手") == 0;
+    }, kAnnounce + kDiagnosticWait));
+    ASSERT_TRUE(TypeIntoBox(L"中文助手"));
+    EXPECT_TRUE(WaitFor([&] { return CountProcessRows(list_) == 1 && RowsOfPid(list_, kProcessesColPid, zh.Pid()).size() == 1; }))
+        << CountProcessRows(list_) << " process rows shown";
+    // The headers stay and count what they show.
+    const std::vector<std::wstring> names = ColumnTexts(list_, kProcessesColName);
+    EXPECT_NE(std::find(names.begin(), names.end(), L"应用 (1)"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"后台进程(0)"), names.end());
+    const std::wstring picture = JoinPath(OutputDir(CurrentTestName()), L"processes_filtered.png");
+    ASSERT_TRUE(SaveWindowPng(main_, picture));
+    std::cout << "screenshot: " << Narrow(picture) << "\n";
+
+    struct Case {
+        std::wstring query;
+        bool zhShown, plainShown;
+    };
+    const std::vector<Case> cases = {
+        {L"远山", true, false},                           // the publisher
+        {std::to_wstring(plain.Pid()), false, true},      // the PID
+        {L"india4", false, true},                         // a word of the command line
+        {L"hotel3|india4", true, true},                   // either
+        {L"vhelper_zh.exe 远山", true, false},            // the image name and the publisher
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.query));
+        ASSERT_TRUE(ReplaceText(c.query));
+        EXPECT_TRUE(WaitFor([&] { return RowsOfPid(list_, kProcessesColPid, zh.Pid()).empty() != c.zhShown &&
+                                         RowsOfPid(list_, kProcessesColPid, plain.Pid()).empty() != c.plainShown; }));
+    }
+}
+
+TEST_F(SearchBoxTest, ProcessesShowAnAppByItsWindowTitleAndLetItGoWhenTheWindowIsRetitled) {
+    Process app;
+    ASSERT_TRUE(StartHelper(app, {L"--windows", L"2"}));
+    ASSERT_TRUE(Start(kTabProcesses, kProcessesListId));
+    list_ = ProcessesList(main_);
+    ASSERT_TRUE(list_);
+    ASSERT_TRUE(WaitFor([&] { return !RowsOfPid(list_, kProcessesColPid, app.Pid()).empty(); },
+                        kAnnounce + kDiagnosticWait));
+    HWND first = nullptr;
+    for (HWND w : TopLevelWindows(app.Pid(), true))
+        if (WindowText(w) == L"vhelper 1") first = w;
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(SetWindowTextW(first, L"Juliet8"));
+
+    ASSERT_TRUE(TypeIntoBox(L"juliet8"));
+    ASSERT_TRUE(WaitFor([&] { return CountProcessRows(list_) == 1; }, kAnnounce + kDiagnosticWait))
+        << CountProcessRows(list_) << " rows shown";
+    std::vector<int> rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
+    ASSERT_EQ(rows.size(), 1u);
+    // Expanded (a click in the glyph area), the app lists the matching window only.
+    const std::optional<RECT> rowRect = ListRowRect(list_, rows[0]);
+    ASSERT_TRUE(rowRect);
+    POINT glyph{rowRect->left + 12, (rowRect->top + rowRect->bottom) / 2};
+    ClientToScreen(list_, &glyph);
+    ASSERT_TRUE(RealClick(glyph));
+    EXPECT_TRUE(WaitFor([&] {
+        rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
+        return rows.size() == 2 && CellText(list_, rows[1], kProcessesColName) == L"Juliet8";
+    })) << rows.size() << " rows of the app";
+
+    // Retitled out of the filter: the app leaves at a following refresh, and the list says so.
+    ASSERT_TRUE(SetWindowTextW(first, L"Kilo"));
+    EXPECT_TRUE(WaitFor([&] { return RowsOfPid(list_, kProcessesColPid, app.Pid()).empty(); },
+                        kAnnounce + kDiagnosticWait));
+    const RECT list = WindowRect(list_);
+    EXPECT_TRUE(WaitFor([&] { return InkPixelCount({list.left + 2, list.top + 3 * 28 + 4, list.right - 2,
+                                                    list.top + 3 * 28 + 60}) > 40; }))
+        << "no note under the group headers";
+    // Retitled into it again: it comes back.
+    ASSERT_TRUE(SetWindowTextW(first, L"Juliet8 again"));
+    EXPECT_TRUE(WaitFor([&] { return !RowsOfPid(list_, kProcessesColPid, app.Pid()).empty(); },
+                        kAnnounce + kDiagnosticWait));
+}
+
+TEST_F(SearchBoxTest, UsersShowTheSessionWithItsMatchingProcesses) {
+    Process helper;
+    ASSERT_TRUE(StartHelper(helper, {L"--title", L"Lima6"}));
+    ASSERT_TRUE(Start(kTabUsers, kUsersListId));
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) >= 1; }));
+    const std::wstring user = CellText(list_, 0, kUsersColName);
+    ASSERT_FALSE(user.empty());
+    ASSERT_TRUE(PostMessageW(GetParent(list_), kMsgToggleExpand, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) > 3; }));
+    const int expanded = ListRowCount(list_);
+
+    // A process's name: the session and that process only.
+    ASSERT_TRUE(TypeIntoBox(L"vhelper"));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<std::wstring> names = ColumnTexts(list_, kUsersColName);
+        return names.size() == 2 && names[0] == user;
+    })) << ListRowCount(list_) << " rows";
+    // The user name: the session with all its processes.
+    ASSERT_TRUE(ReplaceText(user));
+    EXPECT_TRUE(WaitFor([&] { return ListRowCount(list_) == expanded; }));
+    // Nothing: no row, and the note.
+    ASSERT_TRUE(ReplaceText(L"mike-none"));
+    EXPECT_TRUE(WaitFor([&] { return ListRowCount(list_) == 0; }));
+    const RECT list = WindowRect(list_);
+    EXPECT_TRUE(WaitFor([&] { return InkPixelCount({list.left + 2, list.top + 2, list.right - 2, list.top + 60}) > 40; }));
+    // Cleared: everything as it was.
+    ASSERT_TRUE(RealKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitFor([&] { return ListRowCount(list_) == expanded; }));
 }
 
 }  // namespace
