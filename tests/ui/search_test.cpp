@@ -98,6 +98,12 @@ protected:
         const RECT r = WindowRect(box_);
         if (!RealClick({r.left + 20, (r.top + r.bottom) / 2})) return false;
         if (!WaitFor([&] { return FocusOf(main_) == box_; })) return false;
+        // Typed keys go to the window in front: the click must have brought it there.
+        if (!WaitFor([&] { return GetForegroundWindow() == main_; })) {
+            ADD_FAILURE() << "Veyra's window is not in front";
+            return false;
+        }
+        if (!WaitUntilIdle(main_)) return false;
         if (!RealType(text)) return false;
         if (WaitFor([&] { return WindowText(box_).find(text) != std::wstring::npos; })) return true;
         ADD_FAILURE() << "the box holds \"" << Narrow(WindowText(box_)) << "\" after typing \""
@@ -415,7 +421,7 @@ TEST_F(SearchBoxTest, ProcessesShowAnAppByItsWindowTitleAndLetItGoWhenTheWindowI
     std::vector<int> rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
     ASSERT_EQ(rows.size(), 1u);
     // Expanded (a click in the glyph area), the app lists the matching window only.
-    const std::optional<RECT> rowRect = ListRowRect(list_, rows[0]);
+    const std::optional<RECT> rowRect = ListCellRect(list_, rows[0], kProcessesColName);
     ASSERT_TRUE(rowRect);
     POINT glyph{rowRect->left + 12, (rowRect->top + rowRect->bottom) / 2};
     ClientToScreen(list_, &glyph);

@@ -126,7 +126,10 @@ void CProcessesView::Refilter(bool windowsChanged) {
                 continue;
             }
             quiet();
-            if (row->rowKind == kRowExpanded) list_.Collapse(i);
+            if (row->rowKind == kRowExpanded) {
+                expandedWhenHeld_.insert(row->process.get());
+                list_.Collapse(i);
+            }
             HeldRow held = list_.TakeRow(i);
             held.searchKey = std::move(key);
             held_.push_back(std::move(held));
@@ -135,17 +138,30 @@ void CProcessesView::Refilter(bool windowsChanged) {
     }
     const size_t older = held_.size();
     std::vector<HeldRow> keep;
+    // Rows that were expanded when they left open again once back.
+    std::vector<const CProcessRecord*> reopen;
     for (size_t i = 0; i < older; ++i) {
         HeldRow& held = held_[i];
         if (clearing || (held.row && ProcessShows(held.searchKey, held.row->process->pid))) {
             quiet();
-            list_.PutRow(list_.ItemCount(), std::move(held));
+            const CProcessRecord* record = held.row->process.get();
+            const int at = list_.PutRow(list_.ItemCount(), std::move(held));
+            if (at >= 0 && expandedWhenHeld_.erase(record)) reopen.push_back(record);
             changed = true;
         } else {
             keep.push_back(std::move(held));
         }
     }
     held_ = std::move(keep);
+    for (const CProcessRecord* record : reopen) {
+        int at = FirstRowOf(record);
+        if (at < 0) continue;
+        Expand(at);
+        // Expanding sorts: the row is looked for again.
+        at = FirstRowOf(record);
+        if (ProcessRow* row = at >= 0 && !clearing ? list_.Row(at) : nullptr)
+            PruneWindowRows(at, ProcessSearchKey(at, *row));
+    }
     if (changed) {
         UpdateGroupHeaders();
         SortRows();
@@ -177,6 +193,7 @@ void CProcessesView::ShowEmptyNote() {
 }
 
 void CProcessesView::ForgetHeld(const CProcessRecord* record) {
+    expandedWhenHeld_.erase(record);
     held_.erase(std::remove_if(held_.begin(), held_.end(),
                                [&](const HeldRow& h) { return !h.row || h.row->process.get() == record; }),
                 held_.end());

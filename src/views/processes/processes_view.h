@@ -14,6 +14,7 @@
 #include "views/processes/processes_logic.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,7 @@ private:
     // The folded titles of each process's top-level windows, by pid.
     std::map<uint32_t, std::vector<std::wstring>> titleKeys_;
     bool titlesRead_ = false;
+    std::set<const CProcessRecord*> expandedWhenHeld_;
     CEmptyNote emptyNote_;
     CProcessInfo processInfo_;
     CDetailsView* detailsView_ = nullptr;

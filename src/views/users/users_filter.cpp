@@ -36,8 +36,14 @@ void CUsersView::Refilter(bool expandAgain) {
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     // Every session back, the expanded ones with all their processes, then
     // the filter takes away what does not match.
-    for (HeldRow& held : held_) list_.PutRow(list_.ItemCount(), std::move(held));
+    for (HeldRow& held : held_) {
+        const CProcessRecord* session = held.row ? held.row->process.get() : nullptr;
+        const int at = list_.PutRow(list_.ItemCount(), std::move(held));
+        // A session that was expanded when it left opens again.
+        if (at >= 0 && session && expandedWhenHeld_.erase(session)) Expand(at);
+    }
     held_.clear();
+    expandedWhenHeld_.clear();
     if (expandAgain && pruned_) {
         for (int i = 0; i < list_.ItemCount(); ++i) {
             const ProcessRow* row = list_.Row(i);
@@ -65,8 +71,8 @@ void CUsersView::Refilter(bool expandAgain) {
             }
             if (!nameMatches && !anyProcess) {
                 if (session->rowKind == kUserRowExpanded) {
+                    expandedWhenHeld_.insert(session->process.get());
                     list_.Collapse(i);
-                    pruned_ = true;
                 }
                 held_.push_back(list_.TakeRow(i));
                 continue;

@@ -12,6 +12,7 @@
 #include "resource.h"
 #include "views/tab_view.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ private:
     veyra::SearchFilter filter_;
     std::vector<HeldRow> held_;  // sessions the filter hides
     bool pruned_ = false;        // process rows were taken away from an expanded session
+    std::set<const CProcessRecord*> expandedWhenHeld_;
     CEmptyNote emptyNote_;
     CProcessInfo processInfo_;
     CDetailsView* detailsView_ = nullptr;
