@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -331,6 +332,68 @@ TEST_F(SearchBoxTest, OneFilterForEveryListTabHiddenOnPerformanceAndInCompactMod
     ASSERT_TRUE(ClickButton(toggle));
     EXPECT_TRUE(WaitFor([&] { return IsVisible(tabs_) && IsVisible(box_); }));
     EXPECT_EQ(WindowText(box_), L"zzzz-none");
+}
+
+// The save dialog Veyra opened, answered with `path`.
+bool AnswerSaveDialog(DWORD pid, HWND main, const std::wstring& path) {
+    HWND dialog = nullptr, nameEdit = nullptr;
+    WaitFor([&] {
+        for (HWND w : TopLevelWindows(pid, true)) {
+            if (w == main || ClassName(w) != L"#32770") continue;
+            // The file name box: the edit of combo box cmb13 (0x47c), or edt1 (0x480).
+            for (HWND c : Descendants(w)) {
+                const int id = GetDlgCtrlID(c);
+                if ((id == 0x47c || id == 0x480) && ClassName(c) == L"Edit") {
+                    dialog = w;
+                    nameEdit = c;
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    if (!dialog) return false;
+    SendWithTimeout(nameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PressDialogButton(dialog, IDOK);
+    return WaitFor([&] { return !IsWindow(dialog) || !IsVisible(dialog); });
+}
+
+// Whether the bytes hold `number` in decimal, with no digit right before or after it.
+bool HoldsNumber(const std::vector<uint8_t>& bytes, DWORD number) {
+    const std::string digits = std::to_string(number);
+    const std::string text(bytes.begin(), bytes.end());
+    for (size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
+        const bool before = at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1]));
+        const size_t end = at + digits.size();
+        const bool after = end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]));
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+TEST_F(SearchBoxTest, FileSaveWritesEveryProcessWhileFiltered) {
+    Process shown, hidden;
+    ASSERT_TRUE(StartHelper(shown, {L"--title", L"November2"}));
+    ASSERT_TRUE(StartHelper(hidden, {L"--title", L"Oscar2"}));
+    ASSERT_TRUE(Start(kTabDetails, kDetailsListId));
+    ASSERT_TRUE(WaitForRows(list_, kDetailsColPid, std::to_wstring(hidden.Pid()), true));
+    ASSERT_TRUE(TypeIntoBox(L"november2"));
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list_) == 1; }));
+
+    constexpr UINT kCmdSave = 32942;
+    ASSERT_TRUE(SendCommand(main_, kCmdSave));
+    const std::wstring path = dir_.File(L"all.txt");
+    ASSERT_TRUE(AnswerSaveDialog(veyra_.Pid(), main_, path)) << "no save dialog";
+    ASSERT_TRUE(WaitFor([&] { return FileExists(path); }, Millis(30000)));
+    ASSERT_TRUE(WaitUntilIdle(main_, Millis(60000)));
+    const std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(HoldsNumber(*bytes, shown.Pid()));
+    EXPECT_TRUE(HoldsNumber(*bytes, hidden.Pid())) << "a process the filter hides is missing from the file";
+    EXPECT_TRUE(HoldsNumber(*bytes, veyra_.Pid()));
+    // The list is filtered as before.
+    EXPECT_TRUE(WaitFor([&] { return ListRowCount(list_) == 1; }));
+    EXPECT_EQ(WindowText(box_), L"november2");
 }
 
 // The list of the Processes tab (other views have lists with the same id).
