@@ -163,19 +163,19 @@ int BenchTick(const std::wstring& veyraExe, const std::wstring& helperExe, doubl
             std::wprintf(L"tab %d, N = %d helpers (%d processes), %.0f s each:\n", tab, n, SystemProcessCount(),
                          seconds);
             const Figures empty = Measure(veyra.pid, main, seconds);
-            Figures filtered;
+            PrintFiguresHeader(22);
+            PrintFigures(L"box empty", 22, empty);
+            status = 0;
+            // A Veyra without the box (an older build) is measured empty only.
             if (SetSearchText(main, text)) {
                 Sleep(1000);
-                filtered = Measure(veyra.pid, main, seconds);
-                PrintFiguresHeader(22);
-                PrintFigures(L"box empty", 22, empty);
+                const Figures filtered = Measure(veyra.pid, main, seconds);
                 const std::wstring label = L"box \"" + text + L"\"";
                 PrintFigures(label.c_str(), 22, filtered);
                 std::wprintf(L"  ratio filtered / empty: CPU per tick %.3f (limit 1.10)\n",
                              Ratio(filtered.cpuMsPerTick, empty.cpuMsPerTick));
-                status = 0;
             } else {
-                std::fwprintf(stderr, L"no search box\n");
+                std::wprintf(L"  (no search box)\n");
             }
             PostMessageW(main, WM_CLOSE, 0, 0);
             WaitForSingleObject(veyra.process, 10000);

@@ -28,7 +28,8 @@ LPARAM DataOf(HWND list, int row) {
 bool CListRowFilter::Matches(const veyra::SearchFilter& filter, HWND list, int row, LPARAM data) {
     if (keyOf) return filter.Matches(keyOf(data));
     key_.Clear();
-    for (int c = 0; c < columnCount; ++c) key_.Add(CellText(list, row, c));
+    for (int c = 0; c < columnCount; ++c)
+        if (KeyHolds(c)) key_.Add(CellText(list, row, c));
     return filter.Matches(key_.key());
 }
 
@@ -61,7 +62,8 @@ CListRowFilter::Outcome CListRowFilter::Apply(HWND list, const veyra::SearchFilt
         }
         if (!keyOf) {
             key_.Clear();
-            for (const std::wstring& t : held.texts) key_.Add(t);
+            for (int c = 0; c < columnCount; ++c)
+                if (KeyHolds(c)) key_.Add(held.texts[static_cast<size_t>(c)]);
             held.key = key_.key();
         }
         if (textsOf) held.texts.clear();

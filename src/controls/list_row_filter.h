@@ -25,6 +25,8 @@ public:
     };
 
     int columnCount = 0;
+    // The columns a key built from the row's texts holds (bit per column).
+    uint32_t keyColumns = ~0u;
     // The folded key of the row with this item data. Without it the key is
     // built from the row's texts.
     std::function<std::wstring_view(LPARAM data)> keyOf;
@@ -57,6 +59,7 @@ private:
     bool Matches(const veyra::SearchFilter& filter, HWND list, int row, LPARAM data);
     bool Matches(const veyra::SearchFilter& filter, const Held& held) const;
     void Put(HWND list, Held& held);
+    bool KeyHolds(int column) const { return column < 32 && (keyColumns >> column) & 1u; }
 
     std::vector<Held> held_;
     std::vector<std::wstring> texts_;  // reused

@@ -96,6 +96,16 @@ TEST_F(RowFilterTest, HiddenRowsComeBackWithTheirTextsImageAndData) {
     }
 }
 
+TEST_F(RowFilterTest, OnlyTheKeyColumnsAreSearched) {
+    filter_.keyColumns = 1u << 0;
+    filter_.Apply(list_.hwnd(), veyra::SearchFilter(L"编辑"));
+    EXPECT_EQ(list_.ItemCount(), 0);
+    filter_.Apply(list_.hwnd(), veyra::SearchFilter(L"记事"));
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"记事本.exe"});
+    // Back with both of its texts, though only one was searched.
+    EXPECT_EQ(list_.ItemText(0, 1), L"文本编辑");
+}
+
 TEST_F(RowFilterTest, ANoOpPassLeavesDrawingAloneAndForgottenRowsStayAway) {
     veyra::SearchFilter none;
     EXPECT_FALSE(filter_.Apply(list_.hwnd(), none).redrawOff);

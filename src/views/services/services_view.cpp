@@ -128,6 +128,10 @@ void CServicesView::Initialize() {
 
     Fill();
     rowFilter_.columnCount = veyra::kServiceColumnCount;
+    // Name, description, PID, group and state are searched; the start type is not.
+    rowFilter_.keyColumns = (1u << veyra::kServiceColName) | (1u << veyra::kServiceColDescription) |
+                            (1u << veyra::kServiceColPid) | (1u << veyra::kServiceColGroup) |
+                            (1u << veyra::kServiceColStatus);
     emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
 
     // Where the system has no filemgmt.dll the call fails and may leave junk
