@@ -37,51 +37,55 @@ bool CListRowFilter::Matches(const veyra::SearchFilter& filter, const Held& held
     return keyOf ? filter.Matches(keyOf(held.data)) : filter.Matches(held.key);
 }
 
+void CListRowFilter::Quiet(HWND list, Outcome& outcome) {
+    if (outcome.redrawOff) return;
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    outcome.redrawOff = true;
+}
+
+void CListRowFilter::Hide(HWND list, int row, LPARAM data, Outcome& outcome) {
+    Held held;
+    held.data = data;
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    ListView_GetItem(list, &item);
+    held.image = item.iImage;
+    if (!textsOf || !keyOf) {
+        held.texts.resize(static_cast<size_t>(columnCount));
+        for (int c = 0; c < columnCount; ++c) held.texts[static_cast<size_t>(c)] = CellText(list, row, c);
+    }
+    if (!keyOf) {
+        key_.Clear();
+        for (int c = 0; c < columnCount; ++c)
+            if (KeyHolds(c)) key_.Add(held.texts[static_cast<size_t>(c)]);
+        held.key = key_.key();
+    }
+    if (textsOf) held.texts.clear();
+    Quiet(list, outcome);
+    // The row leaves without its selection: a command acts on shown rows only.
+    ListView_SetItemState(list, row, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_DeleteItem(list, row);
+    held_.push_back(std::move(held));
+    ++outcome.hidden;
+}
+
 CListRowFilter::Outcome CListRowFilter::Apply(HWND list, const veyra::SearchFilter& filter) {
     Outcome outcome;
     if (filter.Empty() && held_.empty()) return outcome;
-    const auto quiet = [&] {
-        if (outcome.redrawOff) return;
-        ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-        outcome.redrawOff = true;
-    };
     // From the bottom up, so the rows still to look at keep their places.
     for (int row = ListView_GetItemCount(list) - 1; row >= 0; --row) {
         const LPARAM data = DataOf(list, row);
         if (filter.Empty() || Matches(filter, list, row, data)) continue;
-        Held held;
-        held.data = data;
-        LVITEMW item{};
-        item.mask = LVIF_IMAGE;
-        item.iItem = row;
-        ListView_GetItem(list, &item);
-        held.image = item.iImage;
-        if (!textsOf || !keyOf) {
-            held.texts.resize(static_cast<size_t>(columnCount));
-            for (int c = 0; c < columnCount; ++c) held.texts[static_cast<size_t>(c)] = CellText(list, row, c);
-        }
-        if (!keyOf) {
-            key_.Clear();
-            for (int c = 0; c < columnCount; ++c)
-                if (KeyHolds(c)) key_.Add(held.texts[static_cast<size_t>(c)]);
-            held.key = key_.key();
-        }
-        if (textsOf) held.texts.clear();
-        quiet();
-        // The row leaves without its selection: a command acts on shown rows only.
-        ListView_SetItemState(list, row, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_DeleteItem(list, row);
-        held_.push_back(std::move(held));
-        ++outcome.hidden;
+        Hide(list, row, data, outcome);
     }
-    const size_t hiddenNow = static_cast<size_t>(outcome.hidden);
     // Rows taken out by this pass do not match; the older ones may now.
-    const size_t older = held_.size() - hiddenNow;
+    const size_t older = held_.size() - static_cast<size_t>(outcome.hidden);
     std::vector<Held> keep;
     keep.reserve(held_.size());
     for (size_t i = 0; i < held_.size(); ++i) {
         if (i < older && (filter.Empty() || Matches(filter, held_[i]))) {
-            quiet();
+            Quiet(list, outcome);
             Put(list, held_[i]);
             ++outcome.restored;
         } else {
@@ -89,6 +93,29 @@ CListRowFilter::Outcome CListRowFilter::Apply(HWND list, const veyra::SearchFilt
         }
     }
     held_ = std::move(keep);
+    return outcome;
+}
+
+CListRowFilter::Outcome CListRowFilter::Recheck(HWND list, const veyra::SearchFilter& filter,
+                                                const std::vector<LPARAM>& changed) {
+    Outcome outcome;
+    if (filter.Empty()) return Apply(list, filter);
+    for (const LPARAM data : changed) {
+        const auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.data == data; });
+        if (held != held_.end()) {
+            if (!Matches(filter, *held)) continue;
+            Quiet(list, outcome);
+            Put(list, *held);
+            held_.erase(held);
+            ++outcome.restored;
+            continue;
+        }
+        LVFINDINFOW find{};
+        find.flags = LVFI_PARAM;
+        find.lParam = data;
+        const int row = ListView_FindItem(list, -1, &find);
+        if (row >= 0 && !Matches(filter, list, row, data)) Hide(list, row, data, outcome);
+    }
     return outcome;
 }
 

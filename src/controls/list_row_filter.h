@@ -35,6 +35,10 @@ public:
     std::function<void(LPARAM data, std::vector<std::wstring>& texts)> textsOf;
 
     Outcome Apply(HWND list, const veyra::SearchFilter& filter);
+    // The same filter again, for the rows with these item data only (their
+    // texts changed): a shown one that no longer matches leaves, a kept one
+    // that matches comes back. The rows in between cost nothing.
+    Outcome Recheck(HWND list, const veyra::SearchFilter& filter, const std::vector<LPARAM>& changed);
     // Puts every kept row back (the filter was cleared, or an export needs
     // them all).
     int RestoreAll(HWND list);
@@ -59,6 +63,8 @@ private:
     bool Matches(const veyra::SearchFilter& filter, HWND list, int row, LPARAM data);
     bool Matches(const veyra::SearchFilter& filter, const Held& held) const;
     void Put(HWND list, Held& held);
+    void Hide(HWND list, int row, LPARAM data, Outcome& outcome);
+    static void Quiet(HWND list, Outcome& outcome);
     bool KeyHolds(int column) const { return column < 32 && (keyColumns >> column) & 1u; }
 
     std::vector<Held> held_;

@@ -150,6 +150,37 @@ TEST_F(RowFilterTest, KeysOfTheOwnerDecideWithoutReadingTheList) {
         }
 }
 
+TEST_F(RowFilterTest, ARecheckLooksOnlyAtTheRowsNamed) {
+    std::vector<std::wstring> details = {L"文本编辑", L"Calculator", L"Veyra test helper", L""};
+    std::wstring key;
+    filter_.keyOf = [&](LPARAM data) -> std::wstring_view {
+        const size_t i = static_cast<size_t>(data - 100);
+        key = veyra::BuildSearchKey({kRows[i].name, details[i]});
+        return key;
+    };
+    filter_.textsOf = [&](LPARAM data, std::vector<std::wstring>& texts) {
+        const size_t i = static_cast<size_t>(data - 100);
+        texts = {kRows[i].name, details[i]};
+    };
+    const veyra::SearchFilter test(L"test");
+    filter_.Apply(list_.hwnd(), test);
+    ASSERT_EQ(Names(), std::vector<std::wstring>{L"vhelper.exe"});
+    // Two rows change: one hidden row now matches, the shown one no more. A third one changed
+    // too but is not named: it stays as it was until a full pass.
+    details[3] = L"a test too";
+    details[2] = L"no more";
+    details[1] = L"a test as well";
+    const CListRowFilter::Outcome out = filter_.Recheck(list_.hwnd(), test, {103, 102});
+    EXPECT_EQ(out.restored, 1);
+    EXPECT_EQ(out.hidden, 1);
+    EXPECT_TRUE(out.redrawOff);
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"Notepad2.exe"});
+    filter_.Apply(list_.hwnd(), test);
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"Notepad2.exe", L"calc.exe"}));
+    // Nothing named, nothing done.
+    EXPECT_FALSE(filter_.Recheck(list_.hwnd(), test, {}).redrawOff);
+}
+
 class CoolListHoldTest : public ::testing::Test {
 protected:
     void SetUp() override {

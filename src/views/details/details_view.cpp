@@ -194,7 +194,9 @@ void CDetailsView::SetCellOf(const CProcessRecord* record, int row, int column, 
     if (cells.texts[static_cast<size_t>(column)] == text) return;
     cells.texts[static_cast<size_t>(column)] = text;
     cells.keyStale = true;
-    // A hidden row whose text changed may match now.
+    if (filter_.Empty()) return;
+    // Its row may match now, or match no more.
+    changedWhileFiltered_.insert(record);
     if (row < 0) RefilterSoon();
 }
 
@@ -209,7 +211,10 @@ void CDetailsView::ListRecord(CProcessRecord* record, const std::wstring& name, 
     for (int column : {kColPid, kColCpu, kColStatus})
         list_.SetItemText(row, column, cells.texts[static_cast<size_t>(column)]);
     // A new process the filter does not show leaves before it is drawn.
-    if (!filter_.Empty()) RefilterSoon();
+    if (!filter_.Empty()) {
+        changedWhileFiltered_.insert(record);
+        RefilterSoon();
+    }
 }
 
 std::wstring_view CDetailsView::SearchKeyOf(const CProcessRecord* record) {
@@ -225,23 +230,32 @@ std::wstring_view CDetailsView::SearchKeyOf(const CProcessRecord* record) {
 
 void CDetailsView::ApplyFilter(const veyra::SearchFilter& filter) {
     filter_ = filter;
-    Refilter();
+    Refilter(true);
 }
 
 void CDetailsView::RefilterSoon() {
     if (refilterPending_ || (filter_.Empty() && rowFilter_.HeldCount() == 0)) return;
     refilterPending_ = ::PostMessageW(hwnd_, kMsgRefilterSoon, 0, 0) != FALSE;
-    if (!refilterPending_) Refilter();
+    if (!refilterPending_) Refilter(false);
 }
 
-void CDetailsView::Refilter() {
+void CDetailsView::Refilter(bool everyRow) {
     refilterPending_ = false;
     if (filter_.Empty() && rowFilter_.HeldCount() == 0) {
+        changedWhileFiltered_.clear();
         emptyNote_.Show(false);
         return;
     }
     const bool clearing = filter_.Empty();
-    const CListRowFilter::Outcome outcome = rowFilter_.Apply(list_.hwnd(), filter_);
+    // A new filter looks at every row; the same one again only at the rows
+    // whose texts changed since.
+    std::vector<LPARAM> changed;
+    if (!everyRow)
+        for (const CProcessRecord* r : changedWhileFiltered_) changed.push_back(reinterpret_cast<LPARAM>(r));
+    changedWhileFiltered_.clear();
+    const CListRowFilter::Outcome outcome = everyRow || clearing
+                                                ? rowFilter_.Apply(list_.hwnd(), filter_)
+                                                : rowFilter_.Recheck(list_.hwnd(), filter_, changed);
     if (outcome.restored) Sort();
     // The row selected while filtering stays selected with every row back,
     // and is brought into view.
@@ -257,7 +271,7 @@ void CDetailsView::Refilter() {
 
 void CDetailsView::ShowEveryRow(bool every) {
     if (!every) {
-        Refilter();
+        Refilter(true);
         return;
     }
     if (rowFilter_.HeldCount() == 0) return;
@@ -410,6 +424,7 @@ void CDetailsView::OnRecordRemoved(RecordRef record) {
     if (row >= 0) list_.DeleteItem(row);
     rowFilter_.Forget(reinterpret_cast<LPARAM>(record.get()));
     searchCells_.erase(record.get());
+    changedWhileFiltered_.erase(record.get());
     if (!filter_.Empty()) emptyNote_.Show(list_.ItemCount() == 0);
     // The main window removes it from the other views and lets it go later.
     PostRecord(mainWindow_, veyra::kMsgProcessEnded, record);
@@ -503,7 +518,7 @@ void CDetailsView::PeriodicUpdate() {
         if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
     }
     // Rows whose texts changed on this tick may match, or match no more.
-    if (!filter_.Empty()) Refilter();
+    if (!filter_.Empty()) Refilter(false);
 }
 
 void CDetailsView::ReadThreadCounts() {
@@ -878,7 +893,7 @@ bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             result = 0;
             return true;
         case kMsgRefilterSoon:
-            Refilter();
+            Refilter(false);
             result = 0;
             return true;
         default:

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 class CDetailsView : public CTabView {
 public:
@@ -83,7 +84,9 @@ private:
     void ListRecord(CProcessRecord* record, const std::wstring& name, int icon);
     // The search key of a process, from the texts of all its cells.
     std::wstring_view SearchKeyOf(const CProcessRecord* record);
-    void Refilter();
+    // `everyRow`: the filter changed; otherwise only the rows whose texts
+    // changed since the last pass are looked at again.
+    void Refilter(bool everyRow);
     // The row's icon; -1 for a hidden row.
     void SetRowImage(const CProcessRecord* record, int row, int image);
     void RefilterSoon();
@@ -127,6 +130,7 @@ private:
     CListRowFilter rowFilter_;
     CEmptyNote emptyNote_;
     bool refilterPending_ = false;
+    std::unordered_set<const CProcessRecord*> changedWhileFiltered_;
     std::unique_ptr<ProcessSampler> sampler_;
     fw::UniqueImageList rowHeightImages_;
     void MakeRowHeightImages();
