@@ -2,7 +2,7 @@
 // clear of the tab items, vertically within the row. Sizes at 96 DPI, scaled.
 #pragma once
 
-#include "app/dpi_scale.h"
+#include "framework/dpi_scale.h"
 #include "app/settings_record.h"
 
 namespace veyra {

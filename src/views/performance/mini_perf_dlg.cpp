@@ -2,8 +2,8 @@
 
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
-#include "mainwnd/tray_logic.h"
 #include "resource.h"
+#include "views/tray_logic.h"
 
 
 namespace {
@@ -85,9 +85,10 @@ void CMiniPerfermanceDlg::PlaceBesideTaskbar() {
 }
 
 void CMiniPerfermanceDlg::Refresh() {
-    const veyra::SystemLoadSummary& load = theApp().systemLoad;
-    const double values[4] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(),
-                              load.diskLoadPercent.load(), load.networkLoadPercent.load()};
+    // The window samples nothing itself: it shows what the main window's
+    // sampling last stored.
+    const veyra::LoadPercents latest = theApp().systemLoad.Latest();
+    const double values[4] = {latest.cpu, latest.memory, latest.disk, latest.network};
     for (int i = 0; i < 4; ++i) {
         ::SendMessageW(bars_[i], PBM_SETPOS, static_cast<WPARAM>(veyra::SummaryBarPosition(values[i])), 0);
         ::SetDlgItemTextW(hwnd_, kValueIds[i], veyra::SummaryPercentText(values[i]).c_str());
@@ -98,8 +99,7 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
     switch (msg) {
         case WM_TIMER:
             if (wp == kTimerRefresh) Refresh();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_ACTIVATE:
             // Any click elsewhere takes the activation: the window has served.
             if (LOWORD(wp) == WA_INACTIVE) OnOK();
@@ -120,8 +120,7 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
             const SIZE size = WindowSize();
             info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {size.cx, size.cy};
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_DPICHANGED: {
             // Moved to a monitor of another density: the same window in that
@@ -133,40 +132,33 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             linkFont_.reset();
             underlineFont_.reset();
             ::InvalidateRect(hwnd_, nullptr, TRUE);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSEMOVE:
             OnMouseMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSEHOVER:
             linkHot_ = true;
             // The pointer rests, so no move would bring the hand until it stirs.
             ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
             InvalidateStrip();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSELEAVE:
             OnMouseLeave();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_SETCURSOR:
             ::SetCursor(::LoadCursorW(nullptr, linkHot_ ? IDC_HAND : IDC_ARROW));
             result = TRUE;
             return true;
         case WM_LBUTTONDOWN:
             if (linkHot_) linkPressed_ = true;
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_LBUTTONUP:
             if (linkPressed_ && linkHot_) OnLinkClicked();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_DESTROY:
             ::KillTimer(hwnd_, kTimerRefresh);
             if (linkTracked_) CancelLinkTracking();

@@ -1,11 +1,11 @@
 #include "views/performance/pitem_list.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
 #include "controls/wave_box.h"
 #include "framework/dpi.h"
 #include "framework/handles.h"
-#include "mainwnd/messages.h"
 #include "views/performance/info_box.h"
 
 #include <algorithm>
@@ -112,8 +112,7 @@ bool CPItemList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
             item.lParam = 0;
             delete reinterpret_cast<PerfItem*>(nm->lParam);
             ListView_SetItem(hwnd_, &item);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         default:
             return false;

@@ -192,9 +192,3 @@ void CProcessesView::ShowEmptyNote() {
     emptyNote_.Show(!filter_.Empty() && !anyProcess, lastBottom);
 }
 
-void CProcessesView::ForgetHeld(const CProcessRecord* record) {
-    expandedWhenHeld_.erase(record);
-    held_.erase(std::remove_if(held_.begin(), held_.end(),
-                               [&](const HeldRow& h) { return !h.row || h.row->process.get() == record; }),
-                held_.end());
-}

@@ -45,7 +45,6 @@ private:
     void ShowMatchingEntries(const veyra::StartupEntry* selected);
     const veyra::StartupEntry* SelectedEntry(int* rowOut = nullptr) const;
     void OnContextMenu();
-    void OnCommand(UINT id);
 
     CCoolListCtrl list_;
     // Not part of the settings record and never saved.
