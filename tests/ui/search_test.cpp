@@ -293,6 +293,9 @@ TEST_F(SearchBoxTest, CtrlFFromTheListSelectsTheTextAndTypingThereStaysTheList) 
     ASSERT_TRUE(SendWithTimeout(box_, EM_GETSEL, 0, 0, &selection));
     EXPECT_EQ(LOWORD(selection), 0);
     EXPECT_EQ(HIWORD(selection), 3) << "the box's text is not all selected";
+    // Down goes to the first row shown, selected.
+    ASSERT_TRUE(RealKeys({VK_DOWN}));
+    EXPECT_TRUE(WaitFor([&] { return FocusOf(main_) == list_ && SelectedRows(list_) == std::vector<int>{0}; }));
 }
 
 TEST_F(SearchBoxTest, OneFilterForEveryListTabHiddenOnPerformanceAndInCompactMode) {
