@@ -31,7 +31,8 @@ void CSearchHost::Place(HWND tab, bool fullMode, CTabView* view) {
     // The window itself may not show yet (start-up): the tab strip's own style tells.
     const bool show = wanted && r.Width() > 0 && (::GetWindowLongPtrW(tab, GWL_STYLE) & WS_VISIBLE);
     if (!show) {
-        if (::GetFocus() == box_.hwnd() && view && view->FilteredList()) ::SetFocus(view->FilteredList());
+        // The focus leaves with the box: to the tab's list, or the tab strip on a tab without one.
+        if (::GetFocus() == box_.hwnd()) ::SetFocus(view && view->FilteredList() ? view->FilteredList() : tab);
         ::ShowWindow(box_.hwnd(), SW_HIDE);
         return;
     }

@@ -310,9 +310,17 @@ TEST_F(SearchBoxTest, OneFilterForEveryListTabHiddenOnPerformanceAndInCompactMod
     ASSERT_TRUE(SaveWindowPng(main_, picture));
     std::cout << "screenshot: " << Narrow(picture) << "\n";
 
-    // The Performance tab has no box.
-    ASSERT_TRUE(ClickTab(tabs_, kTabPerformance));
-    EXPECT_TRUE(WaitFor([&] { return !IsVisible(box_); }));
+    // The Performance tab has no box; Ctrl+Tab from the box takes the focus along to the tab strip.
+    ASSERT_TRUE(ClickTab(tabs_, kTabStartup));
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, 'F'}));
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(main_) == box_; }));
+    ASSERT_TRUE(ClickTab(tabs_, kTabDetails));
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, 'F'}));
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(main_) == box_; }));
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_SHIFT, VK_TAB}));
+    ASSERT_TRUE(RealKeyChord({VK_CONTROL, VK_SHIFT, VK_TAB}));
+    EXPECT_TRUE(WaitFor([&] { return TabSelection(tabs_) == kTabPerformance && !IsVisible(box_); }));
+    EXPECT_EQ(FocusOf(main_), tabs_) << "the focus stayed in the hidden box";
     // The Startup tab gets the same text, and says when nothing matches it.
     ASSERT_TRUE(ClickTab(tabs_, kTabStartup));
     HWND startup = FindControl(main_, kStartupListId);
