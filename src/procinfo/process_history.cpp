@@ -139,18 +139,20 @@ void ProcessHistory::AddSecond(const MachineSample& machine, std::span<const Pro
 }
 
 void ProcessHistory::MarkEnded(uint32_t pid, std::optional<uint32_t> exitCode, int64_t wallTime) {
-    if (Record* r = Running(pid)) {
-        r->exitCode = exitCode;
-        End(*r, wallTime);
+    Record* running = Running(pid);
+    // Already ended by a pass that no longer listed it, or that found its id
+    // taken by a newcomer: the newest ended record of that id.
+    Record* ended = nullptr;
+    for (auto it = processes_.rbegin(); it != processes_.rend() && !ended; ++it)
+        if (it->second->pid == pid && it->second->ended) ended = it->second.get();
+    const bool newcomer = running && count_ > 0 && running->firstSample == count_ - 1;
+    const bool endedLastPass = ended && count_ > 1 && ended->lastSample == count_ - 2;
+    if (running && !(newcomer && endedLastPass)) {
+        running->exitCode = exitCode;
+        End(*running, wallTime);
         return;
     }
-    // Already ended by a pass that no longer listed it: the newest of that id.
-    for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
-        Record& r = *it->second;
-        if (r.pid != pid) continue;
-        if (r.ended && !r.exitCode) r.exitCode = exitCode;
-        return;
-    }
+    if (ended && !ended->exitCode) ended->exitCode = exitCode;
 }
 
 void ProcessHistory::SetFacts(uint32_t pid, std::wstring path, std::wstring commandLine) {

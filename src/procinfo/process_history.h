@@ -79,7 +79,9 @@ public:
     // not listed has ended now.
     void AddSecond(const MachineSample& machine, std::span<const ProcessSample> processes);
     // The process of `pid` has ended: the running record of that id ends now,
-    // or the one that ended last gets its exit code.
+    // or the one that ended last gets its exit code. A record that the last
+    // pass started for an id it found taken by a newcomer is not the one
+    // meant: the record that pass ended is.
     void MarkEnded(uint32_t pid, std::optional<uint32_t> exitCode, int64_t wallTime);
     // The path and command line of the running process of `pid`; kept for it
     // when it has no record yet.

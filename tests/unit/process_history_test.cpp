@@ -195,6 +195,24 @@ TEST_F(HistoryFixture, AnEndedProcessStillListedIsNotStartedAgainButAReusedIdIs)
     EXPECT_TRUE(rows[1].ended);
     EXPECT_EQ(rows[1].exitCode, 9u);
     EXPECT_EQ(rows[0].exitCode, 3u);
+
+    // An id taken by a newcomer within one pass: the pass ends the old record
+    // and starts one for the newcomer; the exit code told after it belongs
+    // to the old one.
+    live.clear();
+    Start(60, L"old.exe", 0);
+    Ticks(2);
+    live.clear();
+    Start(60, L"new.exe", 0);
+    Tick();
+    history.MarkEnded(60, 5, now);
+    rows = history.RowsInSpan(0, UINT64_MAX);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].name, L"old.exe");
+    EXPECT_TRUE(rows[2].ended);
+    EXPECT_EQ(rows[2].exitCode, 5u);
+    EXPECT_EQ(rows[3].name, L"new.exe");
+    EXPECT_FALSE(rows[3].ended);
 }
 
 TEST_F(HistoryFixture, FactsArriveBeforeOrAfterTheFirstSample) {
