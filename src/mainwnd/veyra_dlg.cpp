@@ -15,6 +15,8 @@
 #include "resource.h"
 #include "views/details/details_view.h"
 #include "views/details/process_control.h"
+#include "views/history/history_dlg.h"
+#include "views/process_rows.h"
 #include "views/performance/mini_perf_dlg.h"
 #include "views/performance/performance_view.h"
 #include "views/processes/processes_view.h"
@@ -498,6 +500,12 @@ void CVeyraDlg::OnCommand(UINT id) {
         case ID_VIEW_EXPAND_ALL:
         case ID_VIEW_COLLAPSE_ALL:
             OnExpandAll(id == ID_VIEW_EXPAND_ALL);
+            break;
+        case ID_VIEW_HISTORY:
+            CHistoryDlg::Show(hwnd_, [this](uint32_t pid) {
+                process_rows::GoToDetails(details_.get(), pid);
+                ::SetForegroundWindow(hwnd_);
+            });
             break;
         case ID_TASKLIST_SWITCH_TO:
         case ID_TASKLIST_END_TASK:

@@ -28,8 +28,8 @@ public:
     void OnFacts(uint32_t pid, const std::wstring& path, const std::wstring& commandLine);
 
     // Runs `read` on the store under the lock.
-    template <typename Read>
-    auto Read(Read read) const {
+    template <typename Reader>
+    auto Read(Reader read) const {
         std::lock_guard lock(lock_);
         return read(store_);
     }

@@ -55,12 +55,23 @@ TEST(HistorySpan, ClickPicksAMomentDragPicksTheStretchEitherWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HistorySpan span = PickSpan(axis, c.from, c.to);
+        const HistorySpan span = PickSpan(axis, c.from, axis.IndexAt(c.from), c.to);
         EXPECT_EQ(span.first, c.first);
         EXPECT_EQ(span.last, c.last);
         EXPECT_EQ(span.toPresent, c.toPresent);
         EXPECT_FALSE(span.whole);
     }
+}
+
+TEST(HistorySpan, ThePressKeepsItsIndexWhileTheAxisMovesOn) {
+    // Pressed at x 100 (index 100); ten seconds later the same pixel shows
+    // index 110, and the drag to x 200 reaches index 210.
+    const HistoryAxis later = HistoryAxis::For(10, 610, 600);
+    const HistorySpan span = PickSpan(later, 100, 100, 200);
+    EXPECT_EQ(span.first, 100u);
+    EXPECT_EQ(span.last, later.IndexAt(200));
+    EXPECT_EQ(PickSpan(later, 100, 100, 101).last, 100u);  // still a click
+    EXPECT_EQ(PickSpan(later, 100, 5, 101).first, 10u);     // what left the hour is gone
 }
 
 TEST(HistorySpan, FollowsTheStoreAsSamplesComeAndGo) {

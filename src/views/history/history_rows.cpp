@@ -30,12 +30,13 @@ uint64_t HistoryAxis::IndexAt(int x) const {
     return static_cast<uint64_t>(index);
 }
 
-HistorySpan PickSpan(const HistoryAxis& axis, int fromX, int toX) {
+HistorySpan PickSpan(const HistoryAxis& axis, int fromX, uint64_t fromIndex, int toX) {
     HistorySpan span;
     span.whole = false;
-    if (std::abs(toX - fromX) < kHistoryClickSlop) toX = fromX;
-    span.first = axis.IndexAt(std::min(fromX, toX));
-    span.last = axis.IndexAt(std::max(fromX, toX));
+    const uint64_t from = std::max(fromIndex, axis.oldest);
+    const uint64_t to = std::abs(toX - fromX) < kHistoryClickSlop ? from : axis.IndexAt(toX);
+    span.first = std::min(from, to);
+    span.last = std::max(from, to);
     span.toPresent = static_cast<int64_t>(span.last) >= axis.last;
     return span;
 }

@@ -53,9 +53,11 @@ struct HistorySpan {
 // Pixels the pointer may move between press and release for a click.
 inline constexpr int kHistoryClickSlop = 3;
 
-// The span a press at `fromX` and the pointer now at `toX` pick: one moment
-// for a click, otherwise the samples under the dragged stretch.
-HistorySpan PickSpan(const HistoryAxis& axis, int fromX, int toX);
+// The span a press at `fromX` (where the axis then had `fromIndex`) and the
+// pointer now at `toX` pick: one moment for a click, otherwise the samples
+// from the pressed one to the one under the pointer. The axis moves on with
+// every new second, so the press keeps the index it was made at.
+HistorySpan PickSpan(const HistoryAxis& axis, int fromX, uint64_t fromIndex, int toX);
 // A span brought up to date with the store: a whole span follows both ends,
 // a span to the present its end; both stay within what is kept.
 HistorySpan FollowSpan(HistorySpan span, uint64_t oldestIndex, uint64_t sampleCount);

@@ -1,0 +1,181 @@
+// The process history window, end to end: a helper burns a core for five seconds and exits
+// with code 7 while an idle helper runs on; the user opens the history, drags over the burn on
+// the graph and reads the list, then drags a span from before the burn.
+
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace veyra::ui;
+
+namespace {
+
+constexpr int kProcessesTab = 0;
+constexpr int kProcessListId = 1000;
+constexpr UINT kCmdHistory = 33001;
+constexpr int kHistoryListId = 1101;
+constexpr int kHistoryGraphId = 1103;
+constexpr int kHistorySpanId = 1100;
+constexpr wchar_t kHistoryTitle[] = L"进程历史记录";
+
+constexpr int kColName = 0;
+constexpr int kColPid = 1;
+constexpr int kColEnd = 3;
+constexpr int kColExitCode = 4;
+constexpr int kColCpu = 5;
+
+// While fewer than this many seconds are kept, the graph shows this many, the newest at its
+// right edge (the whole run of this test fits well inside).
+constexpr double kAxisSeconds = 60;
+constexpr uint32_t kSpanShade = 0xDEE8F6;
+constexpr uint32_t kGraphBackground = 0xFFFFFF;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+int RowOfPid(const Table& table, DWORD pid) {
+    for (size_t r = 0; r < table.size(); ++r)
+        if (table[r].size() > kColPid && table[r][kColPid] == std::to_wstring(pid)) return static_cast<int>(r);
+    return -1;
+}
+
+// The darkest pixel of a list row on the screen, as the mean of its channels: black text
+// leaves pixels near 0, grey text none below its grey.
+int DarkestOfRow(HWND list, int row) {
+    const std::optional<RECT> r = ListRowRect(list, row);
+    if (!r) return -1;
+    POINT tl{r->left, r->top}, br{r->right, r->bottom};
+    ClientToScreen(list, &tl);
+    ClientToScreen(list, &br);
+    int darkest = 255;
+    for (uint32_t p : ScreenPixels({tl.x, tl.y, br.x, br.y}))
+        darkest = std::min(darkest, static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+    return darkest;
+}
+
+class HistoryWindowTest : public ::testing::Test {
+protected:
+    TempDir dir_;
+    VeyraProcess veyra_;
+};
+
+TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanDropsIt) {
+    HWND main = nullptr;
+    ASSERT_TRUE(StartOnTab(veyra_, dir_.Path(), kProcessesTab, kProcessListId, &main));
+    const Clock::time_point veyraUp = Clock::now();
+
+    Process idle;
+    ASSERT_TRUE(StartHelper(idle, {}));
+    // Seconds of the idle helper alone, so that a span before the burn can hold it.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+
+    Process burner;
+    const Clock::time_point burnStart = Clock::now();
+    ASSERT_TRUE(StartHelper(burner, {L"--burn", L"100", L"--exit-after", L"5000", L"--exit-code", L"7"}));
+    ASSERT_TRUE(burner.WaitExit(Millis(30000)));
+    const Clock::time_point burnEnd = Clock::now();
+    ASSERT_EQ(burner.ExitCode(), 7u);
+    // A second or two after the burn on the graph.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    ASSERT_TRUE(SendCommand(main, kCmdHistory));
+    HWND dlg = WaitForTopLevelWindow(veyra_.Pid(), kHistoryTitle);
+    ASSERT_NE(dlg, nullptr) << "the history window did not open";
+    HWND list = FindControl(dlg, kHistoryListId);
+    HWND graph = FindControl(dlg, kHistoryGraphId);
+    ASSERT_TRUE(list && graph);
+
+    // The whole kept hour at first: both helpers are there, the burner with its end and code.
+    Table table;
+    ASSERT_TRUE(WaitFor([&] {
+        table = ReadList(list);
+        const int b = RowOfPid(table, burner.Pid());
+        return b >= 0 && RowOfPid(table, idle.Pid()) >= 0 && table[b][kColExitCode] == L"7";
+    })) << "the helpers are not both in the whole hour's list";
+    EXPECT_EQ(table[RowOfPid(table, idle.Pid())][kColEnd], L"");
+    EXPECT_NE(table[RowOfPid(table, burner.Pid())][kColEnd], L"");
+
+    // Pixel column of a moment: the newest second is at the right edge.
+    const RECT g = WindowRect(graph);
+    const int width = g.right - g.left;
+    const int midY = (g.top + g.bottom) / 2;
+    const auto xOf = [&](Clock::time_point t) {
+        const double back = SecondsBetween(t, Clock::now());
+        return g.left + static_cast<int>((width - 1) - back * (width - 1) / (kAxisSeconds - 1));
+    };
+    ASSERT_LT(SecondsBetween(veyraUp, Clock::now()), kAxisSeconds - 10)
+        << "the run took too long for the one-minute axis this test reckons with";
+
+    SetForegroundWindow(dlg);
+    const POINT from{xOf(burnStart - std::chrono::seconds(1)), midY};
+    const POINT to{xOf(burnEnd + std::chrono::milliseconds(1500)), midY};
+    ASSERT_TRUE(RealDrag(from, to));
+
+    // The burner tops the list, ended with code 7, at about one core's share.
+    SYSTEM_INFO si{};
+    GetNativeSystemInfo(&si);
+    const double oneCore = 100.0 / static_cast<double>(si.dwNumberOfProcessors);
+    ASSERT_TRUE(WaitFor([&] {
+        table = ReadList(list);
+        return !table.empty() && table[0].size() > kColCpu && table[0][kColPid] == std::to_wstring(burner.Pid());
+    })) << "the burner does not top the span's list; first row: "
+        << (table.empty() ? std::string("none") : Narrow(table[0][kColName] + L" " + table[0][kColPid]));
+    EXPECT_EQ(table[0][kColName], L"vhelper.exe");
+    EXPECT_EQ(table[0][kColExitCode], L"7");
+    EXPECT_NE(table[0][kColEnd], L"");
+    const double cpu = std::stod(table[0][kColCpu]);
+    EXPECT_GT(cpu, oneCore * 0.6) << "one core of " << si.dwNumberOfProcessors;
+    EXPECT_LT(cpu, oneCore * 1.15) << "one core of " << si.dwNumberOfProcessors;
+    // The idle helper ran through the span and is still running.
+    const int idleRow = RowOfPid(table, idle.Pid());
+    ASSERT_GE(idleRow, 0);
+    EXPECT_EQ(table[idleRow][kColEnd], L"");
+    EXPECT_EQ(table[idleRow][kColExitCode], L"");
+
+    // The span is shaded on the graph: inside the drag the band's colour, left of it the plain
+    // background (both at the top, above the lines of an idle machine).
+    WaitUntilIdle(dlg);
+    const std::vector<uint32_t> top = ScreenPixels({g.left, g.top + 2, g.right, g.top + 3});
+    ASSERT_EQ(top.size(), static_cast<size_t>(width));
+    const int inside = (from.x + to.x) / 2 - g.left;
+    EXPECT_EQ(top[static_cast<size_t>(inside)], kSpanShade);
+    EXPECT_EQ(top[static_cast<size_t>(std::max<long>(2, from.x - g.left - 40))], kGraphBackground);
+    // The ended process is drawn in grey, the running one in black.
+    EXPECT_GE(DarkestOfRow(list, 0), 80) << "the ended burner's row is not grey";
+    EXPECT_LT(DarkestOfRow(list, idleRow), 60) << "the running helper's row is not black";
+    SaveWindowPng(dlg, JoinPath(OutputDir(L"HistoryWindowTest.Burn"), L"history_burn.png"));
+
+    // A span from before the burn: the idle helper stays, the burner goes.
+    const POINT early0{xOf(burnStart - std::chrono::milliseconds(3500)), midY};
+    const POINT early1{xOf(burnStart - std::chrono::milliseconds(1500)), midY};
+    ASSERT_TRUE(RealDrag(early0, early1));
+    ASSERT_TRUE(WaitFor([&] {
+        table = ReadList(list);
+        return RowOfPid(table, idle.Pid()) >= 0 && RowOfPid(table, burner.Pid()) < 0;
+    })) << "a span before the burn still lists the burner, or lost the idle helper";
+    SaveWindowPng(dlg, JoinPath(OutputDir(L"HistoryWindowTest.Burn"), L"history_before.png"));
+    EXPECT_FALSE(WindowText(FindControl(dlg, kHistorySpanId)).empty());
+
+    // One window at a time: the command again brings the same one forward.
+    ASSERT_TRUE(SendCommand(main, kCmdHistory));
+    WaitUntilIdle(main);
+    int windows = 0;
+    for (HWND w : TopLevelWindows(veyra_.Pid(), true))
+        if (WindowText(w) == kHistoryTitle) ++windows;
+    EXPECT_EQ(windows, 1);
+
+    // Escape closes it.
+    SetForegroundWindow(dlg);
+    WaitUntilIdle(dlg);
+    ASSERT_TRUE(RealKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dlg); })) << "Escape left the history window open";
+}
+
+}  // namespace
