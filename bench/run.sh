@@ -11,6 +11,10 @@
 #                                         and Wine's taskmgr, N = 0, 100 and 200 idle
 #                                         helpers, with the budget lines met or not
 #                                         (bench/budget.py --help for the options)
+#   bench/run.sh history [N] [E]          the process history's memory for N processes
+#                                         (default 500) over the hour, E of them ended
+#                                         and started anew each minute (default 0), and
+#                                         the processor time of one second's sample
 #   bench/run.sh soak [minutes]           churn at High speed for an hour (or minutes),
 #                                         Veyra's resources printed every minute
 # VEYRA_BUILD_DIR names another build folder than build/win.
@@ -21,7 +25,8 @@ if [[ ${1:-} == soak ]]; then
     exec "$root/bench/soak.sh" "$@"
 fi
 mode=startup
-if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ]]; then
+if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ||
+      ${1:-} == history ]]; then
     mode=$1
     shift
 fi
@@ -46,6 +51,9 @@ if [[ $mode == budget ]]; then
     timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
     python3 "$root/bench/budget.py" --build "$b" "$@"
     exit $?
+elif [[ $mode == history ]]; then
+    cmake --build "$b" -j2 --target history_bench >/dev/null
+    "$root/tools/winrun" "$b/bench/history_bench.exe" "${1:-500}" "${2:-0}"
 elif [[ $mode == performance ]]; then
     cmake --build "$b" -j2 --target perf_bench >/dev/null
     "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"

@@ -164,10 +164,24 @@ void ProcessHistory::SetFacts(uint32_t pid, std::wstring path, std::wstring comm
     pendingFacts_[pid] = {std::move(path), std::move(commandLine), count_};
 }
 
+void ProcessHistory::ReleaseStaleChunks(Record& r) const {
+    const uint64_t from = std::max(r.firstSample, OldestIndex());
+    if (r.lastSample < from || r.lastSample - from + 1 >= kSeconds) return;
+    std::array<bool, kChunks> needed{};
+    // The kept samples fill a stretch of the ring, chunk by chunk.
+    for (uint64_t i = from; i <= r.lastSample; i = (i / kChunkSlots + 1) * kChunkSlots)
+        needed[(i % kSeconds) / kChunkSlots] = true;
+    for (uint32_t c = 0; c < kChunks; ++c)
+        if (!needed[c]) r.chunks[c].reset();
+}
+
 void ProcessHistory::Evict() {
     const uint64_t oldest = OldestIndex();
+    // Samples leave a chunk's stretch of the ring a whole chunk at a time.
+    const bool chunkBoundary = count_ % kChunkSlots == 0;
     for (auto it = processes_.begin(); it != processes_.end();) {
-        const Record& r = *it->second;
+        Record& r = *it->second;
+        if (r.ended && chunkBoundary) ReleaseStaleChunks(r);
         if (r.ended && r.lastSample < oldest) {
             if (r.created != 0) {
                 const auto key = endedKeys_.find({r.pid, r.created});

@@ -153,6 +153,8 @@ private:
     Record* Running(uint32_t pid);
     void End(Record& r, int64_t wallTime);
     void Evict();
+    // An ended record's chunks that hold none of its kept samples.
+    void ReleaseStaleChunks(Record& r) const;
 
     uint64_t count_ = 0;
     uint64_t nextId_ = 1;

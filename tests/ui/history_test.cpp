@@ -179,3 +179,178 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kHistoryMenuId = 241;
+constexpr int kHistoryCopyAllId = 1102;
+constexpr int kTabControlId = 1001;
+constexpr int kDetailsListId = 1016;
+constexpr int kDetailsTab = 3;
+constexpr int kDetailsPidColumn = 2;
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    for (int attempt = 0; attempt < 20 && !OpenClipboard(owner); ++attempt) Sleep(50);
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void ClearClipboard() {
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find(L"\r\n", at);
+        lines.push_back(text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at));
+        if (end == std::wstring::npos) break;
+        at = end + 2;
+    }
+    return lines;
+}
+
+class HistoryWindowCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(StartOnTab(veyra_, dir_.Path(), kProcessesTab, kProcessListId, &main_));
+        ASSERT_TRUE(StartHelper(helper_, {L"--exit-after", L"120000"}));
+        // Opened from the View menu's command, as the menu item sends it.
+        ASSERT_TRUE(SendCommand(main_, kCmdHistory));
+        dlg_ = WaitForTopLevelWindow(veyra_.Pid(), kHistoryTitle);
+        ASSERT_NE(dlg_, nullptr);
+        list_ = FindControl(dlg_, kHistoryListId);
+        ASSERT_NE(list_, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return RowOfPid(ReadList(list_), helper_.Pid()) >= 0; }))
+            << "the helper never showed in the history";
+        SetForegroundWindow(dlg_);
+        ASSERT_TRUE(WaitUntilIdle(dlg_));
+    }
+
+    // Opens the row menu of the helper's row with a real right-click.
+    HWND HelperRowMenu() {
+        const int row = RowOfPid(ReadList(list_), helper_.Pid());
+        if (row < 0) return nullptr;
+        SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        const std::optional<POINT> at = RowScreenPoint(list_, row);
+        return at ? RightClickForMenu(veyra_.Pid(), *at) : nullptr;
+    }
+
+    TempDir dir_;
+    VeyraProcess veyra_;
+    Process helper_;
+    HWND main_ = nullptr;
+    HWND dlg_ = nullptr;
+    HWND list_ = nullptr;
+};
+
+TEST_F(HistoryWindowCommands, RowMenuHoldsTheFourCommands) {
+    const std::optional<std::vector<MenuItem>> menu = LoadMenuResource(VeyraExePath(), kHistoryMenuId);
+    ASSERT_TRUE(menu && menu->size() == 1 && (*menu)[0].popup);
+    std::vector<std::wstring> texts;
+    for (const MenuItem& item : (*menu)[0].items)
+        if (!item.separator) texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"转到详细信息", L"打开文件所在的位置", L"属性", L"复制"}));
+}
+
+TEST_F(HistoryWindowCommands, CopyPutsTheRowOnTheClipboardAndCopyAllTheWholeList) {
+    ClearClipboard();
+    HWND popup = HelperRowMenu();
+    ASSERT_TRUE(popup) << "no row menu";
+    SaveScreenRectPng(WindowRect(popup), JoinPath(OutputDir(L"HistoryWindowCommands.Copy"), L"row_menu.png"));
+    // The last item, 复制: Up from no highlight wraps to it.
+    ASSERT_TRUE(RealKeys({VK_UP, VK_RETURN}));
+    std::wstring text;
+    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); })) << "nothing was copied";
+    const std::wstring start = L"vhelper.exe\t" + std::to_wstring(helper_.Pid()) + L"\t";
+    EXPECT_EQ(text.substr(0, start.size()), start) << Narrow(text);
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\t'), 8) << "nine cells";
+
+    ClearClipboard();
+    HWND copyAll = FindControl(dlg_, kHistoryCopyAllId);
+    ASSERT_NE(copyAll, nullptr);
+    const RECT b = WindowRect(copyAll);
+    ASSERT_TRUE(RealClick({(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); })) << "全部复制 copied nothing";
+    const std::vector<std::wstring> lines = Lines(text);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], L"名称\tPID\t开始时间\t结束时间\t退出代码\tCPU\t最高 CPU\tCPU 时间\t最高内存");
+    const Table table = ReadList(list_);
+    // The list may have gained a process between the two reads, never lost one.
+    EXPECT_GE(lines.size(), table.size());
+    bool helperLine = false;
+    for (const std::wstring& line : lines) helperLine |= line.rfind(start, 0) == 0;
+    EXPECT_TRUE(helperLine);
+}
+
+TEST_F(HistoryWindowCommands, GoToDetailsSelectsTheProcessOnTheDetailsTab) {
+    HWND popup = HelperRowMenu();
+    ASSERT_TRUE(popup) << "no row menu";
+    ASSERT_TRUE(RealKeys({VK_DOWN, VK_RETURN}));
+    HWND tab = FindControl(main_, kTabControlId);
+    HWND details = FindControl(main_, kDetailsListId);
+    ASSERT_TRUE(tab && details);
+    EXPECT_TRUE(WaitFor([&] { return TabSelection(tab) == kDetailsTab && IsVisible(details); }))
+        << "the Details tab did not come up";
+    std::vector<int> selected;
+    EXPECT_TRUE(WaitFor([&] {
+        selected = SelectedRows(details);
+        return selected.size() == 1 && CellText(details, selected[0], kDetailsPidColumn) == std::to_wstring(helper_.Pid());
+    })) << "the helper's Details row is not the selected one";
+}
+
+TEST_F(HistoryWindowCommands, HeadingClicksSortAndAClickOnTheGraphPicksAMoment) {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    const auto pids = [&] {
+        std::vector<long> out;
+        for (const auto& row : ReadList(list_)) out.push_back(std::stol(row[kColPid]));
+        return out;
+    };
+    const auto clickHeading = [&](int column) {
+        const std::optional<RECT> r = HeaderItemScreenRect(header, column);
+        return r && RealClick({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
+    };
+    ASSERT_TRUE(clickHeading(kColPid));
+    std::vector<long> got;
+    EXPECT_TRUE(WaitFor([&] {
+        got = pids();
+        return got.size() > 2 && std::is_sorted(got.begin(), got.end());
+    })) << "PID heading did not sort upwards";
+    // A second click, after the double-click time, turns the order round.
+    Sleep(GetDoubleClickTime() + 100);
+    ASSERT_TRUE(clickHeading(kColPid));
+    EXPECT_TRUE(WaitFor([&] {
+        got = pids();
+        return got.size() > 2 && std::is_sorted(got.rbegin(), got.rend());
+    })) << "PID heading did not sort downwards";
+
+    // A click near the graph's right edge: one moment, while the helper runs.
+    HWND graph = FindControl(dlg_, kHistoryGraphId);
+    ASSERT_NE(graph, nullptr);
+    const RECT g = WindowRect(graph);
+    Sleep(GetDoubleClickTime() + 100);
+    ASSERT_TRUE(RealClick({g.right - 3, (g.top + g.bottom) / 2}));
+    HWND span = FindControl(dlg_, kHistorySpanId);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::wstring t = WindowText(span);
+        return !t.empty() && t.find(L" - ") == std::wstring::npos;
+    })) << "the span text still shows a stretch: " << Narrow(WindowText(span));
+    // The moment stays one as new seconds come in.
+    EXPECT_FALSE(WaitFor([&] { return WindowText(span).find(L" - ") != std::wstring::npos; }, Millis(2500)))
+        << "the moment grew into a stretch: " << Narrow(WindowText(span));
+    EXPECT_TRUE(WaitFor([&] { return RowOfPid(ReadList(list_), helper_.Pid()) >= 0; }));
+    SaveWindowPng(dlg_, JoinPath(OutputDir(L"HistoryWindowCommands.Moment"), L"history_moment.png"));
+}
+
+}  // namespace

@@ -46,6 +46,7 @@ TEST(HistorySpan, ClickPicksAMomentDragPicksTheStretchEitherWay) {
     };
     const Case cases[] = {
         {"click", 100, 100, 100, 100, false},
+        {"click at the present", 599, 599, 599, 599, false},
         {"click with a tremble", 100, 102, 100, 100, false},
         {"drag right", 100, 200, 100, 200, false},
         {"drag left", 200, 100, 100, 200, false},

@@ -167,6 +167,20 @@ TEST_F(HistoryFixture, AWrappedRingAveragesOnlyTheNewSamples) {
     EXPECT_EQ(points.size(), kHour);
 }
 
+TEST_F(HistoryFixture, AnEndedProcessGivesBackTheChunksOfSamplesThatLeftTheHour) {
+    Tick();
+    Start(9, L"ended.exe", 40);
+    Ticks(1000);  // samples 1..1000
+    Stop(9, 0);
+    const size_t atEnd = history.MemoryBytes();
+    Ticks(3000);  // the oldest kept sample is now 401
+    EXPECT_LT(history.MemoryBytes(), atEnd);
+    const auto row = Row(0, UINT64_MAX, 9);
+    ASSERT_TRUE(row);
+    EXPECT_NEAR(row->spanCpuPercent, 10, 0.02);
+    EXPECT_EQ(history.PointsOf(row->id, 0, UINT64_MAX).size(), 1000u - history.OldestIndex() + 1);
+}
+
 TEST_F(HistoryFixture, AnEndedProcessStillListedIsNotStartedAgainButAReusedIdIs) {
     Start(40, L"first.exe", 0);
     Ticks(3);

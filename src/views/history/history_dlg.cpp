@@ -359,6 +359,7 @@ void CHistoryDlg::Refill() {
     rows_ = history->Read([&](const ProcessHistory& s) { return s.RowsInSpan(span_.first, span_.last); });
     veyra::SortHistoryRows(rows_, sortColumn_, sortDescending_);
     HWND list = list_.hwnd();
+    ShowSortArrow();
     ListView_SetItemCountEx(list, static_cast<int>(rows_.size()), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -368,6 +369,19 @@ void CHistoryDlg::Refill() {
     }
     ::InvalidateRect(list, nullptr, FALSE);
     ShowSpanText();
+}
+
+void CHistoryDlg::ShowSortArrow() {
+    HWND header = list_.Header();
+    for (int c = 0; c < veyra::kHistoryColumnCount; ++c) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        if (!Header_GetItem(header, c, &item)) continue;
+        const int old = item.fmt;
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (c == sortColumn_) item.fmt |= sortDescending_ ? HDF_SORTDOWN : HDF_SORTUP;
+        if (item.fmt != old) Header_SetItem(header, c, &item);
+    }
 }
 
 void CHistoryDlg::ShowSpanText() {

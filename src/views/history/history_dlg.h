@@ -55,6 +55,7 @@ private:
     void OnPick(const veyra::HistorySpan& span);
     void Refill();
     void ShowSpanText();
+    void ShowSortArrow();
     bool OnListNotify(NMHDR& hdr, LRESULT& result);
     void OnRowMenu(POINT screen);
     std::wstring CellText(const veyra::ProcessHistory::SpanRow& row, int column) const;

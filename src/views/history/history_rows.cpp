@@ -37,7 +37,9 @@ HistorySpan PickSpan(const HistoryAxis& axis, int fromX, uint64_t fromIndex, int
     const uint64_t to = std::abs(toX - fromX) < kHistoryClickSlop ? from : axis.IndexAt(toX);
     span.first = std::min(from, to);
     span.last = std::max(from, to);
-    span.toPresent = static_cast<int64_t>(span.last) >= axis.last;
+    // A moment stays where it was picked; a stretch dragged up to the
+    // present follows it.
+    span.toPresent = span.first != span.last && static_cast<int64_t>(span.last) >= axis.last;
     return span;
 }
 

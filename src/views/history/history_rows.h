@@ -56,7 +56,9 @@ inline constexpr int kHistoryClickSlop = 3;
 // The span a press at `fromX` (where the axis then had `fromIndex`) and the
 // pointer now at `toX` pick: one moment for a click, otherwise the samples
 // from the pressed one to the one under the pointer. The axis moves on with
-// every new second, so the press keeps the index it was made at.
+// every new second, so the press keeps the index it was made at. Only a
+// stretch that reaches the newest sample follows the present; a moment
+// stays put.
 HistorySpan PickSpan(const HistoryAxis& axis, int fromX, uint64_t fromIndex, int toX);
 // A span brought up to date with the store: a whole span follows both ends,
 // a span to the present its end; both stay within what is kept.
