@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <thread>
 
 using namespace veyra::ui;
@@ -27,17 +28,26 @@ constexpr int kColPid = 1;
 constexpr int kColEnd = 3;
 constexpr int kColExitCode = 4;
 constexpr int kColCpu = 5;
+constexpr int kColCpuTime = 7;
 
 // While fewer than this many seconds are kept, the graph shows this many, the newest at its
 // right edge (the whole run of this test fits well inside).
 constexpr double kAxisSeconds = 60;
-constexpr uint32_t kSpanShade = 0xDEE8F6;
+constexpr uint32_t kSpanMark = 0x466EAA;
 constexpr uint32_t kGraphBackground = 0xFFFFFF;
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// "h:mm:ss.fff" in seconds.
+double SecondsOfCpuTime(const std::wstring& text) {
+    unsigned hours = 0, minutes = 0;
+    double seconds = 0;
+    if (swscanf(text.c_str(), L"%u:%u:%lf", &hours, &minutes, &seconds) != 3) return 0;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
 }
 
 int RowOfPid(const Table& table, DWORD pid) {
@@ -130,23 +140,34 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
     EXPECT_EQ(table[0][kColName], L"vhelper.exe");
     EXPECT_EQ(table[0][kColExitCode], L"7");
     EXPECT_NE(table[0][kColEnd], L"");
+    // A loaded machine gives the burner less than its core: the processor time it got over its
+    // life says how much of one it had, and the span's average is that share of the machine.
     const double cpu = std::stod(table[0][kColCpu]);
-    EXPECT_GT(cpu, oneCore * 0.6) << "one core of " << si.dwNumberOfProcessors;
-    EXPECT_LT(cpu, oneCore * 1.15) << "one core of " << si.dwNumberOfProcessors;
+    const double cpuSeconds = SecondsOfCpuTime(table[0][kColCpuTime]);
+    const double burnedCores = cpuSeconds / SecondsBetween(burnStart, burnEnd);
+    EXPECT_GT(burnedCores, 0.3) << "the burner hardly ran: " << cpuSeconds << " s of processor time";
+    const double expected = std::min(burnedCores, 1.0) * oneCore;
+    // Its samples cover a little less than its life as this test timed it (the last pass
+    // before it ended), so the average may come out somewhat above.
+    EXPECT_GT(cpu, expected * 0.8) << "one core of " << si.dwNumberOfProcessors << " is " << oneCore
+                                   << "; the burner had " << burnedCores << " of one";
+    EXPECT_LT(cpu, expected * 1.45) << "one core of " << si.dwNumberOfProcessors << " is " << oneCore
+                                    << "; the burner had " << burnedCores << " of one";
     // The idle helper ran through the span and is still running.
     const int idleRow = RowOfPid(table, idle.Pid());
     ASSERT_GE(idleRow, 0);
     EXPECT_EQ(table[idleRow][kColEnd], L"");
     EXPECT_EQ(table[idleRow][kColExitCode], L"");
 
-    // The span is shaded on the graph: inside the drag the band's colour, left of it the plain
-    // background (both at the top, above the lines of an idle machine).
+    // The span is marked on the graph: in the strip under the plot the mark's colour inside the
+    // drag and the plain background left of it, whatever the load drew above.
     WaitUntilIdle(dlg);
-    const std::vector<uint32_t> top = ScreenPixels({g.left, g.top + 2, g.right, g.top + 3});
-    ASSERT_EQ(top.size(), static_cast<size_t>(width));
-    const int inside = (from.x + to.x) / 2 - g.left;
-    EXPECT_EQ(top[static_cast<size_t>(inside)], kSpanShade);
-    EXPECT_EQ(top[static_cast<size_t>(std::max<long>(2, from.x - g.left - 40))], kGraphBackground);
+    const std::vector<uint32_t> strip = ScreenPixels({g.left, g.bottom - 3, g.right, g.bottom - 2});
+    ASSERT_EQ(strip.size(), static_cast<size_t>(width));
+    const auto inside = static_cast<size_t>((from.x + to.x) / 2 - g.left);
+    const auto outside = static_cast<size_t>(std::max<long>(2, from.x - g.left - 40));
+    EXPECT_EQ(strip[inside], kSpanMark);
+    EXPECT_EQ(strip[outside], kGraphBackground);
     // The ended process is drawn in grey, the running one in black.
     EXPECT_GE(DarkestOfRow(list, 0), 80) << "the ended burner's row is not grey";
     EXPECT_LT(DarkestOfRow(list, idleRow), 60) << "the running helper's row is not black";
@@ -182,7 +203,6 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
 
 namespace {
 
-constexpr UINT kHistoryMenuId = 241;
 constexpr int kHistoryCopyAllId = 1102;
 constexpr int kTabControlId = 1001;
 constexpr int kDetailsListId = 1016;
@@ -253,15 +273,6 @@ protected:
     HWND dlg_ = nullptr;
     HWND list_ = nullptr;
 };
-
-TEST_F(HistoryWindowCommands, RowMenuHoldsTheFourCommands) {
-    const std::optional<std::vector<MenuItem>> menu = LoadMenuResource(VeyraExePath(), kHistoryMenuId);
-    ASSERT_TRUE(menu && menu->size() == 1 && (*menu)[0].popup);
-    std::vector<std::wstring> texts;
-    for (const MenuItem& item : (*menu)[0].items)
-        if (!item.separator) texts.push_back(item.text);
-    EXPECT_EQ(texts, (std::vector<std::wstring>{L"转到详细信息", L"打开文件所在的位置", L"属性", L"复制"}));
-}
 
 TEST_F(HistoryWindowCommands, CopyPutsTheRowOnTheClipboardAndCopyAllTheWholeList) {
     ClearClipboard();

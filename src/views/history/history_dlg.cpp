@@ -2,6 +2,7 @@
 
 #include "app/shell_actions.h"
 #include "framework/app.h"
+#include "framework/dpi.h"
 #include "framework/resources.h"
 #include "procinfo/history_recorder.h"
 #include "procinfo/process_format.h"
@@ -35,6 +36,8 @@ constexpr COLORREF kCpuLine = RGB(17, 125, 187);
 constexpr COLORREF kCpuFill = RGB(190, 218, 236);
 constexpr COLORREF kMemoryLine = RGB(139, 18, 174);
 constexpr COLORREF kSpanEdge = RGB(70, 110, 170);
+// Height of the strip under the plot that marks the span, at 96 DPI.
+constexpr int kSpanStripPixels = 5;
 
 const wchar_t* const kHeadings[veyra::kHistoryColumnCount] = {
     L"名称", L"PID", L"开始时间", L"结束时间", L"退出代码", L"CPU", L"最高 CPU", L"CPU 时间", L"最高内存"};
@@ -136,11 +139,16 @@ bool CHistoryGraph::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
 }
 
-void CHistoryGraph::Draw(HDC dc, int width, int height) const {
-    const RECT all{0, 0, width, height};
+void CHistoryGraph::Draw(HDC dc, int fullWidth, int fullHeight) const {
+    const RECT all{0, 0, fullWidth, fullHeight};
     fw::UniqueBrush background(::CreateSolidBrush(kBackground));
     ::FillRect(dc, &all, background.get());
     HistoryRecorder* history = HistoryRecorder::Instance();
+    // Below the plot, above the border, a strip marks the span: the band
+    // behind the lines vanishes under a busy processor's fill.
+    const int strip = std::max(3, fw::WindowDpi(hwnd_) * kSpanStripPixels / 96);
+    const int width = fullWidth;
+    const int height = fullHeight - 1 - strip;
     if (!history || width < 4 || height < 4) return;
     std::vector<POINT> cpu, memory;
     HistoryAxis a;
@@ -198,6 +206,10 @@ void CHistoryGraph::Draw(HDC dc, int width, int height) const {
         ::Polyline(dc, memory.data(), static_cast<int>(memory.size()));
     }
     if (!a.Empty()) {
+        RECT mark{a.XOf(static_cast<int64_t>(span_.first)), height, a.XOf(static_cast<int64_t>(span_.last)) + 1,
+                  height + strip};
+        fw::UniqueBrush markBrush(::CreateSolidBrush(kSpanEdge));
+        ::FillRect(dc, &mark, markBrush.get());
         fw::UniquePen edge(::CreatePen(PS_SOLID, 1, kSpanEdge));
         fw::SelectGuard p(dc, edge.get());
         for (uint64_t i : {span_.first, span_.last}) {
