@@ -257,8 +257,19 @@ protected:
         ASSERT_TRUE(WaitUntilIdle(dlg_));
     }
 
-    // Opens the row menu of the helper's row with a real right-click.
+    // Opens the row menu of the helper's row with a real right-click. The rows are first put in
+    // PID order, which new seconds do not change as they change the shares.
     HWND HelperRowMenu() {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
+        const std::optional<RECT> heading = HeaderItemScreenRect(header, kColPid);
+        if (!heading || !RealClick({(heading->left + heading->right) / 2, (heading->top + heading->bottom) / 2}))
+            return nullptr;
+        WaitFor([&] {
+            std::vector<long> pids;
+            for (const auto& r : ReadList(list_)) pids.push_back(std::stol(r[kColPid]));
+            return std::is_sorted(pids.begin(), pids.end());
+        });
+        WaitUntilIdle(dlg_);
         const int row = RowOfPid(ReadList(list_), helper_.Pid());
         if (row < 0) return nullptr;
         SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
@@ -282,7 +293,9 @@ TEST_F(HistoryWindowCommands, CopyPutsTheRowOnTheClipboardAndCopyAllTheWholeList
     // The last item, 复制: Up from no highlight wraps to it.
     ASSERT_TRUE(RealKeys({VK_UP, VK_RETURN}));
     std::wstring text;
-    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); })) << "nothing was copied";
+    // Polled gently: each look holds the clipboard a moment.
+    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); }, kDefaultTimeout, Millis(250)))
+        << "nothing was copied";
     const std::wstring start = L"vhelper.exe\t" + std::to_wstring(helper_.Pid()) + L"\t";
     EXPECT_EQ(text.substr(0, start.size()), start) << Narrow(text);
     EXPECT_EQ(std::count(text.begin(), text.end(), L'\t'), 8) << "nine cells";
@@ -292,7 +305,8 @@ TEST_F(HistoryWindowCommands, CopyPutsTheRowOnTheClipboardAndCopyAllTheWholeList
     ASSERT_NE(copyAll, nullptr);
     const RECT b = WindowRect(copyAll);
     ASSERT_TRUE(RealClick({(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
-    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); })) << "全部复制 copied nothing";
+    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); }, kDefaultTimeout, Millis(250)))
+        << "全部复制 copied nothing";
     const std::vector<std::wstring> lines = Lines(text);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], L"名称\tPID\t开始时间\t结束时间\t退出代码\tCPU\t最高 CPU\tCPU 时间\t最高内存");

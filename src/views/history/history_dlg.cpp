@@ -36,6 +36,8 @@ constexpr COLORREF kCpuLine = RGB(17, 125, 187);
 constexpr COLORREF kCpuFill = RGB(190, 218, 236);
 constexpr COLORREF kMemoryLine = RGB(139, 18, 174);
 constexpr COLORREF kSpanEdge = RGB(70, 110, 170);
+constexpr int kClipboardAttempts = 10;
+constexpr DWORD kClipboardRetryMs = 20;
 // Height of the strip under the plot that marks the span, at 96 DPI.
 constexpr int kSpanStripPixels = 5;
 
@@ -320,7 +322,7 @@ bool CHistoryDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_COMMAND:
             if (LOWORD(wp) == IDC_HISTORY_COPY_ALL && HIWORD(wp) == BN_CLICKED) {
                 std::vector<std::wstring> lines{veyra::JoinCells({std::begin(kHeadings), std::end(kHeadings)})};
-                for (size_t i = 0; i < rows_.size(); ++i) lines.push_back(RowText(i));
+                for (const ProcessHistory::SpanRow& row : rows_) lines.push_back(RowText(row));
                 CopyText(veyra::JoinLines(lines));
                 result = 0;
                 return true;
@@ -430,9 +432,9 @@ std::wstring CHistoryDlg::CellText(const ProcessHistory::SpanRow& row, int colum
     }
 }
 
-std::wstring CHistoryDlg::RowText(size_t index) const {
+std::wstring CHistoryDlg::RowText(const ProcessHistory::SpanRow& row) const {
     std::vector<std::wstring> cells;
-    for (int c = 0; c < veyra::kHistoryColumnCount; ++c) cells.push_back(CellText(rows_[index], c));
+    for (int c = 0; c < veyra::kHistoryColumnCount; ++c) cells.push_back(CellText(row, c));
     return veyra::JoinCells(cells);
 }
 
@@ -510,6 +512,8 @@ void CHistoryDlg::OnRowMenu(POINT screen) {
     }
     const int sel = SelectedIndex();
     if (sel < 0) return;
+    // The menu's own loop lets new seconds in, which may re-sort the rows:
+    // the command acts on the row the menu was opened for.
     const ProcessHistory::SpanRow row = rows_[static_cast<size_t>(sel)];
     fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_HISTORY)));
     HMENU popup = menu ? ::GetSubMenu(menu.get(), 0) : nullptr;
@@ -531,7 +535,7 @@ void CHistoryDlg::OnRowMenu(POINT screen) {
             veyra::ShowFileProperties(row.path);
             break;
         case ID_HISTORY_COPY:
-            CopyText(RowText(static_cast<size_t>(sel)));
+            CopyText(RowText(row));
             break;
         default:
             break;
@@ -539,7 +543,12 @@ void CHistoryDlg::OnRowMenu(POINT screen) {
 }
 
 void CHistoryDlg::CopyText(const std::wstring& text) {
-    if (!::OpenClipboard(hwnd_)) return;
+    // Another program may hold the clipboard for a moment (a clipboard
+    // viewer reading what came before).
+    bool open = false;
+    for (int attempt = 0; attempt < kClipboardAttempts && !(open = ::OpenClipboard(hwnd_)); ++attempt)
+        ::Sleep(kClipboardRetryMs);
+    if (!open) return;
     ::EmptyClipboard();
     const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {

@@ -59,7 +59,7 @@ private:
     bool OnListNotify(NMHDR& hdr, LRESULT& result);
     void OnRowMenu(POINT screen);
     std::wstring CellText(const veyra::ProcessHistory::SpanRow& row, int column) const;
-    std::wstring RowText(size_t index) const;
+    std::wstring RowText(const veyra::ProcessHistory::SpanRow& row) const;
     void CopyText(const std::wstring& text);
     int SelectedIndex() const;
 
