@@ -504,6 +504,7 @@ void CVeyraDlg::OnCommand(UINT id) {
         case ID_VIEW_HISTORY:
             CHistoryDlg::Show(hwnd_, [this](uint32_t pid) {
                 process_rows::GoToDetails(details_.get(), pid);
+                if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
                 ::SetForegroundWindow(hwnd_);
             });
             break;

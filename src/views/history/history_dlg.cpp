@@ -36,6 +36,7 @@ constexpr COLORREF kCpuLine = RGB(17, 125, 187);
 constexpr COLORREF kCpuFill = RGB(190, 218, 236);
 constexpr COLORREF kMemoryLine = RGB(139, 18, 174);
 constexpr COLORREF kSpanEdge = RGB(70, 110, 170);
+constexpr COLORREF kAxisText = RGB(112, 112, 112);
 constexpr int kClipboardAttempts = 10;
 constexpr DWORD kClipboardRetryMs = 20;
 // Height of the strip under the plot that marks the span, at 96 DPI.
@@ -219,6 +220,19 @@ void CHistoryGraph::Draw(HDC dc, int fullWidth, int fullHeight) const {
             ::MoveToEx(dc, ex, 0, nullptr);
             ::LineTo(dc, ex, height);
         }
+    }
+    // How far back the left edge lies, as the graphs of the Performance tab say it.
+    if (!a.Empty()) {
+        const int64_t seconds = a.last - a.first + 1;
+        const std::wstring back = seconds < 120 ? std::to_wstring(seconds) + L" 秒"
+                                                : std::to_wstring((seconds + 30) / 60) + L" 分钟";
+        HFONT font = reinterpret_cast<HFONT>(::SendMessageW(::GetParent(hwnd_), WM_GETFONT, 0, 0));
+        fw::SelectGuard f(dc, font);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, kAxisText);
+        RECT text{4, 2, width - 4, height};
+        ::DrawTextW(dc, back.c_str(), -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        ::DrawTextW(dc, L"0", -1, &text, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     }
     fw::UniqueBrush border(::CreateSolidBrush(kBorder));
     ::FrameRect(dc, &all, border.get());
