@@ -184,6 +184,14 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
     SaveWindowPng(dlg, JoinPath(OutputDir(L"HistoryWindowTest.Burn"), L"history_before.png"));
     EXPECT_FALSE(WindowText(FindControl(dlg, kHistorySpanId)).empty());
 
+    // A double-click gives the whole hour back, the burner with it.
+    std::this_thread::sleep_for(Millis(GetDoubleClickTime() + 100));
+    ASSERT_TRUE(RealDoubleClick({g.left + width / 2, midY}));
+    EXPECT_TRUE(WaitFor([&] {
+        table = ReadList(list);
+        return RowOfPid(table, idle.Pid()) >= 0 && RowOfPid(table, burner.Pid()) >= 0;
+    })) << "a double-click on the graph did not give the whole hour back";
+
     // One window at a time: the command again brings the same one forward.
     ASSERT_TRUE(SendCommand(main, kCmdHistory));
     WaitUntilIdle(main);

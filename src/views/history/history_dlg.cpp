@@ -68,7 +68,7 @@ std::wstring LocalTimeText(int64_t fileTime) {
 // ---- graph ---------------------------------------------------------------------------------
 
 bool CHistoryGraph::Create(HWND parent, int id) {
-    Register(kClassName, CS_HREDRAW | CS_VREDRAW);
+    Register(kClassName, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
     return CustomWindow::Create(kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 1, 1, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))) != nullptr;
 }
@@ -131,6 +131,12 @@ bool CHistoryGraph::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                 ::ReleaseCapture();
                 if (onPick) onPick(veyra::PickSpan(Axis(), pressX_, pressIndex_, GET_X_LPARAM(lp)));
             }
+            result = 0;
+            return true;
+        case WM_LBUTTONDBLCLK:
+            // Back to the whole hour, as the window opened.
+            dragging_ = false;
+            if (onPick) onPick(HistorySpan{});
             result = 0;
             return true;
         case WM_CAPTURECHANGED:
@@ -371,7 +377,13 @@ void CHistoryDlg::OnTimer() {
     if (changed) Refill();
 }
 
-void CHistoryDlg::OnPick(const HistorySpan& span) {
+void CHistoryDlg::OnPick(const HistorySpan& picked) {
+    HistorySpan span = picked;
+    if (span.whole)
+        if (HistoryRecorder* history = HistoryRecorder::Instance())
+            span = history->Read([&](const ProcessHistory& s) {
+                return veyra::FollowSpan(span, s.OldestIndex(), s.SampleCount());
+            });
     if (span.first == span_.first && span.last == span_.last && span.toPresent == span_.toPresent &&
         span.whole == span_.whole)
         return;

@@ -13,7 +13,8 @@
 #include <functional>
 #include <vector>
 
-// The graph: paints the kept hour and turns the pointer into spans.
+// The graph: paints the kept hour and turns the pointer into spans; a
+// double-click gives the whole hour back.
 class CHistoryGraph : public fw::CustomWindow {
 public:
     static constexpr wchar_t kClassName[] = L"VeyraHistoryGraph";
