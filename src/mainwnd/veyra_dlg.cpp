@@ -16,7 +16,6 @@
 #include "views/details/details_view.h"
 #include "views/details/process_control.h"
 #include "views/history/history_dlg.h"
-#include "views/process_rows.h"
 #include "views/performance/mini_perf_dlg.h"
 #include "views/performance/performance_view.h"
 #include "views/processes/processes_view.h"
@@ -55,6 +54,19 @@ constexpr UINT kTrayIconId = 1;
 const wchar_t kTrayTitle[] = L"Quelt Task Manager";
 const wchar_t kNotResponding[] = L"Not Responding";
 
+
+// Selects and shows the Details row of `pid`, for the history window's
+// "转到详细信息"; nothing when the process has no row.
+void SelectDetailsRow(CQueltListCtrl& list, uint32_t pid) {
+    for (int i = 0, count = list.ItemCount(); i < count; ++i) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(list.ItemData(i));
+        if (!r || r->pid != pid) continue;
+        ListView_SetItemState(list.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list.hwnd(), i, FALSE);
+        return;
+    }
+}
 
 RECT ToRect(const Rect32& r) { return {r.left, r.top, r.right, r.bottom}; }
 Rect32 ToRect32(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -503,7 +515,9 @@ void CVeyraDlg::OnCommand(UINT id) {
             break;
         case ID_VIEW_HISTORY:
             CHistoryDlg::Show(hwnd_, [this](uint32_t pid) {
-                process_rows::GoToDetails(details_.get(), pid);
+                if (details_) SelectDetailsRow(details_->list(), pid);
+                tab_.SetCurSel(kTabDetails);
+                OnTabChange();
                 if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
                 ::SetForegroundWindow(hwnd_);
             });
