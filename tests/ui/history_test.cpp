@@ -173,6 +173,34 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
     EXPECT_LT(DarkestOfRow(list, idleRow), 60) << "the running helper's row is not black";
     SaveWindowPng(dlg, JoinPath(OutputDir(L"HistoryWindowTest.Burn"), L"history_burn.png"));
 
+    // The ended burner's row menu: 转到详细信息 is greyed, the item below it is not.
+    const std::optional<POINT> burnerAt = RowScreenPoint(list, 0);
+    ASSERT_TRUE(burnerAt);
+    HWND popup = RightClickForMenu(veyra_.Pid(), *burnerAt);
+    ASSERT_TRUE(popup) << "no row menu";
+    WaitUntilIdle(dlg);
+    const RECT frame = WindowRect(popup);
+    SaveScreenRectPng(frame, JoinPath(OutputDir(L"HistoryWindowTest.Burn"), L"history_ended_row_menu.png"));
+    // Inside the menu's frame, whose dark edge runs through every line.
+    const RECT pr{frame.left + 4, frame.top + 4, frame.right - 4, frame.bottom - 4};
+    const std::vector<uint32_t> menuPixels = ScreenPixels(pr);
+    const int menuWidth = pr.right - pr.left;
+    const auto bands = InkBands(menuPixels, menuWidth, 200);
+    ASSERT_GE(bands.size(), 2u);
+    const auto darkest = [&](std::pair<int, int> band) {
+        int d = 255;
+        for (int y = band.first; y < band.second; ++y)
+            for (int x = 0; x < menuWidth; ++x) {
+                const uint32_t p = menuPixels[static_cast<size_t>(y * menuWidth + x)];
+                d = std::min(d, static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+            }
+        return d;
+    };
+    EXPECT_GE(darkest(bands[0]), 80) << "转到详细信息 is not greyed for an ended process";
+    EXPECT_LT(darkest(bands[1]), 60) << "打开文件所在的位置 is greyed";
+    ASSERT_TRUE(RealKeys({VK_ESCAPE}));
+    EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));
+
     // A span from before the burn: the idle helper stays, the burner goes.
     const POINT early0{xOf(burnStart - std::chrono::milliseconds(3500)), midY};
     const POINT early1{xOf(burnStart - std::chrono::milliseconds(1500)), midY};
