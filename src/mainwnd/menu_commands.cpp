@@ -1,10 +1,16 @@
-// The main menu's commands that belong to no view: run new task, save
-// screenshot, settings, About, expand and collapse all.
+// The main window's command table, and the main menu's commands that belong
+// to no view: run new task, save screenshot, settings, About, expand and
+// collapse all.
 #include "app/veyra_app.h"
 #include "framework/handles.h"
 #include "mainwnd/about_dlg.h"
 #include "mainwnd/menu_logic.h"
+#include "app/messages.h"
+#include "mainwnd/update_speed.h"
 #include "mainwnd/veyra_dlg.h"
+#include "views/details/details_view.h"
+#include "views/history/history_dlg.h"
+#include "views/processes/processes_view.h"
 #include "views/tab_view.h"
 #include "resource.h"
 
@@ -19,6 +25,19 @@ namespace {
 using RunFileDialogFn = void(WINAPI*)(HWND owner, HICON icon, LPCWSTR directory, LPCWSTR title,
                                       LPCWSTR description, UINT flags);
 constexpr WORD kRunFileDialogOrdinal = 61;
+
+// Selects and shows the Details row of `pid`, for the history window's
+// "转到详细信息"; nothing when the process has no row.
+void SelectDetailsRow(CQueltListCtrl& list, uint32_t pid) {
+    for (int i = 0, count = list.ItemCount(); i < count; ++i) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(list.ItemData(i));
+        if (!r || r->pid != pid) continue;
+        ListView_SetItemState(list.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list.hwnd(), i, FALSE);
+        return;
+    }
+}
 
 bool FindEncoder(const wchar_t* mimeType, CLSID& clsid) {
     UINT count = 0, bytes = 0;
@@ -60,6 +79,82 @@ bool SaveWindowPicture(HWND hwnd, const std::wstring& path) {
 }
 
 }  // namespace
+
+// Every command of the main menu, the icon's menu and the compact list's
+// menu, each with the update handler that marks or greys its item.
+void CVeyraDlg::RegisterCommands() {
+    CVeyraApp& app = theApp();
+    veyra::SettingsRecord& s = app.settings;
+    for (UINT id = veyra::kSpeedCommandFirst; id <= veyra::kSpeedCommandLast; ++id) {
+        OnCommand(id, [this, id] { OnSpeedCommand(id); });
+        OnUpdateCommand(id, [&s](fw::CmdUi& ui) {
+            if (veyra::CommandForInterval(s.updateInterval) == static_cast<int>(ui.id()))
+                ui.SetRadio(veyra::kSpeedCommandFirst, veyra::kSpeedCommandLast);
+        });
+    }
+    OnCommand(ID_VIEW_REFRESH, [this] { OnRefreshNow(); });
+    // No close processing: live widths and a moved rectangle stay unsaved.
+    OnCommand(ID_FILE_EXIT, [this] { EndDialog(IDOK); });
+
+    OnCommand(ID_OPTIONS_TOPMOST, [this, &s] {
+        s.alwaysOnTop = !s.alwaysOnTop;
+        ApplyTopmost();
+    });
+    OnUpdateCommand(ID_OPTIONS_TOPMOST, [&s](fw::CmdUi& ui) { ui.SetCheck(s.alwaysOnTop); });
+    OnCommand(ID_OPTIONS_MINIMIZE_ON_USE, [&s] { s.minimizeOnUse = !s.minimizeOnUse; });
+    OnUpdateCommand(ID_OPTIONS_MINIMIZE_ON_USE, [&s](fw::CmdUi& ui) { ui.SetCheck(s.minimizeOnUse); });
+    OnCommand(ID_OPTIONS_HIDE_WHEN_MINIMIZED, [&s] { s.hideWhenMinimized = !s.hideWhenMinimized; });
+    OnUpdateCommand(ID_OPTIONS_HIDE_WHEN_MINIMIZED, [&s](fw::CmdUi& ui) { ui.SetCheck(s.hideWhenMinimized); });
+    OnCommand(ID_NOTIFY_RESTORE, [this] { CTrayIcon::RestoreWindow(hwnd_); });
+
+    OnCommand(ID_VIEW_GROUP, [this, &s] {
+        if (s.selectedTab == kTabProcesses) processes_->GroupByType();
+    });
+    OnUpdateCommand(ID_VIEW_GROUP, [&s](fw::CmdUi& ui) {
+        ui.Enable(s.selectedTab == kTabProcesses);
+        ui.SetCheck(s.groupByType != 0);
+    });
+    OnCommand(ID_VIEW_HISTORY, [this] {
+        CHistoryDlg::Show(hwnd_, [this](uint32_t pid) {
+            if (details_) SelectDetailsRow(details_->list(), pid);
+            ShowTab(kTabDetails);
+            if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
+            ::SetForegroundWindow(hwnd_);
+        });
+    });
+    OnCommand(ID_VIEW_EXPAND_ALL, [this] { OnExpandAll(true); });
+    OnCommand(ID_VIEW_COLLAPSE_ALL, [this] { OnExpandAll(false); });
+    auto groupsTab = [&s](fw::CmdUi& ui) {
+        ui.Enable(s.selectedTab == kTabProcesses || s.selectedTab == kTabUsers);
+    };
+    OnUpdateCommand(ID_VIEW_EXPAND_ALL, groupsTab);
+    OnUpdateCommand(ID_VIEW_COLLAPSE_ALL, groupsTab);
+
+    OnCommand(ID_FILE_SAVE, [this] {
+        if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
+    });
+    OnCommand(ID_FILE_RUN, [this] { OnRunNewTask(); });
+    OnCommand(ID_FILE_SCREENSHOT, [this] { OnSaveScreenshot(); });
+    OnCommand(ID_OPTIONS_SETTINGS, [this] { OnSettings(); });
+    OnCommand(ID_HELP_ABOUT, [this] { OnAbout(); });
+    taskList_.RegisterCommands(*this);
+}
+
+void CVeyraDlg::OnSpeedCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    const auto speed = veyra::SpeedForCommand(static_cast<int>(id));
+    ::KillTimer(hwnd_, veyra::kTimerRefresh);
+    app.settings.updateInterval = speed->interval;
+    if (speed->periodMs == 0) return;  // paused
+    ::SetTimer(hwnd_, veyra::kTimerRefresh, speed->periodMs, nullptr);
+    SetSpanLabels();
+    ResyncUptime();
+}
+
+void CVeyraDlg::OnRefreshNow() {
+    if (details_) ::PostMessageW(details_->hwnd(), veyra::kMsgFullRefresh, 0, 0);
+    if (processes_) processes_->RefreshNow();
+}
 
 void CVeyraDlg::OnRunNewTask() {
     wchar_t systemDir[MAX_PATH] = {};

@@ -9,6 +9,8 @@
 #include "framework/controls.h"
 #include "procinfo/process_record.h"
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -19,12 +21,28 @@ public:
     static constexpr int kRowHeight = 28;
     int hotRow = -1;
     // False while a refresh rearranges the rows, so additions do not sort.
-    bool sortEnabled = true;
+    bool compactSortEnabled = true;
 
     // The text a task is listed under: its image's description, or its name
     // without the extension.
     static std::wstring TaskText(const CProcessRecord& record, const std::wstring& description);
 
+    // Styles and columns, once the control is attached.
+    void SetUp();
+    // The row menu's commands, run on the selected row, in the command table
+    // of `owner`, which owns the menu.
+    void RegisterCommands(fw::Window& owner);
+    void RunCommand(UINT id);
+    // The name column takes the list's width, less the scroll bar's when
+    // the rows do not fit.
+    void FitColumns();
+    // Fills the list anew with the apps of `table`; the descriptions are read
+    // off the window thread.
+    void StartFill(ProcessTable& table);
+    // A process that just got a visible window (message 1131).
+    void AddApp(RecordRef record);
+    // A sampling pass ended: the order and the icons may have changed.
+    void OnSamplingDone();
     void AddTask(const RecordRef& record, const std::wstring& text);
     // Removes the first row of the record's process.
     void RemoveTask(uint32_t pid);
@@ -44,6 +62,10 @@ protected:
     bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    struct FilledTask;
+    void OnFilled(std::unique_ptr<std::vector<FilledTask>> tasks);
+    void ShowMenu();
+    void SwitchTo(const CProcessRecord& record);
     void DrawRow(const DRAWITEMSTRUCT& dis);
     CProcessRecord* RecordAt(int row) const;
     bool trackingLeave_ = false;

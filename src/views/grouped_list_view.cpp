@@ -18,8 +18,6 @@ using namespace veyra;
 
 namespace {
 
-constexpr int kTabDetails = 3;
-
 bool RunningUnderWine() {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -235,14 +233,6 @@ void CGroupedListView::GoToDetails(uint32_t pid) {
     ShowTab(kTabDetails);
 }
 
-void CGroupedListView::ShowTab(int index) {
-    HWND tab = theApp().tabControl;
-    if (!tab) return;
-    TabCtrl_SetCurSel(tab, index);
-    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
-}
-
 // ---- messages -------------------------------------------------------------------------------
 
 bool CGroupedListView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -255,8 +245,7 @@ bool CGroupedListView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
             if (hdr.hwndFrom == list_.hwnd()) {
                 if (hdr.code == NM_RCLICK) {
                     OnRowMenu(reinterpret_cast<NMITEMACTIVATE&>(hdr).iItem);
-                    result = 0;
-                    return true;
+                    return fw::Handled(result);
                 }
                 if (OnListNotify(hdr, result)) return true;
             }
@@ -265,28 +254,23 @@ bool CGroupedListView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
         case WM_COMMAND:
             if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
                 OnCommand(LOWORD(wp));
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             return false;
         case kMsgToggleExpand: {
             const int row = static_cast<int>(wp) < list_.ItemCount() ? static_cast<int>(wp) : list_.SelectedItem();
             ToggleExpand(row);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case kMsgHeaderSort:
             Sort(static_cast<int>(wp), true);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgHeaderMenu:
             OnHeaderMenu();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgPeriodicUpdate:
             PeriodicUpdate();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return CTabView::OnMessage(msg, wp, lp, result);
     }

@@ -78,8 +78,6 @@ protected:
     void EndTask(int row);
     // Selects the Details row of `pid`, scrolls it into view and shows the Details tab.
     void GoToDetails(uint32_t pid);
-    // Brings tab `index` of the main window forward, as a click on it would.
-    void ShowTab(int index);
 
     // Numbers every row into its sortIndex and hands it to `read` with that
     // index, for the keys of a sort.

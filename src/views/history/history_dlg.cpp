@@ -100,49 +100,41 @@ bool CHistoryGraph::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             fw::BufferedDc buffer(paint.get(), r.right, r.bottom);
             Draw(buffer.get(), r.right, r.bottom);
             buffer.Blit();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_PRINTCLIENT: {
             RECT r{};
             ::GetClientRect(hwnd_, &r);
             Draw(reinterpret_cast<HDC>(wp), r.right, r.bottom);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_ERASEBKGND:
-            result = 1;
-            return true;
+            return fw::Handled(result, 1);
         case WM_LBUTTONDOWN:
             dragging_ = true;
             pressX_ = GET_X_LPARAM(lp);
             pressIndex_ = Axis().IndexAt(pressX_);
             ::SetCapture(hwnd_);
             if (onPick) onPick(veyra::PickSpan(Axis(), pressX_, pressIndex_, pressX_));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSEMOVE:
             if (dragging_ && onPick) onPick(veyra::PickSpan(Axis(), pressX_, pressIndex_, GET_X_LPARAM(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_LBUTTONUP:
             if (dragging_) {
                 dragging_ = false;
                 ::ReleaseCapture();
                 if (onPick) onPick(veyra::PickSpan(Axis(), pressX_, pressIndex_, GET_X_LPARAM(lp)));
             }
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_LBUTTONDBLCLK:
             // Back to the whole hour, as the window opened.
             dragging_ = false;
             if (onPick) onPick(HistorySpan{});
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_CAPTURECHANGED:
             dragging_ = false;
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return CustomWindow::OnMessage(msg, wp, lp, result);
     }
@@ -282,6 +274,11 @@ bool CHistoryDlg::OnInitDialog() {
         const bool numeric = c != veyra::kHistoryName && c != veyra::kHistoryStart && c != veyra::kHistoryEnd;
         list_.InsertColumn(c, kHeadings[c], width.right, numeric ? LVCFMT_RIGHT : LVCFMT_LEFT);
     }
+    OnCommand(IDC_HISTORY_COPY_ALL, [this] {
+        std::vector<std::wstring> lines{veyra::JoinCells({std::begin(kHeadings), std::end(kHeadings)})};
+        for (const ProcessHistory::SpanRow& row : rows_) lines.push_back(RowText(row));
+        CopyText(veyra::JoinLines(lines));
+    });
     graph_.onPick = [this](const HistorySpan& span) { OnPick(span); };
     graph_.Create(hwnd_, IDC_HISTORY_GRAPH);
     if (HICON icon = fw::LoadIconResource(IDI_VEYRA, true))
@@ -313,20 +310,17 @@ bool CHistoryDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_SIZE:
             Layout();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_GETMINMAXINFO: {
             RECT least{0, 0, 240, 160};
             ::MapDialogRect(hwnd_, &least);
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
             info->ptMinTrackSize = {least.right, least.bottom};
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_TIMER:
             if (wp == kTimerFollow) OnTimer();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_NOTIFY: {
             auto& hdr = *reinterpret_cast<NMHDR*>(lp);
             if (hdr.hwndFrom == list_.hwnd() && OnListNotify(hdr, result)) return true;
@@ -335,17 +329,7 @@ bool CHistoryDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_CONTEXTMENU:
             if (reinterpret_cast<HWND>(wp) == list_.hwnd()) {
                 OnRowMenu({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-                result = 0;
-                return true;
-            }
-            break;
-        case WM_COMMAND:
-            if (LOWORD(wp) == IDC_HISTORY_COPY_ALL && HIWORD(wp) == BN_CLICKED) {
-                std::vector<std::wstring> lines{veyra::JoinCells({std::begin(kHeadings), std::end(kHeadings)})};
-                for (const ProcessHistory::SpanRow& row : rows_) lines.push_back(RowText(row));
-                CopyText(veyra::JoinLines(lines));
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             break;
         case WM_DESTROY:
@@ -475,24 +459,21 @@ bool CHistoryDlg::OnListNotify(NMHDR& hdr, LRESULT& result) {
                 text.copy(info.item.pszText, n);
                 info.item.pszText[n] = L'\0';
             }
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case LVN_ITEMCHANGED: {
             const auto& change = reinterpret_cast<NMLISTVIEW&>(hdr);
             if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) && change.iItem >= 0 &&
                 static_cast<size_t>(change.iItem) < rows_.size())
                 selectedId_ = rows_[static_cast<size_t>(change.iItem)].id;
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case LVN_COLUMNCLICK: {
             const int column = reinterpret_cast<NMLISTVIEW&>(hdr).iSubItem;
             sortDescending_ = column == sortColumn_ ? !sortDescending_ : veyra::SortsDescendingFirst(column);
             sortColumn_ = column;
             Refill();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case NM_CUSTOMDRAW: {
             auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(hdr);
