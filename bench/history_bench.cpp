@@ -25,7 +25,8 @@ namespace {
 size_t CommittedBytes() {
     PROCESS_MEMORY_COUNTERS_EX pmc{};
     pmc.cb = sizeof pmc;
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
+                           sizeof pmc);
     return pmc.PagefileUsage;
 }
 
@@ -72,20 +73,24 @@ int wmain(int argc, wchar_t** argv) {
         }
         const auto t0 = std::chrono::steady_clock::now();
         history->AddSecond({now, 12.5, 40, 4}, samples);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         totalMs += ms;
         if (s > kHour) worstMs = std::max(worstMs, ms);
     }
     const size_t after = CommittedBytes();
     const auto t0 = std::chrono::steady_clock::now();
     const auto rows = history->RowsInSpan(0, UINT64_MAX);
-    const double spanMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double spanMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 
-    std::printf("history: %d processes (%d ended and started a minute), %llu seconds fed\n", processes,
-                churnPerMinute, static_cast<unsigned long long>(seconds));
-    std::printf("  records kept              %zu (%zu listed over the whole hour)\n", history->ProcessCount(),
-                rows.size());
-    std::printf("  store's own count         %.2f MB (budget 24 MB: %s)\n", history->MemoryBytes() / 1048576.0,
+    std::printf("history: %d processes (%d ended and started a minute), %llu seconds fed\n",
+                processes, churnPerMinute, static_cast<unsigned long long>(seconds));
+    std::printf("  records kept              %zu (%zu listed over the whole hour)\n",
+                history->ProcessCount(), rows.size());
+    std::printf("  store's own count         %.2f MB (budget 24 MB: %s)\n",
+                history->MemoryBytes() / 1048576.0,
                 history->MemoryBytes() <= (size_t{24} << 20) ? "met" : "NOT met");
     std::printf("  committed memory growth   %.2f MB\n", (after - before) / 1048576.0);
     std::printf("  one second's sample       %.3f ms mean, %.3f ms worst after the first hour\n",

@@ -9,7 +9,9 @@ namespace {
 // A pass that comes this soon after the last sample is not a new second.
 constexpr ULONGLONG kMinSampleGapMs = 900;
 
-uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
+uint64_t Ticks(const FILETIME& t) {
+    return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+}
 
 int64_t WallTimeNow() {
     FILETIME now{};
@@ -53,7 +55,8 @@ void HistoryRecorder::OnPass(const std::vector<ListedProcess>& list) {
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
     if (::GlobalMemoryStatusEx(&memory) && memory.ullTotalPhys > 0)
-        machine.memoryPercent = 100.0 * double(memory.ullTotalPhys - memory.ullAvailPhys) / double(memory.ullTotalPhys);
+        machine.memoryPercent =
+            100.0 * double(memory.ullTotalPhys - memory.ullAvailPhys) / double(memory.ullTotalPhys);
 
     samples_.clear();
     for (const ListedProcess& p : list) {
@@ -61,7 +64,8 @@ void HistoryRecorder::OnPass(const std::vector<ListedProcess>& list) {
         s.pid = p.pid;
         s.created = p.created;
         // The names the Details tab gives the two system entries.
-        s.name = p.pid == 0 ? std::wstring_view(L"System Idle Process") : std::wstring_view(p.imageName);
+        s.name =
+            p.pid == 0 ? std::wstring_view(L"System Idle Process") : std::wstring_view(p.imageName);
         s.cpuTime = p.kernelTime + p.userTime;
         s.workingSet = p.workingSet;
         s.peakWorkingSet = p.peakWorkingSet;
@@ -81,7 +85,8 @@ void HistoryRecorder::OnEnded(uint32_t pid, HANDLE handle) {
     store_.MarkEnded(pid, exitCode, now);
 }
 
-void HistoryRecorder::OnFacts(uint32_t pid, const std::wstring& path, const std::wstring& commandLine) {
+void HistoryRecorder::OnFacts(uint32_t pid, const std::wstring& path,
+                              const std::wstring& commandLine) {
     std::lock_guard lock(lock_);
     store_.SetFacts(pid, path, commandLine);
 }

@@ -14,7 +14,8 @@ constexpr int kMaxShift = 31;
 
 uint16_t ShareCode(double percent) {
     if (!(percent > 0)) return 0;
-    return static_cast<uint16_t>(std::lround(std::min(percent, 100.0) * ProcessHistory::kShareScale));
+    return static_cast<uint16_t>(
+        std::lround(std::min(percent, 100.0) * ProcessHistory::kShareScale));
 }
 
 }  // namespace
@@ -22,13 +23,15 @@ uint16_t ShareCode(double percent) {
 uint16_t QuantiseRate(uint64_t bytesPerSecond) {
     if (bytesPerSecond < kMantissaLimit) return static_cast<uint16_t>(bytesPerSecond);
     int shift = std::bit_width(bytesPerSecond) - kMantissaBits;
-    if (shift > kMaxShift) return static_cast<uint16_t>((kMaxShift << kMantissaBits) | (kMantissaLimit - 1));
+    if (shift > kMaxShift)
+        return static_cast<uint16_t>((kMaxShift << kMantissaBits) | (kMantissaLimit - 1));
     // Rounded to the nearest step; a carry into the next power of two moves the shift.
     uint64_t mantissa = (bytesPerSecond + (uint64_t{1} << (shift - 1))) >> shift;
     if (mantissa == kMantissaLimit) {
         mantissa >>= 1;
         ++shift;
-        if (shift > kMaxShift) return static_cast<uint16_t>((kMaxShift << kMantissaBits) | (kMantissaLimit - 1));
+        if (shift > kMaxShift)
+            return static_cast<uint16_t>((kMaxShift << kMantissaBits) | (kMantissaLimit - 1));
     }
     return static_cast<uint16_t>((shift << kMantissaBits) | mantissa);
 }
@@ -57,14 +60,17 @@ void ProcessHistory::End(Record& r, int64_t wallTime) {
     if (r.created != 0) endedKeys_[{r.pid, r.created}] = r.id;
 }
 
-void ProcessHistory::AddSecond(const MachineSample& machine, std::span<const ProcessSample> processes) {
+void ProcessHistory::AddSecond(const MachineSample& machine,
+                               std::span<const ProcessSample> processes) {
     const uint64_t index = count_;
     const int64_t previousWall = lastWallTime_;
     // Processor time over wall time: the first sample after start-up has no
     // interval; a process born since the last sample is measured from its birth.
     const int64_t processors = std::max<uint32_t>(machine.processors, 1);
     const auto interval = [&](int64_t since) -> double {
-        return since > 0 && machine.wallTime > since ? double(machine.wallTime - since) * double(processors) : 0;
+        return since > 0 && machine.wallTime > since
+                   ? double(machine.wallTime - since) * double(processors)
+                   : 0;
     };
     times_[index % kSeconds] = machine.wallTime;
     machineCpu_[index % kSeconds] = ShareCode(machine.cpuPercent);
@@ -101,7 +107,8 @@ void ProcessHistory::AddSecond(const MachineSample& machine, std::span<const Pro
         double share = 0;
         if (!fresh) {
             const double wall = interval(previousWall);
-            if (wall > 0 && p.cpuTime >= r->cpuTime) share = double(p.cpuTime - r->cpuTime) / wall * 100;
+            if (wall > 0 && p.cpuTime >= r->cpuTime)
+                share = double(p.cpuTime - r->cpuTime) / wall * 100;
         } else if (p.created != 0 && previousWall != 0 && p.created >= previousWall) {
             const double wall = interval(p.created);
             if (wall > 0) share = double(p.cpuTime) / wall * 100;
@@ -109,7 +116,8 @@ void ProcessHistory::AddSecond(const MachineSample& machine, std::span<const Pro
         const double seconds = previousWall != 0 && machine.wallTime > previousWall
                                    ? double(machine.wallTime - previousWall) / 1e7
                                    : 0;
-        const auto rate = [&](const std::optional<uint64_t>& now, std::optional<uint64_t>& last) -> uint16_t {
+        const auto rate = [&](const std::optional<uint64_t>& now,
+                              std::optional<uint64_t>& last) -> uint16_t {
             uint16_t code = 0;
             if (now && last && *now >= *last && seconds > 0)
                 code = QuantiseRate(static_cast<uint64_t>(double(*now - *last) / seconds));
@@ -119,9 +127,12 @@ void ProcessHistory::AddSecond(const MachineSample& machine, std::span<const Pro
         Chunk& chunk = r->ChunkFor(index);
         const size_t slot = (index % kSeconds) % kChunkSlots;
         chunk.cpu[slot] = ShareCode(share);
-        chunk.workingSetKb[slot] = static_cast<uint32_t>(std::min<uint64_t>(p.workingSet / 1024, UINT32_MAX));
-        chunk.disk[slot] = fresh ? (r->lastDisk = p.diskBytes, uint16_t{0}) : rate(p.diskBytes, r->lastDisk);
-        chunk.net[slot] = fresh ? (r->lastNet = p.netBytes, uint16_t{0}) : rate(p.netBytes, r->lastNet);
+        chunk.workingSetKb[slot] =
+            static_cast<uint32_t>(std::min<uint64_t>(p.workingSet / 1024, UINT32_MAX));
+        chunk.disk[slot] =
+            fresh ? (r->lastDisk = p.diskBytes, uint16_t{0}) : rate(p.diskBytes, r->lastDisk);
+        chunk.net[slot] =
+            fresh ? (r->lastNet = p.netBytes, uint16_t{0}) : rate(p.netBytes, r->lastNet);
         r->peakCpu = std::max(r->peakCpu, chunk.cpu[slot]);
         r->cpuTime = p.cpuTime;
         r->peakWorkingSet = std::max({r->peakWorkingSet, p.peakWorkingSet, p.workingSet});
@@ -196,7 +207,8 @@ void ProcessHistory::Evict() {
     // that ended before it was seen.
     constexpr uint64_t kFactsKeptSamples = 10;
     for (auto it = pendingFacts_.begin(); it != pendingFacts_.end();)
-        it = it->second.atSample + kFactsKeptSamples < count_ ? pendingFacts_.erase(it) : std::next(it);
+        it = it->second.atSample + kFactsKeptSamples < count_ ? pendingFacts_.erase(it)
+                                                              : std::next(it);
 }
 
 std::optional<uint64_t> ProcessHistory::IndexAt(int64_t wallTime) const {
@@ -205,14 +217,17 @@ std::optional<uint64_t> ProcessHistory::IndexAt(int64_t wallTime) const {
     uint64_t lo = OldestIndex(), hi = count_ - 1;
     while (lo < hi) {
         const uint64_t mid = lo + (hi - lo) / 2;
-        if (TimeAt(mid) < wallTime) lo = mid + 1;
-        else hi = mid;
+        if (TimeAt(mid) < wallTime)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     if (lo > OldestIndex() && wallTime - TimeAt(lo - 1) < TimeAt(lo) - wallTime) --lo;
     return lo;
 }
 
-std::vector<ProcessHistory::SpanRow> ProcessHistory::RowsInSpan(uint64_t first, uint64_t last) const {
+std::vector<ProcessHistory::SpanRow> ProcessHistory::RowsInSpan(uint64_t first,
+                                                                uint64_t last) const {
     std::vector<SpanRow> rows;
     if (count_ == 0) return rows;
     first = std::max(first, OldestIndex());
@@ -245,7 +260,8 @@ std::vector<ProcessHistory::SpanRow> ProcessHistory::RowsInSpan(uint64_t first, 
     return rows;
 }
 
-std::vector<ProcessHistory::Point> ProcessHistory::PointsOf(uint64_t id, uint64_t first, uint64_t last) const {
+std::vector<ProcessHistory::Point> ProcessHistory::PointsOf(uint64_t id, uint64_t first,
+                                                            uint64_t last) const {
     std::vector<Point> points;
     const auto it = processes_.find(id);
     if (it == processes_.end() || count_ == 0) return points;
@@ -256,8 +272,9 @@ std::vector<ProcessHistory::Point> ProcessHistory::PointsOf(uint64_t id, uint64_
         const Chunk* c = r.ChunkAt(i);
         if (!c) continue;
         const size_t slot = (i % kSeconds) % kChunkSlots;
-        points.push_back({double(c->cpu[slot]) / kShareScale, uint64_t{c->workingSetKb[slot]} * 1024,
-                          ExpandRate(c->disk[slot]), ExpandRate(c->net[slot])});
+        points.push_back({double(c->cpu[slot]) / kShareScale,
+                          uint64_t{c->workingSetKb[slot]} * 1024, ExpandRate(c->disk[slot]),
+                          ExpandRate(c->net[slot])});
     }
     return points;
 }
@@ -273,9 +290,11 @@ size_t ProcessHistory::MemoryBytes() const {
         for (const auto& c : r->chunks)
             if (c) bytes += sizeof(Chunk);
     }
-    bytes += running_.bucket_count() * sizeof(void*) + running_.size() * (kNode + sizeof(uint32_t) + sizeof(Record*));
+    bytes += running_.bucket_count() * sizeof(void*) +
+             running_.size() * (kNode + sizeof(uint32_t) + sizeof(Record*));
     bytes += endedKeys_.size() * (kNode + sizeof(std::pair<uint32_t, int64_t>) + sizeof(uint64_t));
-    for (const auto& [pid, f] : pendingFacts_) bytes += kNode + sizeof(Facts) + text(f.path) + text(f.commandLine);
+    for (const auto& [pid, f] : pendingFacts_)
+        bytes += kNode + sizeof(Facts) + text(f.path) + text(f.commandLine);
     return bytes;
 }
 

@@ -93,8 +93,12 @@ public:
     uint64_t OldestIndex() const { return count_ > kSeconds ? count_ - kSeconds : 0; }
     // For a kept index: its time (FILETIME units) and the machine's shares.
     int64_t TimeAt(uint64_t index) const { return times_[index % kSeconds]; }
-    double MachineCpuAt(uint64_t index) const { return machineCpu_[index % kSeconds] / double(kShareScale); }
-    double MemoryAt(uint64_t index) const { return memory_[index % kSeconds] / double(kShareScale); }
+    double MachineCpuAt(uint64_t index) const {
+        return machineCpu_[index % kSeconds] / double(kShareScale);
+    }
+    double MemoryAt(uint64_t index) const {
+        return memory_[index % kSeconds] / double(kShareScale);
+    }
     // The kept index whose time is nearest `wallTime`; nullopt when empty.
     std::optional<uint64_t> IndexAt(int64_t wallTime) const;
 
@@ -142,7 +146,9 @@ private:
         std::optional<uint64_t> lastNet;
         std::array<std::unique_ptr<Chunk>, kChunks> chunks;
         Chunk& ChunkFor(uint64_t index);
-        const Chunk* ChunkAt(uint64_t index) const { return chunks[(index % kSeconds) / kChunkSlots].get(); }
+        const Chunk* ChunkAt(uint64_t index) const {
+            return chunks[(index % kSeconds) / kChunkSlots].get();
+        }
     };
     struct Facts {
         std::wstring path;

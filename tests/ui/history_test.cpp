@@ -52,7 +52,8 @@ double SecondsOfCpuTime(const std::wstring& text) {
 
 int RowOfPid(const Table& table, DWORD pid) {
     for (size_t r = 0; r < table.size(); ++r)
-        if (table[r].size() > kColPid && table[r][kColPid] == std::to_wstring(pid)) return static_cast<int>(r);
+        if (table[r].size() > kColPid && table[r][kColPid] == std::to_wstring(pid))
+            return static_cast<int>(r);
     return -1;
 }
 
@@ -66,7 +67,8 @@ int DarkestOfRow(HWND list, int row) {
     ClientToScreen(list, &br);
     int darkest = 255;
     for (uint32_t p : ScreenPixels({tl.x, tl.y, br.x, br.y}))
-        darkest = std::min(darkest, static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+        darkest = std::min(
+            darkest, static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
     return darkest;
 }
 
@@ -88,7 +90,8 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
 
     Process burner;
     const Clock::time_point burnStart = Clock::now();
-    ASSERT_TRUE(StartHelper(burner, {L"--burn", L"100", L"--exit-after", L"5000", L"--exit-code", L"7"}));
+    ASSERT_TRUE(
+        StartHelper(burner, {L"--burn", L"100", L"--exit-after", L"5000", L"--exit-code", L"7"}));
     ASSERT_TRUE(burner.WaitExit(Millis(30000)));
     const Clock::time_point burnEnd = Clock::now();
     ASSERT_EQ(burner.ExitCode(), 7u);
@@ -134,9 +137,11 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
     const double oneCore = 100.0 / static_cast<double>(si.dwNumberOfProcessors);
     ASSERT_TRUE(WaitFor([&] {
         table = ReadList(list);
-        return !table.empty() && table[0].size() > kColCpu && table[0][kColPid] == std::to_wstring(burner.Pid());
+        return !table.empty() && table[0].size() > kColCpu &&
+               table[0][kColPid] == std::to_wstring(burner.Pid());
     })) << "the burner does not top the span's list; first row: "
-        << (table.empty() ? std::string("none") : Narrow(table[0][kColName] + L" " + table[0][kColPid]));
+        << (table.empty() ? std::string("none")
+                          : Narrow(table[0][kColName] + L" " + table[0][kColPid]));
     EXPECT_EQ(table[0][kColName], L"vhelper.exe");
     EXPECT_EQ(table[0][kColExitCode], L"7");
     EXPECT_NE(table[0][kColEnd], L"");
@@ -145,14 +150,15 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
     const double cpu = std::stod(table[0][kColCpu]);
     const double cpuSeconds = SecondsOfCpuTime(table[0][kColCpuTime]);
     const double burnedCores = cpuSeconds / SecondsBetween(burnStart, burnEnd);
-    EXPECT_GT(burnedCores, 0.3) << "the burner hardly ran: " << cpuSeconds << " s of processor time";
+    EXPECT_GT(burnedCores, 0.3) << "the burner hardly ran: " << cpuSeconds
+                                << " s of processor time";
     const double expected = std::min(burnedCores, 1.0) * oneCore;
     // Its samples cover a little less than its life as this test timed it (the last pass
     // before it ended), so the average may come out somewhat above.
     EXPECT_GT(cpu, expected * 0.8) << "one core of " << si.dwNumberOfProcessors << " is " << oneCore
                                    << "; the burner had " << burnedCores << " of one";
-    EXPECT_LT(cpu, expected * 1.45) << "one core of " << si.dwNumberOfProcessors << " is " << oneCore
-                                    << "; the burner had " << burnedCores << " of one";
+    EXPECT_LT(cpu, expected * 1.45) << "one core of " << si.dwNumberOfProcessors << " is "
+                                    << oneCore << "; the burner had " << burnedCores << " of one";
     // The idle helper ran through the span and is still running.
     const int idleRow = RowOfPid(table, idle.Pid());
     ASSERT_GE(idleRow, 0);
@@ -180,7 +186,8 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
     ASSERT_TRUE(popup) << "no row menu";
     WaitUntilIdle(dlg);
     const RECT frame = WindowRect(popup);
-    SaveScreenRectPng(frame, JoinPath(OutputDir(L"HistoryWindowTest.Burn"), L"history_ended_row_menu.png"));
+    SaveScreenRectPng(
+        frame, JoinPath(OutputDir(L"HistoryWindowTest.Burn"), L"history_ended_row_menu.png"));
     // Inside the menu's frame, whose dark edge runs through every line.
     const RECT pr{frame.left + 4, frame.top + 4, frame.right - 4, frame.bottom - 4};
     const std::vector<uint32_t> menuPixels = ScreenPixels(pr);
@@ -192,7 +199,8 @@ TEST_F(HistoryWindowTest, DragOverABurnListsTheEndedHelperFirstAndAnEarlierSpanD
         for (int y = band.first; y < band.second; ++y)
             for (int x = 0; x < menuWidth; ++x) {
                 const uint32_t p = menuPixels[static_cast<size_t>(y * menuWidth + x)];
-                d = std::min(d, static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+                d = std::min(
+                    d, static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
             }
         return d;
     };
@@ -298,7 +306,8 @@ protected:
     HWND HelperRowMenu() {
         HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
         const std::optional<RECT> heading = HeaderItemScreenRect(header, kColPid);
-        if (!heading || !RealClick({(heading->left + heading->right) / 2, (heading->top + heading->bottom) / 2}))
+        if (!heading || !RealClick({(heading->left + heading->right) / 2,
+                                    (heading->top + heading->bottom) / 2}))
             return nullptr;
         WaitFor([&] {
             std::vector<long> pids;
@@ -325,12 +334,14 @@ TEST_F(HistoryWindowCommands, CopyPutsTheRowOnTheClipboardAndCopyAllTheWholeList
     ClearClipboard();
     HWND popup = HelperRowMenu();
     ASSERT_TRUE(popup) << "no row menu";
-    SaveScreenRectPng(WindowRect(popup), JoinPath(OutputDir(L"HistoryWindowCommands.Copy"), L"row_menu.png"));
+    SaveScreenRectPng(WindowRect(popup),
+                      JoinPath(OutputDir(L"HistoryWindowCommands.Copy"), L"row_menu.png"));
     // The last item, 复制: Up from no highlight wraps to it.
     ASSERT_TRUE(RealKeys({VK_UP, VK_RETURN}));
     std::wstring text;
     // Polled gently: each look holds the clipboard a moment.
-    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); }, kDefaultTimeout, Millis(250)))
+    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); }, kDefaultTimeout,
+                        Millis(250)))
         << "nothing was copied";
     const std::wstring start = L"vhelper.exe\t" + std::to_wstring(helper_.Pid()) + L"\t";
     EXPECT_EQ(text.substr(0, start.size()), start) << Narrow(text);
@@ -341,11 +352,13 @@ TEST_F(HistoryWindowCommands, CopyPutsTheRowOnTheClipboardAndCopyAllTheWholeList
     ASSERT_NE(copyAll, nullptr);
     const RECT b = WindowRect(copyAll);
     ASSERT_TRUE(RealClick({(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
-    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); }, kDefaultTimeout, Millis(250)))
+    ASSERT_TRUE(WaitFor([&] { return !(text = ClipboardText(nullptr)).empty(); }, kDefaultTimeout,
+                        Millis(250)))
         << "全部复制 copied nothing";
     const std::vector<std::wstring> lines = Lines(text);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], L"名称\tPID\t开始时间\t结束时间\t退出代码\tCPU\t最高 CPU\tCPU 时间\t最高内存");
+    EXPECT_EQ(lines[0],
+              L"名称\tPID\t开始时间\t结束时间\t退出代码\tCPU\t最高 CPU\tCPU 时间\t最高内存");
     const Table table = ReadList(list_);
     // The list may have gained a process between the two reads, never lost one.
     EXPECT_GE(lines.size(), table.size());
@@ -366,7 +379,8 @@ TEST_F(HistoryWindowCommands, GoToDetailsSelectsTheProcessOnTheDetailsTab) {
     std::vector<int> selected;
     EXPECT_TRUE(WaitFor([&] {
         selected = SelectedRows(details);
-        return selected.size() == 1 && CellText(details, selected[0], kDetailsPidColumn) == std::to_wstring(helper_.Pid());
+        return selected.size() == 1 &&
+               CellText(details, selected[0], kDetailsPidColumn) == std::to_wstring(helper_.Pid());
     })) << "the helper's Details row is not the selected one";
 }
 
@@ -406,12 +420,15 @@ TEST_F(HistoryWindowCommands, HeadingClicksSortAndAClickOnTheGraphPicksAMoment) 
     EXPECT_TRUE(WaitFor([&] {
         const std::wstring t = WindowText(span);
         return !t.empty() && t.find(L" - ") == std::wstring::npos;
-    })) << "the span text still shows a stretch: " << Narrow(WindowText(span));
+    })) << "the span text still shows a stretch: "
+        << Narrow(WindowText(span));
     // The moment stays one as new seconds come in.
-    EXPECT_FALSE(WaitFor([&] { return WindowText(span).find(L" - ") != std::wstring::npos; }, Millis(2500)))
+    EXPECT_FALSE(
+        WaitFor([&] { return WindowText(span).find(L" - ") != std::wstring::npos; }, Millis(2500)))
         << "the moment grew into a stretch: " << Narrow(WindowText(span));
     EXPECT_TRUE(WaitFor([&] { return RowOfPid(ReadList(list_), helper_.Pid()) >= 0; }));
-    SaveWindowPng(dlg_, JoinPath(OutputDir(L"HistoryWindowCommands.Moment"), L"history_moment.png"));
+    SaveWindowPng(dlg_,
+                  JoinPath(OutputDir(L"HistoryWindowCommands.Moment"), L"history_moment.png"));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(HistorySpan, ThePressKeepsItsIndexWhileTheAxisMovesOn) {
     EXPECT_EQ(span.first, 100u);
     EXPECT_EQ(span.last, later.IndexAt(200));
     EXPECT_EQ(PickSpan(later, 100, 100, 101).last, 100u);  // still a click
-    EXPECT_EQ(PickSpan(later, 100, 5, 101).first, 10u);     // what left the hour is gone
+    EXPECT_EQ(PickSpan(later, 100, 5, 101).first, 10u);    // what left the hour is gone
 }
 
 TEST(HistorySpan, FollowsTheStoreAsSamplesComeAndGo) {
@@ -99,7 +99,8 @@ TEST(HistorySpan, FollowsTheStoreAsSamplesComeAndGo) {
 
 TEST(HistoryRows, SortByEveryColumnWithTiesInOrderOfSight) {
     using Row = ProcessHistory::SpanRow;
-    auto row = [](uint64_t id, std::wstring name, uint32_t pid, double cpu, bool ended, int64_t end) {
+    auto row = [](uint64_t id, std::wstring name, uint32_t pid, double cpu, bool ended,
+                  int64_t end) {
         Row r;
         r.id = id;
         r.name = std::move(name);
@@ -114,8 +115,9 @@ TEST(HistoryRows, SortByEveryColumnWithTiesInOrderOfSight) {
         if (ended) r.exitCode = uint32_t(id);
         return r;
     };
-    const std::vector<Row> rows = {row(1, L"b.exe", 40, 5, false, 0), row(2, L"A.exe", 12, 25, true, 70),
-                                   row(3, L"c.exe", 8, 5, true, 50), row(4, L"a.exe", 100, 0.5, false, 0)};
+    const std::vector<Row> rows = {
+        row(1, L"b.exe", 40, 5, false, 0), row(2, L"A.exe", 12, 25, true, 70),
+        row(3, L"c.exe", 8, 5, true, 50), row(4, L"a.exe", 100, 0.5, false, 0)};
     struct Case {
         int column;
         bool descending;
@@ -123,18 +125,15 @@ TEST(HistoryRows, SortByEveryColumnWithTiesInOrderOfSight) {
     };
     const Case cases[] = {
         {kHistoryCpu, true, {2, 1, 3, 4}},  // 1 and 3 tie at 5: first seen first
-        {kHistoryCpu, false, {4, 1, 3, 2}},
-        {kHistoryName, false, {2, 4, 1, 3}},
-        {kHistoryPid, false, {3, 2, 1, 4}},
-        {kHistoryStart, false, {4, 3, 2, 1}},
+        {kHistoryCpu, false, {4, 1, 3, 2}},     {kHistoryName, false, {2, 4, 1, 3}},
+        {kHistoryPid, false, {3, 2, 1, 4}},     {kHistoryStart, false, {4, 3, 2, 1}},
         {kHistoryEnd, false, {3, 2, 1, 4}},  // running ones last
-        {kHistoryExitCode, true, {3, 2, 1, 4}},
-        {kHistoryPeakCpu, true, {2, 1, 3, 4}},
-        {kHistoryCpuTime, true, {2, 1, 3, 4}},
-        {kHistoryPeakMemory, true, {4, 1, 2, 3}},
+        {kHistoryExitCode, true, {3, 2, 1, 4}}, {kHistoryPeakCpu, true, {2, 1, 3, 4}},
+        {kHistoryCpuTime, true, {2, 1, 3, 4}},  {kHistoryPeakMemory, true, {4, 1, 2, 3}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "column " << c.column << (c.descending ? " down" : " up"));
+        SCOPED_TRACE(testing::Message()
+                     << "column " << c.column << (c.descending ? " down" : " up"));
         std::vector<Row> sorted = rows;
         SortHistoryRows(sorted, c.column, c.descending);
         std::vector<uint64_t> ids;

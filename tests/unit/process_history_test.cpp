@@ -32,10 +32,13 @@ protected:
         now += kSecond;
         std::vector<ProcessHistory::ProcessSample> samples;
         for (Proc& p : live) {
-            if (p.created < now - kSecond) p.cpuTime += static_cast<uint64_t>(p.corePercent / 100 * kSecond);
-            else p.cpuTime += static_cast<uint64_t>(p.corePercent / 100 * double(now - p.created));
+            if (p.created < now - kSecond)
+                p.cpuTime += static_cast<uint64_t>(p.corePercent / 100 * kSecond);
+            else
+                p.cpuTime += static_cast<uint64_t>(p.corePercent / 100 * double(now - p.created));
             if (p.disk) *p.disk += 3000;
-            samples.push_back({p.pid, p.created, p.name, p.cpuTime, p.workingSet, p.workingSet, p.disk, {}});
+            samples.push_back(
+                {p.pid, p.created, p.name, p.cpuTime, p.workingSet, p.workingSet, p.disk, {}});
         }
         history.AddSecond({now, machineCpu, 40, processors}, samples);
     }
@@ -48,8 +51,9 @@ protected:
         return live.back();
     }
     void Stop(uint32_t pid, std::optional<uint32_t> exitCode) {
-        live.erase(std::remove_if(live.begin(), live.end(), [&](const Proc& p) { return p.pid == pid; }),
-                   live.end());
+        live.erase(
+            std::remove_if(live.begin(), live.end(), [&](const Proc& p) { return p.pid == pid; }),
+            live.end());
         history.MarkEnded(pid, exitCode, now);
     }
     std::optional<ProcessHistory::SpanRow> Row(uint64_t first, uint64_t last, uint32_t pid) const {
@@ -66,7 +70,7 @@ protected:
 
 TEST_F(HistoryFixture, SpanAverageIsTheProcessShareOverItsOwnSamplesInTheSpan) {
     Start(100, L"idle.exe", 0);
-    Ticks(10);  // samples 0..9
+    Ticks(10);                     // samples 0..9
     Start(200, L"burn.exe", 100);  // one whole core of four
     Ticks(5);                      // samples 10..14
     Stop(200, 7);
@@ -79,12 +83,9 @@ TEST_F(HistoryFixture, SpanAverageIsTheProcessShareOverItsOwnSamplesInTheSpan) {
         double cpu;
     };
     const Case cases[] = {
-        {"exactly its life", 10, 14, true, 25},
-        {"a span wider than its life", 5, 20, true, 25},
-        {"the whole hour", 0, 1000000, true, 25},
-        {"its last two seconds", 13, 14, true, 25},
-        {"one moment inside", 12, 12, true, 25},
-        {"before it started", 0, 9, false, 0},
+        {"exactly its life", 10, 14, true, 25},   {"a span wider than its life", 5, 20, true, 25},
+        {"the whole hour", 0, 1000000, true, 25}, {"its last two seconds", 13, 14, true, 25},
+        {"one moment inside", 12, 12, true, 25},  {"before it started", 0, 9, false, 0},
         {"after it ended", 15, 24, false, 0},
     };
     for (const Case& c : cases) {
@@ -139,12 +140,14 @@ TEST_F(HistoryFixture, RingWrapsKeepingTheLastHourAndEvictsEndedProcessesOlderTh
         const auto lives = Row(0, UINT64_MAX, 1);
         ASSERT_TRUE(lives);
         EXPECT_NEAR(lives->spanCpuPercent, 12.5, 0.02);
-        EXPECT_EQ(history.OldestIndex() + std::min<uint64_t>(history.SampleCount(), kHour), history.SampleCount());
+        EXPECT_EQ(history.OldestIndex() + std::min<uint64_t>(history.SampleCount(), kHour),
+                  history.SampleCount());
     }
     EXPECT_EQ(history.ProcessCount(), 1u);
     // The times of kept indices survive the wrap; the oldest is an hour back.
     const uint64_t newest = history.SampleCount() - 1;
-    EXPECT_EQ(history.TimeAt(newest) - history.TimeAt(history.OldestIndex()), int64_t(kHour - 1) * kSecond);
+    EXPECT_EQ(history.TimeAt(newest) - history.TimeAt(history.OldestIndex()),
+              int64_t(kHour - 1) * kSecond);
     EXPECT_EQ(history.IndexAt(history.TimeAt(newest) - 30 * kSecond), newest - 30);
     EXPECT_EQ(history.IndexAt(history.TimeAt(newest) - 30 * kSecond - kSecond / 3), newest - 30);
     EXPECT_EQ(history.IndexAt(kStart), history.OldestIndex());
@@ -269,7 +272,7 @@ TEST(QuantiseRate, ExactBelowTheMantissaAndCloseAbove) {
         {1, 1},
         {2047, 2047},
         {2048, 2048},
-        {4098, 4100},           // halfway between steps of 4 rounds up
+        {4098, 4100},  // halfway between steps of 4 rounds up
         {1'000'000'000, 999'817'216},
         {UINT64_MAX, uint64_t{2047} << 31},  // saturates
     };
@@ -284,7 +287,8 @@ TEST(QuantiseRate, ExactBelowTheMantissaAndCloseAbove) {
 }
 
 TEST_F(HistoryFixture, FiveHundredProcessesOverTheHourFitTheBudget) {
-    for (uint32_t i = 0; i < 500; ++i) Start(1000 + 4 * i, L"process" + std::to_wstring(i) + L".exe", 1);
+    for (uint32_t i = 0; i < 500; ++i)
+        Start(1000 + 4 * i, L"process" + std::to_wstring(i) + L".exe", 1);
     Ticks(kHour + 10);
     EXPECT_EQ(history.ProcessCount(), 500u);
     EXPECT_LT(history.MemoryBytes(), size_t{24} << 20);

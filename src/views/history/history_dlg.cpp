@@ -43,23 +43,28 @@ constexpr DWORD kClipboardRetryMs = 20;
 constexpr int kSpanStripPixels = 5;
 
 const wchar_t* const kHeadings[veyra::kHistoryColumnCount] = {
-    L"名称", L"PID", L"开始时间", L"结束时间", L"退出代码", L"CPU", L"最高 CPU", L"CPU 时间", L"最高内存"};
+    L"名称", L"PID",      L"开始时间", L"结束时间", L"退出代码",
+    L"CPU",  L"最高 CPU", L"CPU 时间", L"最高内存"};
 // Widths in dialog units, turned into pixels by the dialog's font.
 constexpr int kColumnWidths[veyra::kHistoryColumnCount] = {80, 30, 62, 62, 40, 34, 40, 48, 52};
 
 // A local time: the clock alone for today, with the date before it otherwise.
 std::wstring LocalTimeText(int64_t fileTime) {
     if (fileTime <= 0) return {};
-    FILETIME ft{static_cast<DWORD>(fileTime), static_cast<DWORD>(static_cast<uint64_t>(fileTime) >> 32)};
+    FILETIME ft{static_cast<DWORD>(fileTime),
+                static_cast<DWORD>(static_cast<uint64_t>(fileTime) >> 32)};
     SYSTEMTIME utc{}, local{}, today{};
-    if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return {};
+    if (!::FileTimeToSystemTime(&ft, &utc) ||
+        !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return {};
     ::GetLocalTime(&today);
     wchar_t text[40];
     if (local.wYear == today.wYear && local.wMonth == today.wMonth && local.wDay == today.wDay)
-        std::swprintf(text, std::size(text), L"%02u:%02u:%02u", local.wHour, local.wMinute, local.wSecond);
+        std::swprintf(text, std::size(text), L"%02u:%02u:%02u", local.wHour, local.wMinute,
+                      local.wSecond);
     else
-        std::swprintf(text, std::size(text), L"%u/%u/%u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay,
-                      local.wHour, local.wMinute, local.wSecond);
+        std::swprintf(text, std::size(text), L"%u/%u/%u %02u:%02u:%02u", local.wYear, local.wMonth,
+                      local.wDay, local.wHour, local.wMinute, local.wSecond);
     return text;
 }
 
@@ -118,7 +123,8 @@ bool CHistoryGraph::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             if (onPick) onPick(veyra::PickSpan(Axis(), pressX_, pressIndex_, pressX_));
             return fw::Handled(result);
         case WM_MOUSEMOVE:
-            if (dragging_ && onPick) onPick(veyra::PickSpan(Axis(), pressX_, pressIndex_, GET_X_LPARAM(lp)));
+            if (dragging_ && onPick)
+                onPick(veyra::PickSpan(Axis(), pressX_, pressIndex_, GET_X_LPARAM(lp)));
             return fw::Handled(result);
         case WM_LBUTTONUP:
             if (dragging_) {
@@ -156,7 +162,9 @@ void CHistoryGraph::Draw(HDC dc, int fullWidth, int fullHeight) const {
     history->Read([&](const ProcessHistory& s) {
         a = HistoryAxis::For(s.OldestIndex(), s.SampleCount(), width);
         if (a.Empty()) return 0;
-        const auto y = [&](double percent) { return (height - 1) - static_cast<int>(percent / 100 * (height - 2)); };
+        const auto y = [&](double percent) {
+            return (height - 1) - static_cast<int>(percent / 100 * (height - 2));
+        };
         for (uint64_t i = a.oldest; static_cast<int64_t>(i) <= a.last; ++i) {
             const int x = a.XOf(static_cast<int64_t>(i));
             cpu.push_back({x, y(s.MachineCpuAt(i))});
@@ -207,8 +215,8 @@ void CHistoryGraph::Draw(HDC dc, int fullWidth, int fullHeight) const {
         ::Polyline(dc, memory.data(), static_cast<int>(memory.size()));
     }
     if (!a.Empty()) {
-        RECT mark{a.XOf(static_cast<int64_t>(span_.first)), height, a.XOf(static_cast<int64_t>(span_.last)) + 1,
-                  height + strip};
+        RECT mark{a.XOf(static_cast<int64_t>(span_.first)), height,
+                  a.XOf(static_cast<int64_t>(span_.last)) + 1, height + strip};
         fw::UniqueBrush markBrush(::CreateSolidBrush(kSpanEdge));
         ::FillRect(dc, &mark, markBrush.get());
         fw::UniquePen edge(::CreatePen(PS_SOLID, 1, kSpanEdge));
@@ -271,11 +279,13 @@ bool CHistoryDlg::OnInitDialog() {
     for (int c = 0; c < veyra::kHistoryColumnCount; ++c) {
         RECT width{0, 0, kColumnWidths[c], 0};
         ::MapDialogRect(hwnd_, &width);
-        const bool numeric = c != veyra::kHistoryName && c != veyra::kHistoryStart && c != veyra::kHistoryEnd;
+        const bool numeric =
+            c != veyra::kHistoryName && c != veyra::kHistoryStart && c != veyra::kHistoryEnd;
         list_.InsertColumn(c, kHeadings[c], width.right, numeric ? LVCFMT_RIGHT : LVCFMT_LEFT);
     }
     OnCommand(IDC_HISTORY_COPY_ALL, [this] {
-        std::vector<std::wstring> lines{veyra::JoinCells({std::begin(kHeadings), std::end(kHeadings)})};
+        std::vector<std::wstring> lines{
+            veyra::JoinCells({std::begin(kHeadings), std::end(kHeadings)})};
         for (const ProcessHistory::SpanRow& row : rows_) lines.push_back(RowText(row));
         CopyText(veyra::JoinLines(lines));
     });
@@ -300,10 +310,11 @@ void CHistoryDlg::Layout() {
     fw::PlaceControl(graph_.hwnd(), m, m, width, graphH);
     int y = m + graphH + m / 2;
     fw::PlaceControl(::GetDlgItem(hwnd_, IDC_HISTORY_SPAN), m, y, width - buttonW - m, textH);
-    fw::PlaceControl(::GetDlgItem(hwnd_, IDC_HISTORY_COPY_ALL), client.right - m - buttonW, y - (buttonH - textH) / 2,
-                     buttonW, buttonH);
+    fw::PlaceControl(::GetDlgItem(hwnd_, IDC_HISTORY_COPY_ALL), client.right - m - buttonW,
+                     y - (buttonH - textH) / 2, buttonW, buttonH);
     y += std::max(textH, buttonH) + m / 2;
-    fw::PlaceControl(list_.hwnd(), m, y, width, std::max(20, static_cast<int>(client.bottom) - m - y));
+    fw::PlaceControl(list_.hwnd(), m, y, width,
+                     std::max(20, static_cast<int>(client.bottom) - m - y));
 }
 
 bool CHistoryDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -380,15 +391,18 @@ void CHistoryDlg::OnPick(const HistorySpan& picked) {
 void CHistoryDlg::Refill() {
     HistoryRecorder* history = HistoryRecorder::Instance();
     if (!history) return;
-    rows_ = history->Read([&](const ProcessHistory& s) { return s.RowsInSpan(span_.first, span_.last); });
+    rows_ = history->Read(
+        [&](const ProcessHistory& s) { return s.RowsInSpan(span_.first, span_.last); });
     veyra::SortHistoryRows(rows_, sortColumn_, sortDescending_);
     HWND list = list_.hwnd();
     ShowSortArrow();
-    ListView_SetItemCountEx(list, static_cast<int>(rows_.size()), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+    ListView_SetItemCountEx(list, static_cast<int>(rows_.size()),
+                            LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (selectedId_ == 0 || rows_[i].id != selectedId_) continue;
-        ListView_SetItemState(list, static_cast<int>(i), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list, static_cast<int>(i), LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
         break;
     }
     ::InvalidateRect(list, nullptr, FALSE);
@@ -421,7 +435,8 @@ void CHistoryDlg::ShowSpanText() {
         });
     if (from > 0) {
         text = LocalTimeText(from);
-        if (span_.last != span_.first) text += L" - " + (span_.toPresent ? std::wstring(L"现在") : LocalTimeText(to));
+        if (span_.last != span_.first)
+            text += L" - " + (span_.toPresent ? std::wstring(L"现在") : LocalTimeText(to));
         text += L"    " + std::to_wstring(rows_.size()) + L" 个进程";
     }
     ::SetDlgItemTextW(hwnd_, IDC_HISTORY_SPAN, text.c_str());
@@ -429,16 +444,26 @@ void CHistoryDlg::ShowSpanText() {
 
 std::wstring CHistoryDlg::CellText(const ProcessHistory::SpanRow& row, int column) const {
     switch (column) {
-        case veyra::kHistoryName: return row.name;
-        case veyra::kHistoryPid: return std::to_wstring(row.pid);
-        case veyra::kHistoryStart: return LocalTimeText(row.startTime);
-        case veyra::kHistoryEnd: return row.ended ? LocalTimeText(row.endTime) : std::wstring();
-        case veyra::kHistoryExitCode: return veyra::ExitCodeText(row);
-        case veyra::kHistoryCpu: return veyra::HistoryPercentText(row.spanCpuPercent);
-        case veyra::kHistoryPeakCpu: return veyra::HistoryPercentText(row.peakCpuPercent);
-        case veyra::kHistoryCpuTime: return veyra::CpuTimeText(double(row.cpuTime));
-        case veyra::kHistoryPeakMemory: return veyra::KilobytesGrouped(double(row.peakWorkingSet));
-        default: return {};
+        case veyra::kHistoryName:
+            return row.name;
+        case veyra::kHistoryPid:
+            return std::to_wstring(row.pid);
+        case veyra::kHistoryStart:
+            return LocalTimeText(row.startTime);
+        case veyra::kHistoryEnd:
+            return row.ended ? LocalTimeText(row.endTime) : std::wstring();
+        case veyra::kHistoryExitCode:
+            return veyra::ExitCodeText(row);
+        case veyra::kHistoryCpu:
+            return veyra::HistoryPercentText(row.spanCpuPercent);
+        case veyra::kHistoryPeakCpu:
+            return veyra::HistoryPercentText(row.peakCpuPercent);
+        case veyra::kHistoryCpuTime:
+            return veyra::CpuTimeText(double(row.cpuTime));
+        case veyra::kHistoryPeakMemory:
+            return veyra::KilobytesGrouped(double(row.peakWorkingSet));
+        default:
+            return {};
     }
 }
 
@@ -455,7 +480,8 @@ bool CHistoryDlg::OnListNotify(NMHDR& hdr, LRESULT& result) {
             const auto row = static_cast<size_t>(info.item.iItem);
             if ((info.item.mask & LVIF_TEXT) && row < rows_.size() && info.item.cchTextMax > 0) {
                 const std::wstring text = CellText(rows_[row], info.item.iSubItem);
-                const size_t n = std::min(text.size(), static_cast<size_t>(info.item.cchTextMax - 1));
+                const size_t n =
+                    std::min(text.size(), static_cast<size_t>(info.item.cchTextMax - 1));
                 text.copy(info.item.pszText, n);
                 info.item.pszText[n] = L'\0';
             }
@@ -463,14 +489,15 @@ bool CHistoryDlg::OnListNotify(NMHDR& hdr, LRESULT& result) {
         }
         case LVN_ITEMCHANGED: {
             const auto& change = reinterpret_cast<NMLISTVIEW&>(hdr);
-            if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) && change.iItem >= 0 &&
-                static_cast<size_t>(change.iItem) < rows_.size())
+            if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) &&
+                change.iItem >= 0 && static_cast<size_t>(change.iItem) < rows_.size())
                 selectedId_ = rows_[static_cast<size_t>(change.iItem)].id;
             return fw::Handled(result);
         }
         case LVN_COLUMNCLICK: {
             const int column = reinterpret_cast<NMLISTVIEW&>(hdr).iSubItem;
-            sortDescending_ = column == sortColumn_ ? !sortDescending_ : veyra::SortsDescendingFirst(column);
+            sortDescending_ =
+                column == sortColumn_ ? !sortDescending_ : veyra::SortsDescendingFirst(column);
             sortColumn_ = column;
             Refill();
             return fw::Handled(result);
@@ -482,7 +509,8 @@ bool CHistoryDlg::OnListNotify(NMHDR& hdr, LRESULT& result) {
             } else if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
                 // Ended processes in grey.
                 const auto row = static_cast<size_t>(draw.nmcd.dwItemSpec);
-                if (row < rows_.size() && rows_[row].ended) draw.clrText = ::GetSysColor(COLOR_GRAYTEXT);
+                if (row < rows_.size() && rows_[row].ended)
+                    draw.clrText = ::GetSysColor(COLOR_GRAYTEXT);
                 result = CDRF_DODEFAULT;
             } else {
                 result = CDRF_DODEFAULT;
@@ -515,22 +543,25 @@ void CHistoryDlg::OnRowMenu(POINT screen) {
         const int index = ListView_HitTest(list, &hit);
         if (index < 0) return;
         ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
     }
     const int sel = SelectedIndex();
     if (sel < 0) return;
     // The menu's own loop lets new seconds in, which may re-sort the rows:
     // the command acts on the row the menu was opened for.
     const ProcessHistory::SpanRow row = rows_[static_cast<size_t>(sel)];
-    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_HISTORY)));
+    fw::UniqueMenu menu(
+        ::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_HISTORY)));
     HMENU popup = menu ? ::GetSubMenu(menu.get(), 0) : nullptr;
     if (!popup) return;
-    ::EnableMenuItem(popup, ID_HISTORY_GO_TO_DETAILS, MF_BYCOMMAND | (row.ended || !goToDetails_ ? MF_GRAYED : MF_ENABLED));
+    ::EnableMenuItem(popup, ID_HISTORY_GO_TO_DETAILS,
+                     MF_BYCOMMAND | (row.ended || !goToDetails_ ? MF_GRAYED : MF_ENABLED));
     const UINT withPath = MF_BYCOMMAND | (row.path.empty() ? MF_GRAYED : MF_ENABLED);
     ::EnableMenuItem(popup, ID_HISTORY_OPEN_LOCATION, withPath);
     ::EnableMenuItem(popup, ID_HISTORY_PROPERTIES, withPath);
-    const UINT id = static_cast<UINT>(
-        ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr));
+    const UINT id = static_cast<UINT>(::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                       screen.x, screen.y, 0, hwnd_, nullptr));
     switch (id) {
         case ID_HISTORY_GO_TO_DETAILS:
             if (goToDetails_) goToDetails_(row.pid);
@@ -553,7 +584,8 @@ void CHistoryDlg::CopyText(const std::wstring& text) {
     // Another program may hold the clipboard for a moment (a clipboard
     // viewer reading what came before).
     bool open = false;
-    for (int attempt = 0; attempt < kClipboardAttempts && !(open = ::OpenClipboard(hwnd_)); ++attempt)
+    for (int attempt = 0; attempt < kClipboardAttempts && !(open = ::OpenClipboard(hwnd_));
+         ++attempt)
         ::Sleep(kClipboardRetryMs);
     if (!open) return;
     ::EmptyClipboard();

@@ -74,5 +74,6 @@ private:
     uint64_t selectedId_ = 0;
     int sortColumn_ = veyra::kHistoryCpu;
     bool sortDescending_ = true;
-    std::vector<std::wstring> cellBuffer_;  // texts handed to the list stay alive until the next ask
+    std::vector<std::wstring>
+        cellBuffer_;  // texts handed to the list stay alive until the next ask
 };

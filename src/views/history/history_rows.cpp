@@ -12,7 +12,8 @@ HistoryAxis HistoryAxis::For(uint64_t oldestIndex, uint64_t sampleCount, int wid
     axis.width = std::max(widthPixels, 2);
     axis.oldest = oldestIndex;
     axis.last = static_cast<int64_t>(sampleCount) - 1;
-    const int64_t kept = sampleCount > oldestIndex ? static_cast<int64_t>(sampleCount - oldestIndex) : 0;
+    const int64_t kept =
+        sampleCount > oldestIndex ? static_cast<int64_t>(sampleCount - oldestIndex) : 0;
     axis.first = axis.last - std::max(kept, kMinSeconds) + 1;
     return axis;
 }
@@ -20,12 +21,14 @@ HistoryAxis HistoryAxis::For(uint64_t oldestIndex, uint64_t sampleCount, int wid
 int HistoryAxis::XOf(int64_t index) const {
     const int64_t seconds = last - first;
     if (seconds <= 0) return width - 1;
-    return static_cast<int>(std::lround(double(index - first) * double(width - 1) / double(seconds)));
+    return static_cast<int>(
+        std::lround(double(index - first) * double(width - 1) / double(seconds)));
 }
 
 uint64_t HistoryAxis::IndexAt(int x) const {
     const int64_t seconds = last - first;
-    int64_t index = first + static_cast<int64_t>(std::lround(double(x) * double(seconds) / double(width - 1)));
+    int64_t index =
+        first + static_cast<int64_t>(std::lround(double(x) * double(seconds) / double(width - 1)));
     index = std::clamp<int64_t>(index, static_cast<int64_t>(oldest), std::max<int64_t>(last, 0));
     return static_cast<uint64_t>(index);
 }
@@ -58,16 +61,25 @@ namespace {
 // The sort key of a column; the name compares as text.
 auto Key(const ProcessHistory::SpanRow& r, int column) {
     switch (column) {
-        case kHistoryPid: return double(r.pid);
-        case kHistoryStart: return double(r.startTime);
+        case kHistoryPid:
+            return double(r.pid);
+        case kHistoryStart:
+            return double(r.startTime);
         // Running processes have no end yet: they sort after every ended one.
-        case kHistoryEnd: return r.ended ? double(r.endTime) : 1e300;
-        case kHistoryExitCode: return r.exitCode ? double(*r.exitCode) : -1.0;
-        case kHistoryCpu: return r.spanCpuPercent;
-        case kHistoryPeakCpu: return r.peakCpuPercent;
-        case kHistoryCpuTime: return double(r.cpuTime);
-        case kHistoryPeakMemory: return double(r.peakWorkingSet);
-        default: return 0.0;
+        case kHistoryEnd:
+            return r.ended ? double(r.endTime) : 1e300;
+        case kHistoryExitCode:
+            return r.exitCode ? double(*r.exitCode) : -1.0;
+        case kHistoryCpu:
+            return r.spanCpuPercent;
+        case kHistoryPeakCpu:
+            return r.peakCpuPercent;
+        case kHistoryCpuTime:
+            return double(r.cpuTime);
+        case kHistoryPeakMemory:
+            return double(r.peakWorkingSet);
+        default:
+            return 0.0;
     }
 }
 
@@ -75,7 +87,9 @@ int CompareNames(const std::wstring& a, const std::wstring& b) {
     // Image names compare without regard to case, as the file system does.
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; };
+        const auto fold = [](wchar_t c) {
+            return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c;
+        };
         if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

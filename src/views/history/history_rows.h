@@ -29,8 +29,8 @@ enum HistoryColumn : int {
 // newest sample is at the right edge.
 struct HistoryAxis {
     static constexpr int64_t kMinSeconds = 60;
-    int64_t first = 0;  // index at the left edge (below 0 while little is kept)
-    int64_t last = 0;   // the newest index, at the right edge
+    int64_t first = 0;    // index at the left edge (below 0 while little is kept)
+    int64_t last = 0;     // the newest index, at the right edge
     uint64_t oldest = 0;  // the oldest kept index
     int width = 1;        // pixels
 
