@@ -11,6 +11,9 @@
 #                                         and Wine's taskmgr, N = 0, 100 and 200 idle
 #                                         helpers, with the budget lines met or not
 #                                         (bench/budget.py --help for the options)
+#   bench/run.sh filter [keys|tick] [...]   the search box: one keystroke's re-filtering of
+#                                         500 rows, or Veyra's tick with an empty box and with
+#                                         a filter (bench/filter_bench.cpp for the options)
 #   bench/run.sh history [N] [E]          the process history's memory for N processes
 #                                         (default 500) over the hour, E of them ended
 #                                         and started anew each minute (default 0), and
@@ -26,7 +29,7 @@ if [[ ${1:-} == soak ]]; then
 fi
 mode=startup
 if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ||
-      ${1:-} == history ]]; then
+      ${1:-} == filter || ${1:-} == history ]]; then
     mode=$1
     shift
 fi
@@ -57,6 +60,15 @@ elif [[ $mode == history ]]; then
 elif [[ $mode == performance ]]; then
     cmake --build "$b" -j2 --target perf_bench >/dev/null
     "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"
+elif [[ $mode == filter ]]; then
+    cmake --build "$b" -j2 --target filter_bench >/dev/null
+    if [[ ${1:-keys} == tick ]]; then
+        shift
+        "$root/tools/winrun" "$b/bench/filter_bench.exe" tick "$w\\Veyra.exe" \
+            "$w\\tests\\helpers\\vhelper.exe" "$@"
+    else
+        "$root/tools/winrun" "$b/bench/filter_bench.exe" keys "${2:-500}"
+    fi
 elif [[ $mode == details || $mode == processes ]]; then
     cmake --build "$b" -j2 --target ${mode}_bench >/dev/null
     seconds=${1:-10}

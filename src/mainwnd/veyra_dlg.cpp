@@ -69,6 +69,7 @@ bool CVeyraDlg::OnInitDialog() {
     RegisterCommands();
     WireViews();
     taskList_.SetUp();
+    search_.Create(hwnd_);
     ShowFirstTab();
     ReadMachineFacts();
     StartInSavedMode();
@@ -202,6 +203,7 @@ void CVeyraDlg::StartInSavedMode() {
 }
 
 bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
+    if (search_.OnKey(msg)) return true;
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5) {
         OnRefreshNow();
         return true;
@@ -409,6 +411,14 @@ void CVeyraDlg::OnTabChange() {
     ::SendMessageW(selected->hwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     app.currentView = selected->hwnd();
     selected->OnTabSelected();
+    // One filter for every list tab: the tab shown now gets it too.
+    search_.ShowIn(selected);
+    search_.Place(tab_.hwnd(), app.settings.moreDetails && !app.summaryView, selected);
+}
+
+CTabView* CVeyraDlg::SelectedView() const {
+    const int index = tab_.CurSel();
+    return index >= 0 && index < kTabCount ? tabs_[static_cast<size_t>(index)] : nullptr;
 }
 
 void CVeyraDlg::OnTimer(UINT_PTR id) {

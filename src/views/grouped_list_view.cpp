@@ -80,7 +80,15 @@ bool CGroupedListView::InitializeList(int listId, ColumnSetting* columns, UINT f
     list_.sortColumn = 0;
     list_.ascending = true;
     workingSetStandsIn_ = RunningUnderWine();
+    emptyNote_.Create(hwnd, fw::LoadStr(IDS_SEARCH_NO_MATCH));
     return true;
+}
+
+void CGroupedListView::ForgetHeld(const CProcessRecord* record) {
+    expandedWhenHeld_.erase(record);
+    held_.erase(std::remove_if(held_.begin(), held_.end(),
+                               [&](const HeldRow& h) { return !h.row || h.row->process.get() == record; }),
+                held_.end());
 }
 
 void CGroupedListView::StoreColumnWidths() {

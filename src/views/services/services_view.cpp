@@ -136,6 +136,12 @@ void CServicesView::Initialize() {
     list_.SetColumnWidth(veyra::kServiceColName, fw::DpiScaleOf(hwnd_)(kNameColumnWidth));
 
     Fill();
+    rowFilter_.columnCount = veyra::kServiceColumnCount;
+    // Name, description, PID, group and state are searched; the start type is not.
+    rowFilter_.keyColumns = (1u << veyra::kServiceColName) | (1u << veyra::kServiceColDescription) |
+                            (1u << veyra::kServiceColPid) | (1u << veyra::kServiceColGroup) |
+                            (1u << veyra::kServiceColStatus);
+    emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
 
     // Where the system has no filemgmt.dll the call fails and may leave junk
     // behind: only a counted, non-null icon is taken.
@@ -231,6 +237,31 @@ void CServicesView::ApplyStatuses(const std::vector<std::pair<std::wstring, veyr
             list_.SetItemText(row, veyra::kServiceColPid, L"");
         }
     }
+    // A service whose state changed may match the filter no more.
+    if (!filter_.Empty()) Refilter();
+}
+
+void CServicesView::ApplyFilter(const veyra::SearchFilter& filter) {
+    filter_ = filter;
+    Refilter();
+}
+
+void CServicesView::Refilter() {
+    if (!list_.hwnd() || (filter_.Empty() && rowFilter_.HeldCount() == 0)) return;
+    const bool clearing = filter_.Empty();
+    const CListRowFilter::Outcome outcome = rowFilter_.Apply(list_.hwnd(), filter_);
+    if (outcome.restored) Sort();
+    if (clearing && outcome.restored) {
+        const int selected = list_.SelectedItem();
+        if (selected >= 0) ListView_EnsureVisible(list_.hwnd(), selected, FALSE);
+    }
+    if (outcome.redrawOff) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    if (outcome.hidden || outcome.restored) {
+        ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+        // The rows on screen now are others: their states are asked for.
+        RefreshRowsInView();
+    }
+    emptyNote_.Show(!filter_.Empty() && list_.ItemCount() == 0);
 }
 
 void CServicesView::SortByColumn(int column) {
