@@ -98,5 +98,20 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  share of one core         %.3f %%\n", totalMs / double(seconds) / 10.0);
     std::printf("  whole-hour span query     %.2f ms\n", spanMs);
     delete history;
+
+    // What the recorder asks the system for each second besides the pass's
+    // process list: the processor times and the memory status.
+    constexpr int kCalls = 1000;
+    const auto m0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCalls; ++i) {
+        FILETIME idle, kernel, user;
+        ::GetSystemTimes(&idle, &kernel, &user);
+        MEMORYSTATUSEX memory{};
+        memory.dwLength = sizeof memory;
+        ::GlobalMemoryStatusEx(&memory);
+    }
+    const double machineMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m0).count() / kCalls;
+    std::printf("  machine figures a second  %.3f ms (processor times and memory status)\n", machineMs);
     return 0;
 }
