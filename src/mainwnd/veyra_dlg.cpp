@@ -307,6 +307,9 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case kMsgShowTab:
             ShowTab(static_cast<int>(wp));
             return fw::Handled(result);
+        case kMsgClearSearch:
+            search_.box().SetText(L"");
+            return fw::Handled(result);
         case kMsgProcessEnded:
             OnProcessEnded(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
             return fw::Handled(result);

@@ -228,6 +228,11 @@ void CGroupedListView::EndTask(int row) {
 
 void CGroupedListView::GoToDetails(uint32_t pid) {
     if (!detailsView_) return;
+    // Shown first: the Details list takes the search filter when it shows.
+    ShowTab(kTabDetails);
+    // A row can match here by what Details does not search (a publisher, a
+    // window's title); the process asked for is then shown with every other.
+    if (detailsView_->HidesProcess(pid)) ClearSearch();
     CQueltListCtrl& list = detailsView_->list();
     const int count = list.ItemCount();
     for (int i = 0; i < count; ++i) {
@@ -238,7 +243,6 @@ void CGroupedListView::GoToDetails(uint32_t pid) {
         ListView_EnsureVisible(list.hwnd(), i, FALSE);
         break;
     }
-    ShowTab(kTabDetails);
 }
 
 // ---- messages -------------------------------------------------------------------------------

@@ -29,6 +29,10 @@ void CTabView::ShowTab(Tab tab) {
     if (HWND main = theApp().mainWindow) ::SendMessageW(main, veyra::kMsgShowTab, static_cast<WPARAM>(tab), 0);
 }
 
+void CTabView::ClearSearch() {
+    if (HWND main = theApp().mainWindow) ::SendMessageW(main, veyra::kMsgClearSearch, 0, 0);
+}
+
 void CTabView::PlaceToggleButton(int width, int height) {
     HWND toggle = theApp().toggleButton;
     if (!toggle || ::GetParent(toggle) != hwnd_) return;

@@ -18,6 +18,9 @@ public:
     // Asks the main window to show `tab`, as if the user had chosen it; back
     // once the tab is shown.
     static void ShowTab(Tab tab);
+    // Asks the main window to empty its search box, so that every row of
+    // every list tab shows again; back once the shown tab has its rows.
+    static void ClearSearch();
 
     // Second half of start-up, once every view exists and is wired.
     virtual void Initialize() {}

@@ -519,6 +519,51 @@ TEST_F(SearchBoxTest, ProcessesShowAnAppByItsWindowTitleAndLetItGoWhenTheWindowI
                         kAnnounce + kDiagnosticWait));
 }
 
+// Go to details of an app found by its window's title, which the Details tab does not search:
+// the box empties, so that the process asked for shows there, selected.
+TEST_F(SearchBoxTest, GoToDetailsOfARowTheDetailsFilterHidesEmptiesTheBox) {
+    Process app;
+    ASSERT_TRUE(StartHelper(app, {L"--windows", L"1"}));
+    ASSERT_TRUE(Start(kTabProcesses, kProcessesListId));
+    list_ = ProcessesList(main_);
+    ASSERT_TRUE(list_);
+    ASSERT_TRUE(WaitFor([&] { return !RowsOfPid(list_, kProcessesColPid, app.Pid()).empty(); },
+                        kAnnounce + kDiagnosticWait));
+    HWND window = nullptr;
+    for (HWND w : TopLevelWindows(app.Pid(), true))
+        if (WindowText(w) == L"vhelper 1") window = w;
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(SetWindowTextW(window, L"Lima5"));
+    ASSERT_TRUE(TypeIntoBox(L"lima5"));
+    ASSERT_TRUE(WaitFor([&] { return CountProcessRows(list_) == 1; }, kAnnounce + kDiagnosticWait))
+        << CountProcessRows(list_) << " rows shown";
+    const std::vector<int> rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
+    ASSERT_EQ(rows.size(), 1u);
+    const std::optional<POINT> at = RowScreenPoint(list_, rows[0]);
+    ASSERT_TRUE(at);
+    ASSERT_TRUE(RightClickForMenu(veyra_.Pid(), *at)) << "no row menu";
+    ASSERT_TRUE(ChooseMenuKey(veyra_.Pid(), 'G')) << "the menu did not take its key";
+
+    HWND details = FindControl(main_, kDetailsListId);
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(details); })) << "the Details tab is not shown";
+    EXPECT_TRUE(WaitFor([&] { return WindowText(box_).empty(); })) << Narrow(WindowText(box_));
+    const std::wstring pid = std::to_wstring(app.Pid());
+    int row = -1;
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<int> selected = SelectedRows(details);
+        row = selected.size() == 1 ? selected[0] : -1;
+        return row >= 0 && CellText(details, row, kDetailsColPid) == pid;
+    })) << "the process's row is not the selected one";
+    // On the screen: the box is no longer tinted, and the row is in view.
+    EXPECT_LT(ShareOf(BoxInside(), kFilteringColor), 0.5) << "the box still looks filtering";
+    const std::optional<RECT> r = ListRowRect(details, row);
+    ASSERT_TRUE(r);
+    RECT client{};
+    GetClientRect(details, &client);
+    EXPECT_TRUE(r->top >= 0 && r->bottom <= client.bottom) << "the row is out of view";
+}
+
 TEST_F(SearchBoxTest, UsersShowTheSessionWithItsMatchingProcesses) {
     Process helper;
     ASSERT_TRUE(StartHelper(helper, {L"--title", L"Lima6"}));

@@ -227,6 +227,14 @@ std::wstring_view CDetailsView::SearchKeyOf(const CProcessRecord* record) {
     return cells.key;
 }
 
+bool CDetailsView::HidesProcess(uint32_t pid) const {
+    bool hidden = false;
+    rowFilter_.ForEachHeld([&](LPARAM data) {
+        if (reinterpret_cast<const CProcessRecord*>(data)->pid == pid) hidden = true;
+    });
+    return hidden;
+}
+
 void CDetailsView::ApplyFilter(const veyra::SearchFilter& filter) {
     filter_ = filter;
     Refilter(true);

@@ -45,6 +45,8 @@ public:
     void RefreshNow() override;
     void ApplyFilter(const veyra::SearchFilter& filter) override;
     HWND FilteredList() const override { return list_.hwnd(); }
+    // The row of `pid` is kept out of the list by the search filter.
+    bool HidesProcess(uint32_t pid) const;
     // Every process in the list whatever the filter (true), as for an
     // export, or the filter's rows again (false).
     void ShowEveryRow(bool every);
