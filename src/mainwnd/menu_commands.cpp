@@ -116,10 +116,14 @@ void CVeyraDlg::RegisterCommands() {
     });
     OnCommand(ID_VIEW_HISTORY, [this] {
         CHistoryDlg::Show(hwnd_, [this](uint32_t pid) {
-            if (details_) SelectDetailsRow(details_->list(), pid);
-            ShowTab(kTabDetails);
             if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
             ::SetForegroundWindow(hwnd_);
+            // Shown first: the Details list takes the search filter when it
+            // shows; a process the filter hides is shown with every other.
+            ShowTab(kTabDetails);
+            if (!details_) return;
+            if (details_->HidesProcess(pid)) search_.box().SetText(L"");
+            SelectDetailsRow(details_->list(), pid);
         });
     });
     OnCommand(ID_VIEW_EXPAND_ALL, [this] { OnExpandAll(true); });
