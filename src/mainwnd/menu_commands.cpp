@@ -28,17 +28,6 @@ constexpr WORD kRunFileDialogOrdinal = 61;
 
 // Selects and shows the Details row of `pid`, for the history window's
 // "转到详细信息"; nothing when the process has no row.
-void SelectDetailsRow(CQueltListCtrl& list, uint32_t pid) {
-    for (int i = 0, count = list.ItemCount(); i < count; ++i) {
-        const auto* r = reinterpret_cast<const CProcessRecord*>(list.ItemData(i));
-        if (!r || r->pid != pid) continue;
-        ListView_SetItemState(list.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_SetItemState(list.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(list.hwnd(), i, FALSE);
-        return;
-    }
-}
-
 bool FindEncoder(const wchar_t* mimeType, CLSID& clsid) {
     UINT count = 0, bytes = 0;
     if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
@@ -118,12 +107,7 @@ void CVeyraDlg::RegisterCommands() {
         CHistoryDlg::Show(hwnd_, [this](uint32_t pid) {
             if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
             ::SetForegroundWindow(hwnd_);
-            // Shown first: the Details list takes the search filter when it
-            // shows; a process the filter hides is shown with every other.
-            ShowTab(kTabDetails);
-            if (!details_) return;
-            if (details_->HidesProcess(pid)) search_.box().SetText(L"");
-            SelectDetailsRow(details_->list(), pid);
+            if (details_) details_->ShowProcess(pid);
         });
     });
     OnCommand(ID_VIEW_EXPAND_ALL, [this] { OnExpandAll(true); });
