@@ -3,4 +3,5 @@
 // The one application object of the process.
 static CVeyraApp g_app;
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { return g_app.Run(instance); }
+#include "framework/slow_log.h"
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { fw::StartMark("wWinMain"); return g_app.Run(instance); }

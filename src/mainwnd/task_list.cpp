@@ -3,6 +3,7 @@
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
 #include "framework/dpi.h"
+#include "framework/slow_log.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
 #include "mainwnd/messages.h"
@@ -170,6 +171,12 @@ bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT&) {
 bool CTaskList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     if (msg == WM_DRAWITEM) {
         DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+        if (onFirstRowsDrawn) {
+            fw::StartMark("compact list: first row drawn");
+            auto first = std::move(onFirstRowsDrawn);
+            onFirstRowsDrawn = nullptr;
+            first();
+        }
         result = TRUE;
         return true;
     }

@@ -9,6 +9,7 @@
 #include "framework/controls.h"
 #include "procinfo/process_record.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     int hotRow = -1;
     // False while a refresh rearranges the rows, so additions do not sort.
     bool sortEnabled = true;
+    // Called once, after the first row has been drawn.
+    std::function<void()> onFirstRowsDrawn;
 
     // The text a task is listed under: its image's description, or its name
     // without the extension.

@@ -37,6 +37,12 @@ constexpr UINT_PTR kTimerThemeRefresh = 1;
 constexpr DWORD kRecordGraceMs = 2000;
 // A filled compact list, from the fill worker to the window.
 constexpr UINT kMsgCompactFilled = WM_APP + 20;
+// The first list has drawn its rows: the views left for later are made now.
+constexpr UINT kMsgInitDeferredViews = WM_APP + 21;
+constexpr UINT_PTR kTimerDeferredViews = 2;
+// Should no list draw rows (the window starts hidden), the views left for
+// later are made after this time, and before anything else uses them.
+constexpr UINT kDeferredViewsLatestMs = 1500;
 
 struct CompactTask {
     RecordRef record;
@@ -167,7 +173,7 @@ bool CVeyraDlg::OnInitDialog() {
                            static_cast<CTabView*>(services_.get()),
                            static_cast<CTabView*>(users_.get()),
                            static_cast<CTabView*>(startup_.get())})
-        view->Initialize();
+        if (!DeferInitialize(view)) view->Initialize();
 
     // 10. Compact list.
     taskList_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
@@ -283,6 +289,7 @@ bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
 }
 
 bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (!deferredViews_.empty() && NeedsDeferredViews(msg, wp)) InitDeferredViews();
     switch (msg) {
         case WM_COMMAND:
             if (lp == 0 || HIWORD(wp) == BN_CLICKED) {
@@ -1054,4 +1061,56 @@ void CVeyraDlg::OnTaskListCommand(UINT id) {
         default:
             break;
     }
+}
+
+bool CVeyraDlg::DeferInitialize(CTabView* view) {
+    // The Performance and Services views are slow to make (hardware, adapters,
+    // graphs; the service manager) and the first picture does not show them:
+    // they are made right after it, and before the first refresh tick.
+    if (view != performance_.get() && view != services_.get()) return false;
+    const CVeyraApp& app = theApp();
+    if (app.settings.moreDetails && tabs_[std::min<size_t>(app.settings.selectedTab, tabs_.size() - 1)] == view)
+        return false;
+    if (deferredViews_.empty()) {
+        const auto ready = [owner = hwnd_] { ::PostMessageW(owner, kMsgInitDeferredViews, 0, 0); };
+        processes_->list().onFirstRowsDrawn = ready;
+        taskList_.onFirstRowsDrawn = ready;
+        ::SetTimer(hwnd_, kTimerDeferredViews, kDeferredViewsLatestMs, nullptr);
+    }
+    deferredViews_.push_back(view);
+    return true;
+}
+
+bool CVeyraDlg::NeedsDeferredViews(UINT msg, WPARAM wp) const {
+    switch (msg) {
+        case WM_TIMER:
+            return wp == kTimerRefresh || wp == kTimerDeferredViews;
+        case WM_NOTIFY:  // a tab change
+            return wp == IDC_TAB;
+        case kMsgInitDeferredViews:
+        case WM_COMMAND:
+        case WM_SYSCOMMAND:
+        case WM_INITMENUPOPUP:
+        case WM_DEVICECHANGE:
+        case WM_DPICHANGED:
+        case kMsgToggleSummaryView:
+        case kMsgSwitchMode:
+        case kMsgReloadColors:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CVeyraDlg::InitDeferredViews() {
+    fw::StartMark("dialog: deferred views");
+    ::KillTimer(hwnd_, kTimerDeferredViews);
+    processes_->list().onFirstRowsDrawn = nullptr;
+    taskList_.onFirstRowsDrawn = nullptr;
+    const std::vector<CTabView*> views = std::move(deferredViews_);
+    deferredViews_.clear();
+    for (CTabView* view : views) view->Initialize();
+    Layout();
+    SetSpanLabels();
+    fw::StartMark("dialog: deferred views made");
 }

@@ -63,6 +63,10 @@ private:
     void OnProcessEnded(RecordRef record);
     void OnAppAdded(RecordRef record);
     void StartCompactFill();
+    // Views the first picture does not need are made right after it.
+    bool DeferInitialize(CTabView* view);
+    bool NeedsDeferredViews(UINT msg, WPARAM wp) const;
+    void InitDeferredViews();
     void OnCompactFilled(LPARAM tasks);
     void OnTaskListCommand(UINT id);
     // File, Options and Help commands that belong to no view (menu_commands.cpp).
@@ -115,5 +119,6 @@ private:
     bool firstPaint_ = true;
     int dpi_ = 0;  // the density of the monitor the window was last laid out for
     bool initialized_ = false;
+    std::vector<CTabView*> deferredViews_;
     int compactSortEnabled_ = 1;
 };
