@@ -168,6 +168,12 @@ bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT&) {
     }
 }
 
+void CTaskList::PaintFirstRowsNow() {
+    if (shownOnce_ || ItemCount() == 0 || !::IsWindowVisible(hwnd_)) return;
+    shownOnce_ = true;
+    ::RedrawWindow(::GetAncestor(hwnd_, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 bool CTaskList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     if (msg == WM_DRAWITEM) {
         DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));

@@ -29,6 +29,9 @@ public:
     static std::wstring TaskText(const CProcessRecord& record, const std::wstring& description);
 
     void AddTask(const RecordRef& record, const std::wstring& text);
+    // The first time the list has rows on a visible window, paints the window
+    // now rather than once its queue has run dry.
+    void PaintFirstRowsNow();
     // Removes the first row of the record's process.
     void RemoveTask(uint32_t pid);
     void SortTasks();
@@ -50,4 +53,5 @@ private:
     void DrawRow(const DRAWITEMSTRUCT& dis);
     CProcessRecord* RecordAt(int row) const;
     bool trackingLeave_ = false;
+    bool shownOnce_ = false;  // the first rows were painted at once
 };

@@ -145,6 +145,7 @@ bool CVeyraDlg::OnInitDialog() {
     // 7. Fallback row icon. Where imageres.dll is missing the call may fail
     // and leave junk behind, so only a counted, non-null icon is used.
     HICON fallback = nullptr;
+    app.WaitForSystemImageList();
     if (::ExtractIconExW(L"imageres.dll", 207, nullptr, &fallback, 1) > 0 && fallback) {
         // As large as the shell's icons it stands in for.
         const int side = app.systemImageList ? fw::ImageListIconHeight(app.systemImageList)
@@ -964,6 +965,7 @@ void CVeyraDlg::OnAppAdded(RecordRef record) {
     CProcessInfo info;
     taskList_.AddTask(record, DescribeTask(info, *record));
     Layout();
+    taskList_.PaintFirstRowsNow();
 }
 
 void CVeyraDlg::StartCompactFill() {
@@ -996,6 +998,7 @@ void CVeyraDlg::OnCompactFilled(LPARAM lp) {
     ::SendMessageW(taskList_.hwnd(), WM_SETREDRAW, TRUE, 0);
     Layout();
     ::InvalidateRect(taskList_.hwnd(), nullptr, TRUE);
+    taskList_.PaintFirstRowsNow();
 }
 
 bool CVeyraDlg::OnTaskListNotify(NMHDR& hdr) {
@@ -1064,10 +1067,11 @@ void CVeyraDlg::OnTaskListCommand(UINT id) {
 }
 
 bool CVeyraDlg::DeferInitialize(CTabView* view) {
-    // The Performance and Services views are slow to make (hardware, adapters,
-    // graphs; the service manager) and the first picture does not show them:
+    // The Performance, Services and Startup views are slow to make (hardware,
+    // adapters, graphs; the service manager; the registry and the startup
+    // folders) and the first picture does not show them:
     // they are made right after it, and before the first refresh tick.
-    if (view != performance_.get() && view != services_.get()) return false;
+    if (view != performance_.get() && view != services_.get() && view != startup_.get()) return false;
     const CVeyraApp& app = theApp();
     if (app.settings.moreDetails && tabs_[std::min<size_t>(app.settings.selectedTab, tabs_.size() - 1)] == view)
         return false;

@@ -205,6 +205,13 @@ void CProcessesView::OnRebuild() {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
     ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
     StartFactsWorker(FactsUse::kFill);
+    // At start-up the news of every process follows in a stream of posted
+    // messages, and a window paints only once its queue is empty: the first
+    // rows are put on the screen now instead of after the stream.
+    if (!shownOnce_ && list_.ItemCount() > 0 && ::IsWindowVisible(list_.hwnd())) {
+        shownOnce_ = true;
+        ::RedrawWindow(::GetAncestor(hwnd_, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
 }
 
 void CProcessesView::AddRow(const RecordRef& record, int position, bool bulk) {

@@ -104,6 +104,7 @@ private:
     void EndTask(int row);
     void UpdateEndTaskButton();
 
+    bool shownOnce_ = false;  // the first rows were painted at once
     CCoolListCtrl list_;
     CProcessInfo processInfo_;
     CDetailsView* detailsView_ = nullptr;
