@@ -1,7 +1,13 @@
+// The program's entry: the one place above every layer, where the application
+// object is given the main dialog to run.
 #include "app/veyra_app.h"
+#include "mainwnd/veyra_dlg.h"
 
 // The one application object of the process.
-static CVeyraApp g_app;
+static CVeyraApp g_app{[] {
+    CVeyraDlg dialog;
+    dialog.DoModal();
+}};
 
 #include "framework/slow_log.h"
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { fw::StartMark("wWinMain"); return g_app.Run(instance); }

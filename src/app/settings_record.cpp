@@ -1,5 +1,7 @@
 #include "app/settings_record.h"
 
+#include "framework/dpi_scale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -176,6 +178,22 @@ float SanitizeUpdateInterval(float seconds) {
     // A tick longer than an hour is no refresh at all; the file never holds one.
     if (seconds > 3600.0f) return 1.0f;
     return seconds;
+}
+
+void ScaleDefaultSizes(SettingsRecord& s, int dpi) {
+    for (Rect32* r : {&s.detailsWindowRect, &s.compactWindowRect}) {
+        r->right = r->left + ScaleToDpi(r->Width(), dpi);
+        r->bottom = r->top + ScaleToDpi(r->Height(), dpi);
+    }
+    for (ColumnSetting& c : s.processColumns) {
+        c.width = ScaleToDpi(c.width, dpi);
+        c.restoreWidth = ScaleToDpi(c.restoreWidth, dpi);
+    }
+    for (ColumnSetting& c : s.userColumns) {
+        c.width = ScaleToDpi(c.width, dpi);
+        c.restoreWidth = ScaleToDpi(c.restoreWidth, dpi);
+    }
+    for (DetailColumnSetting& c : s.detailColumns) c.width = ScaleToDpi(c.width, dpi);
 }
 
 }  // namespace veyra

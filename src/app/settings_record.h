@@ -4,6 +4,8 @@
 // programs include it. Pure C++: no Windows headers.
 #pragma once
 
+#include "framework/rect32.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -15,17 +17,6 @@ namespace veyra {
 
 static_assert(std::endian::native == std::endian::little,
               "the settings file is little-endian and is read by copying bytes");
-
-// Same layout as a Win32 RECT.
-struct Rect32 {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    friend bool operator==(const Rect32&, const Rect32&) = default;
-};
 
 // One column of the Processes and Users tables. Fields marked runtime are
 // recomputed while the program runs and mean nothing in the file.
@@ -166,5 +157,11 @@ bool ReloadGraphColors(SettingsRecord& live, std::span<const uint8_t> file);
 // finite number is read as the normal speed, so a damaged value can neither
 // spin the timer nor stop the clock.
 float SanitizeUpdateInterval(float seconds);
+
+// The settings of a first start (no settings file) hold window and column
+// sizes at 96 DPI; this scales them to the system's density, so the first
+// window is as large on the screen as at 100 %. Sizes from a file are the
+// user's own pixels and are never scaled.
+void ScaleDefaultSizes(SettingsRecord& settings, int dpi);
 
 }  // namespace veyra

@@ -10,6 +10,14 @@
 
 namespace veyra {
 
+// The four load figures of the latest sample, in percent.
+struct LoadPercents {
+    double cpu = 0;
+    double memory = 0;
+    double disk = 0;
+    double network = 0;
+};
+
 struct SystemLoadSummary {
     std::atomic<int32_t> processCount{0};
     std::atomic<double> cpuLoadPercent{0};
@@ -29,6 +37,11 @@ struct SystemLoadSummary {
     // Performance tab shows them; read only there.
     std::wstring l1CacheText, l2CacheText, l3CacheText;
     std::wstring memoryTypeText;
+
+    // What the summary window and the tray show: the latest sample's load.
+    LoadPercents Latest() const {
+        return {cpuLoadPercent.load(), memoryLoadPercent.load(), diskLoadPercent.load(), networkLoadPercent.load()};
+    }
 };
 
 static_assert(std::atomic<double>::is_always_lock_free);

@@ -4,7 +4,7 @@
 #include "framework/dpi.h"
 #include "framework/file_io.h"
 #include "framework/resources.h"
-#include "mainwnd/veyra_dlg.h"
+#include "framework/window.h"
 #include "resource.h"
 
 #include <shlobj.h>
@@ -53,7 +53,7 @@ bool IsStartupText(UINT id) {
 
 CVeyraApp& theApp() { return *static_cast<CVeyraApp*>(fw::Application::Current()); }
 
-CVeyraApp::CVeyraApp() = default;
+CVeyraApp::CVeyraApp(std::function<void()> runMainDialog) : runMainDialog_(std::move(runMainDialog)) {}
 CVeyraApp::~CVeyraApp() = default;
 
 const std::wstring& CVeyraApp::Text(UINT id) {
@@ -103,8 +103,7 @@ bool CVeyraApp::InitInstance() {
         return false;
     }
 
-    CVeyraDlg dialog;
-    dialog.DoModal();
+    if (runMainDialog_) runMainDialog_();
     WaitForSystemImageList();
     return false;
 }

@@ -5,13 +5,12 @@
 
 #include "app/settings_record.h"
 #include "app/system_load.h"
-#include "controls/icon_cache.h"
+#include "app/uptime_clock.h"
 #include "framework/app.h"
 #include "framework/com.h"
 #include "framework/handles.h"
+#include "framework/icon_cache.h"
 #include "framework/theme.h"
-#include "mainwnd/uptime_clock.h"
-#include "procinfo/table_logic.h"
 
 #include <functional>
 #include <map>
@@ -20,13 +19,18 @@
 #include <thread>
 #include <vector>
 
-class CVeyraDlg;
+namespace veyra {
+struct ListedProcess;
+}
 
 using GetProcessDepPolicyFn = BOOL(WINAPI*)(HANDLE, LPDWORD, PBOOL);
 
 class CVeyraApp : public fw::Application {
 public:
-    CVeyraApp();
+    // `runMainDialog` is the program's main window, run at the end of a
+    // successful start-up until the program closes; an object made without
+    // one holds the shared state alone.
+    explicit CVeyraApp(std::function<void()> runMainDialog = {});
     ~CVeyraApp() override;
 
     // The persistent record; the views keep pointers into its column arrays
@@ -93,6 +97,7 @@ private:
     void ComputeMemoryTotals();
     void PrepareSystemImageList();
 
+    std::function<void()> runMainDialog_;
     std::unique_ptr<fw::ComApartment> com_;
     std::thread imageListWorker_;
     std::unique_ptr<fw::GdiplusSession> gdiplus_;

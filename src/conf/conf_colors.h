@@ -4,8 +4,8 @@
 // Strings are UTF-16 code units held in std::wstring; the texts are ASCII.
 #pragma once
 
-#include "app/dpi_scale.h"
 #include "app/settings_record.h"
+#include "framework/dpi_scale.h"
 
 #include <cstdint>
 #include <optional>

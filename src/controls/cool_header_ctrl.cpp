@@ -1,10 +1,10 @@
 #include "controls/cool_header_ctrl.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
 #include "controls/cool_list_logic.h"
 #include "controls/theme_rects.h"
 #include "framework/dpi.h"
-#include "mainwnd/messages.h"
 
 #include <algorithm>
 #include <cstdlib>

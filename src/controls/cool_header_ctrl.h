@@ -15,9 +15,9 @@
 //     view as well.
 #pragma once
 
-#include "app/dpi_scale.h"
 #include "app/settings_record.h"
 #include "framework/controls.h"
+#include "framework/dpi_scale.h"
 #include "framework/theme.h"
 
 #include <vector>

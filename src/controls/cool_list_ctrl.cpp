@@ -1,12 +1,12 @@
 #include "controls/cool_list_ctrl.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
 #include "controls/cool_list_logic.h"
 #include "controls/theme_rects.h"
 #include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/slow_log.h"
-#include "mainwnd/messages.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "controls/quelt_btn.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
 #include "framework/theme.h"
-#include "mainwnd/messages.h"
 
 namespace {
 

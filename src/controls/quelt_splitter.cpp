@@ -1,9 +1,9 @@
 #include "controls/quelt_splitter.h"
 
 #include "app/veyra_app.h"
+#include "controls/splitter_math.h"
 #include "framework/dpi.h"
 #include "framework/handles.h"
-#include "views/performance/info_box_logic.h"
 
 namespace {
 

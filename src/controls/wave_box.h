@@ -6,9 +6,9 @@
 #pragma once
 
 #include "app/settings_record.h"
+#include "controls/graph_math.h"
 #include "framework/controls.h"
 #include "framework/memory_surface.h"
-#include "views/performance/perf_math.h"
 
 #include <vector>
 

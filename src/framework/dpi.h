@@ -1,10 +1,10 @@
 // The pixel density a window is shown at, for scaling the layout's 96-DPI
-// sizes (app/dpi_scale.h). The program is per-monitor aware where the system
+// sizes (framework/dpi_scale.h). The program is per-monitor aware where the system
 // can do that, so a window's density is its monitor's, and it changes when
 // the window moves to another monitor (WM_DPICHANGED).
 #pragma once
 
-#include "app/dpi_scale.h"
+#include "framework/dpi_scale.h"
 #include "framework/win.h"
 
 namespace fw {

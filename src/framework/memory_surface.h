@@ -9,7 +9,7 @@
 //   surface.Put(dc, 0, 0);
 #pragma once
 
-#include "controls/pixel_canvas.h"
+#include "framework/pixel_canvas.h"
 #include "framework/win.h"
 
 #include <memory>

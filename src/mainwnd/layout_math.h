@@ -2,8 +2,8 @@
 // it can be checked without a window.
 #pragma once
 
-#include "app/dpi_scale.h"
 #include "app/settings_record.h"
+#include "framework/dpi_scale.h"
 
 namespace veyra {
 

@@ -1,12 +1,12 @@
 #include "mainwnd/task_list.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
 #include "framework/dpi.h"
 #include "framework/slow_log.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
-#include "mainwnd/messages.h"
 #include "procinfo/process_table.h"
 
 #include <map>

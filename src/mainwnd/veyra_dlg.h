@@ -8,7 +8,7 @@
 #include "framework/dialog.h"
 #include "framework/handles.h"
 #include "mainwnd/task_list.h"
-#include "mainwnd/tray_logic.h"
+#include "views/tray_logic.h"
 #include "procinfo/process_record.h"
 
 #include <array>

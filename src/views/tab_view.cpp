@@ -1,8 +1,8 @@
 #include "views/tab_view.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
-#include "mainwnd/messages.h"
-#include "mainwnd/toggle_placement.h"
+#include "views/toggle_placement.h"
 
 bool CTabView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {

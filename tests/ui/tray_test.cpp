@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver.h"
-#include "mainwnd/tray_logic.h"
+#include "views/tray_logic.h"
 
 namespace veyra::ui {
 namespace {

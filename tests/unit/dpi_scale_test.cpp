@@ -1,4 +1,6 @@
-#include "app/dpi_scale.h"
+#include "framework/dpi_scale.h"
+
+#include "app/settings_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "controls/icon_pixels.h"
+#include "framework/icon_pixels.h"
 
 #include <gtest/gtest.h>
 

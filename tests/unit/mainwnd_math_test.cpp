@@ -1,6 +1,6 @@
+#include "app/uptime_clock.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/update_speed.h"
-#include "mainwnd/uptime_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mainwnd/uptime_clock.h"
+#include "app/uptime_clock.h"
 #include "views/performance/perf_math.h"
 
 #include <gtest/gtest.h>

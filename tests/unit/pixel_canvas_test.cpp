@@ -1,4 +1,4 @@
-#include "controls/pixel_canvas.h"
+#include "framework/pixel_canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mainwnd/tray_logic.h"
+#include "views/tray_logic.h"
 
 #include "views/performance/perf_math.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/icon_cache.h"
 #include "framework/handles.h"
+#include "framework/icon_cache.h"
 
 #include <commctrl.h>
 

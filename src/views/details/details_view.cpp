@@ -1,11 +1,11 @@
 #include "views/details/details_view.h"
 
+#include "app/messages.h"
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/slow_log.h"
-#include "mainwnd/messages.h"
 #include "procinfo/process_format.h"
 #include "properties/properties_sheet.h"
 #include "views/details/dump_export.h"

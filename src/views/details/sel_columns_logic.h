@@ -2,7 +2,7 @@
 // computed before anything is applied. Pure C++.
 #pragma once
 
-#include "app/dpi_scale.h"
+#include "framework/dpi_scale.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
-#include "mainwnd/tray_logic.h"
 #include "resource.h"
+#include "views/tray_logic.h"
 
 
 namespace {
@@ -85,9 +85,10 @@ void CMiniPerfermanceDlg::PlaceBesideTaskbar() {
 }
 
 void CMiniPerfermanceDlg::Refresh() {
-    const veyra::SystemLoadSummary& load = theApp().systemLoad;
-    const double values[4] = {load.cpuLoadPercent.load(), load.memoryLoadPercent.load(),
-                              load.diskLoadPercent.load(), load.networkLoadPercent.load()};
+    // The window samples nothing itself: it shows what the main window's
+    // sampling last stored.
+    const veyra::LoadPercents latest = theApp().systemLoad.Latest();
+    const double values[4] = {latest.cpu, latest.memory, latest.disk, latest.network};
     for (int i = 0; i < 4; ++i) {
         ::SendMessageW(bars_[i], PBM_SETPOS, static_cast<WPARAM>(veyra::SummaryBarPosition(values[i])), 0);
         ::SetDlgItemTextW(hwnd_, kValueIds[i], veyra::SummaryPercentText(values[i]).c_str());

@@ -1,5 +1,5 @@
 // The row data of the Performance item list: the windows behind one monitored
-// resource and the counters its sampling keeps between ticks.
+// resource and the full scale its rate graph is drawn at.
 #pragma once
 
 #include "framework/win.h"
@@ -29,11 +29,7 @@ struct PerfItem {
     std::wstring scaleLabel;  // full scale of the rate graph, "100 KB/s"
     int32_t index = -1;       // disk or interface number; -1 for the processor
 
-    // Sampling state.
-    uint64_t previousA = 0;  // bytes read / octets received so far; 0 = none yet
-    uint64_t previousB = 0;  // bytes written / octets sent
-    veyra::DiskTimes times;
-    double scale = 0;
+    double scale = 0;  // bytes per second at the rate graph's top
 
     // Windows this row owns (disks and adapters); the processor and memory
     // windows belong to the page.

@@ -7,7 +7,8 @@
 // scale; disk and processor times come in 100-ns units.
 #pragma once
 
-#include "app/dpi_scale.h"
+#include "controls/graph_math.h"
+#include "framework/dpi_scale.h"
 
 #include <cstdint>
 #include <string>
@@ -17,31 +18,7 @@ namespace veyra {
 
 // ---- graph geometry ------------------------------------------------------------
 
-inline constexpr int kGraphSamples = 61;
-
-// The grid colour: background and grid mixed by alpha / 255 per channel, in
-// single precision and truncated. Colours are 0x00BBGGRR.
-uint32_t BlendGridColor(uint32_t background, uint32_t grid, uint8_t alpha);
-
-// The number of vertical grid intervals across one cell of `cellWidth` pixels;
-// the widths where it changes (380 and 600 at 96 DPI) scale with `dpi`, so a
-// graph gets the same grid at every density.
-int GridIntervals(int cellWidth, int dpi = kBaseDpi);
-
-// Moves the drifting grid one sample width on; returns the new phase.
-float AdvanceGridPhase(float phase, int cellWidth, int dpi = kBaseDpi);
-
-// y of a sample inside the box [top, bottom]: 0 lies on the bottom, 1 and
-// more one pixel below the top.
-float SampleY(float top, float bottom, float value);
-// The same for the item list's mini graphs, which also keep 0 and less one
-// pixel above the bottom.
-float MiniSampleY(float top, float bottom, float value);
-
-// The y of the nine horizontal grid lines of one row of cells (truncated).
-std::vector<int> HorizontalGridLines(int row, int cellHeight);
-// The x of the vertical grid lines of cell column `column`.
-std::vector<int> VerticalGridLines(int column, int cellWidth, float phase, int dpi = kBaseDpi);
+// The grids and samples of the graphs themselves are in controls/graph_math.h.
 
 // Rows and columns of the per-processor graph for `processors` logical
 // processors: rows is the largest divisor not above the integer square root.

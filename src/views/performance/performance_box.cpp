@@ -10,7 +10,7 @@
 #include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
-#include "mainwnd/messages.h"
+#include "app/messages.h"
 #include "resource.h"
 #include "views/performance/hardware_info.h"
 #include "views/performance/performance_texts.h"
@@ -19,8 +19,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-CPerformanceBox* g_performancePage = nullptr;
 
 namespace {
 
@@ -51,9 +49,7 @@ std::wstring ReadRegistryString(HKEY key, const wchar_t* name) {
 
 CPerformanceBox::CPerformanceBox() : fw::FormView(IDD_PERFORMANCE_PAGE) {}
 
-CPerformanceBox::~CPerformanceBox() {
-    if (g_performancePage == this) g_performancePage = nullptr;
-}
+CPerformanceBox::~CPerformanceBox() = default;
 
 bool CPerformanceBox::OnInitDialog() {
     heatGrid_.Create(hwnd_, WS_VISIBLE | WS_BORDER);
@@ -75,10 +71,25 @@ void CPerformanceBox::ApplyColors(PerfItem& item) {
 }
 
 void CPerformanceBox::BuildPage() {
-    CVeyraApp& app = theApp();
-    veyra::SettingsRecord& s = app.settings;
+    ReadMachineFacts();
+    sampler_.Start(processorCount_);
+    clockGhz_ = sampler_.ReadClockGhz();
+    PrepareItemList();
+    CreateStatisticsBoxes();
+    AddProcessorRow();
+    AddMemoryRow();
+    AddDiskRows(0);
+    AddAdapterRows();
+    // Ready for the main window's tick.
+    theApp().performanceReady = 1;
+    built_ = true;
+    ShowFirstRow();
+    MakeFonts();
+    cpuInfoBox_.SetValue(1, veyra::GhzText(clockGhz_));
+}
 
-    // 1. Processor name, clock and count; the page for the workers; sampling.
+void CPerformanceBox::ReadMachineFacts() {
+    CVeyraApp& app = theApp();
     const veyra::ProcessorFacts processor = veyra::ReadProcessorFacts(app.systemLoad);
     processorName_ = processor.processorName;
     ratedMhz_ = processor.ratedMhz;
@@ -88,37 +99,53 @@ void CPerformanceBox::BuildPage() {
         MEMORYSTATUSEX status{sizeof status};
         if (::GlobalMemoryStatusEx(&status)) app.systemLoad.totalPhysicalBytes = status.ullTotalPhys;
     }
-    g_performancePage = this;
-    StartSampling();
+}
 
-    // 2. The item list, moved to the host view.
+// The item list, moved to the host view.
+void CPerformanceBox::PrepareItemList() {
     list_.AttachDlgItem(hwnd_, IDC_PERF_ITEM_LIST);
     list_.AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
     ::SetParent(list_.hwnd(), ::GetParent(hwnd_));
     for (int c = 0; c < 5; ++c) list_.InsertColumn(c, L"", c == 0 ? 1 : 0);
+}
 
-    // 3. The processor and memory statistics boxes.
+// The processor and memory statistics boxes, filled at once whatever tab is shown.
+void CPerformanceBox::CreateStatisticsBoxes() {
     cpuInfoBox_.Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER);
     cpuInfoBox_.kind = kItemProcessor;
     for (int i = 0; i < 6; ++i) cpuInfoBox_.items[i].name = perf_text::kCpuItems[i];
     cpuInfoBox_.items[6].name = fw::LoadStr(IDS_CPU_DETAILS_LABELS);
-    pageVisible = true;  // the first fill runs whatever tab is shown
     RefreshCpuStatistics(true);
     memoryInfoBox_.Create(hwnd_, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOTIFY);
     memoryInfoBox_.kind = kItemMemory;
     for (int i = 0; i < 6; ++i) memoryInfoBox_.items[i].name = perf_text::kMemoryItems[i];
     memoryInfoBox_.items[6].name = fw::LoadStr(IDS_MEMORY_DETAILS_LABELS);
     RefreshMemoryStatistics(true);
-    pageVisible = false;
+}
 
-    // 4. The overall processor graph.
+CWaveBox& CPerformanceBox::ProcessorGraphFor(int mode) { return mode == 1 ? perProcessorGraph_ : overallCpuGraph_; }
+
+std::wstring CPerformanceBox::ProcessorCaption(int mode, const std::wstring& span) {
+    switch (mode) {
+        case 1:
+            return L"% " + span + fw::LoadStr(IDS_UTILIZATION_WITHIN);
+        case 2:
+            return perf_text::kLogicalProcessors;
+        default:
+            return perf_text::kUtilisation;
+    }
+}
+
+// Row 0 with the overall processor graph, whose history the list's small
+// graph of the row draws, and the per-processor graph.
+void CPerformanceBox::AddProcessorRow() {
+    const veyra::SettingsRecord& s = theApp().settings;
     overallCpuGraph_.Create(hwnd_);
     overallCpuGraph_.SetLayout(1, 1);
     overallCpuGraph_.SetColors(s.graphColors[veyra::kGraphCpu]);
     overallCpuGraph_.showSeriesB = s.showKernelTimes;
     list_.overallCpuHistory = overallCpuGraph_.historyA;
 
-    // 5. Row 0.
     auto cpu = std::make_unique<PerfItem>();
     cpu->kind = kItemProcessor;
     cpu->infoBox = &cpuInfoBox_;
@@ -127,8 +154,19 @@ void CPerformanceBox::BuildPage() {
     list_.InsertRow(0, fw::LoadStr(IDS_PERF_CPU), std::move(cpu));
     list_.SetItemText(0, 1, veyra::CpuValueLine(0, clockGhz_));
     list_.SetItemText(0, 2, processorName_);
+    CreatePerProcessorGraph();
 
-    // 6. One cell per logical processor; the heat grid takes the same shape.
+    cpuItem->graph = &ProcessorGraphFor(s.cpuGraphMode);
+    if (s.cpuGraphMode == 1) ::ShowWindow(heatGrid_.hwnd(), SW_HIDE);
+    const std::wstring caption = ProcessorCaption(s.cpuGraphMode, spanText_);
+    list_.SetItemText(0, 3, caption);
+    SetControlText(IDC_PERF_CAPTION, caption);
+    list_.SetItemText(0, 4, perf_text::kFullScale);
+}
+
+// One cell per logical processor; the heat grid takes the same shape.
+void CPerformanceBox::CreatePerProcessorGraph() {
+    const veyra::SettingsRecord& s = theApp().settings;
     const veyra::GridShape shape = veyra::ProcessorGridShape(processorCount_);
     perProcessorGraph_.Create(hwnd_);
     perProcessorGraph_.SetLayout(shape.rows, shape.columns);
@@ -140,35 +178,17 @@ void CPerformanceBox::BuildPage() {
     heatGrid_.values = heatValues_.data();
     heatGrid_.separatorColor = veyra::BlendGridColor(s.graphColors[0].background, s.graphColors[0].grid,
                                                      s.graphColors[0].gridAlpha);
+}
 
-    // 7. The processor row's graph by the graph mode.
-    std::wstring caption;
-    switch (s.cpuGraphMode) {
-        case 1:
-            cpuItem->graph = &perProcessorGraph_;
-            ::ShowWindow(heatGrid_.hwnd(), SW_HIDE);
-            caption = L"% " + spanText_ + fw::LoadStr(IDS_UTILIZATION_WITHIN);
-            break;
-        case 2:
-            cpuItem->graph = &overallCpuGraph_;
-            caption = perf_text::kLogicalProcessors;
-            break;
-        default:
-            cpuItem->graph = &overallCpuGraph_;
-            caption = perf_text::kUtilisation;
-            break;
-    }
-    list_.SetItemText(0, 3, caption);
-    SetControlText(IDC_PERF_CAPTION, caption);
-    list_.SetItemText(0, 4, perf_text::kFullScale);
-
-    // 8. Row 1: memory.
+// Row 1 with the memory graph and the composition bar.
+void CPerformanceBox::AddMemoryRow() {
+    const CVeyraApp& app = theApp();
     const double totalGb = static_cast<double>(app.systemLoad.totalPhysicalBytes.load()) / 1073741824.0;
     auto memory = std::make_unique<PerfItem>();
     memory->kind = kItemMemory;
     memoryGraph_.Create(hwnd_);
     memoryGraph_.SetLayout(1, 1);
-    memoryGraph_.SetColors(s.graphColors[veyra::kGraphMemory]);
+    memoryGraph_.SetColors(app.settings.graphColors[veyra::kGraphMemory]);
     memoryBar_.Create(hwnd_);
     memory->graph = &memoryGraph_;
     memory->secondGraph = memoryBar_.hwnd();
@@ -179,23 +199,15 @@ void CPerformanceBox::BuildPage() {
                                    app.systemLoad.memoryTypeText.c_str()));
     list_.SetItemText(1, 3, perf_text::kMemoryUsage);
     list_.SetItemText(1, 4, Printf(L"%0.1f GB", totalGb));
+}
 
-    // 9. Disks and adapters.
-    AddDiskRows(0);
-    AddAdapterRows();
-
-    // 10. Ready for the tick; the first row selected.
-    app.performanceReady = 1;
-    built_ = true;
+// The processor row selected, the list in its first place and the page laid out.
+void CPerformanceBox::ShowFirstRow() {
     SelectRow(0);
     ::MoveWindow(list_.hwnd(), 0, 0, fw::DpiScaleOf(hwnd_)(187), fw::DpiScaleOf(hwnd_)(300), TRUE);
     SetControlText(IDC_PERF_TITLE, fw::LoadStr(IDS_PERF_CPU));
     SetControlText(IDC_PERF_DESCRIPTION, processorName_);
     RecalcLayout();
-
-    // 11. Fonts of the title and description; the speed value.
-    MakeFonts();
-    cpuInfoBox_.SetValue(1, veyra::GhzText(clockGhz_));
 }
 
 int CPerformanceBox::FindDiskNumber(int start) {
@@ -248,7 +260,7 @@ int CPerformanceBox::AddKernelDiskRows() {
     // Under Wine: one row per block device under the prefix's drives, its
     // counters from the kernel. The kernel's list does not change while the
     // prefix runs, so later device events add nothing.
-    const std::vector<veyra::KernelDisk>& disks = kernelDisks_.disks();
+    const std::vector<veyra::KernelDisk>& disks = sampler_.kernelDisks();
     std::vector<int32_t> added;
     for (size_t i = 0; i < disks.size(); ++i) {
         auto item = NewDiskItem();
@@ -270,8 +282,8 @@ int CPerformanceBox::AddKernelDiskRows() {
 }
 
 int CPerformanceBox::AddDiskRows(int firstDisk) {
-    if (kernelDisks_.Active()) return 0;
-    if (knownDiskCount == 0 && !kernelDisks_.Find().empty()) return AddKernelDiskRows();
+    if (sampler_.KernelDisksActive()) return 0;
+    if (knownDiskCount == 0 && !sampler_.FindKernelDisks().empty()) return AddKernelDiskRows();
     HKEY enumKey = nullptr;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\services\\Disk\\Enum", 0, KEY_READ,
                         &enumKey) != ERROR_SUCCESS)
@@ -332,7 +344,7 @@ void CPerformanceBox::OnVolumesFound(LPARAM lp) {
         diskRows([&](PerfItem& item) {
             if (item.index == link.disk) veyra::AddVolume(item.volumes, link.drive);
         });
-    diskSamplingReady = true;
+    diskSamplingReady_ = true;
     ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
 }
 
@@ -435,7 +447,7 @@ void CPerformanceBox::OnSelectionChanged() {
     RecalcLayout();
     SetControlText(IDC_PERF_TITLE, list_.ItemText(s, 0));
     SetControlText(IDC_PERF_DESCRIPTION, list_.ItemText(s, 2));
-    RefreshSelectedStatistics();
+    RefreshSelectedStatistics(IsOnScreen());
     if (selected && selected->infoBox) ::InvalidateRect(selected->infoBox->hwnd(), nullptr, FALSE);
     ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
     ::InvalidateRect(hwnd_, nullptr, TRUE);
@@ -543,21 +555,8 @@ void CPerformanceBox::SetGraphMode(int mode) {
     if (!cpu || !cpu->graph) return;
     app.settings.cpuGraphMode = static_cast<uint8_t>(mode);
     const bool selected = SelectedRow() == 0;
-    std::wstring caption;
-    switch (mode) {
-        case 0:
-            cpu->graph = &overallCpuGraph_;
-            caption = perf_text::kUtilisation;
-            break;
-        case 1:
-            cpu->graph = &perProcessorGraph_;
-            caption = L"% " + fw::WindowText(::GetDlgItem(hwnd_, IDC_PERF_SPAN)) + fw::LoadStr(IDS_UTILIZATION_WITHIN);
-            break;
-        default:
-            cpu->graph = &overallCpuGraph_;
-            caption = perf_text::kLogicalProcessors;
-            break;
-    }
+    cpu->graph = &ProcessorGraphFor(mode);
+    const std::wstring caption = ProcessorCaption(mode, fw::WindowText(::GetDlgItem(hwnd_, IDC_PERF_SPAN)));
     list_.SetItemText(0, 3, caption);
     if (selected) {
         ::ShowWindow(overallCpuGraph_.hwnd(), mode == 0 ? SW_SHOW : SW_HIDE);
@@ -583,7 +582,7 @@ void CPerformanceBox::SetSpanText(const std::wstring& span) {
     SetControlText(IDC_PERF_SPAN, span);
     SetControlText(IDC_PERF_SPAN2, span);
     if (!built_ || theApp().settings.cpuGraphMode != 1) return;
-    const std::wstring caption = L"% " + span + fw::LoadStr(IDS_UTILIZATION_WITHIN);
+    const std::wstring caption = ProcessorCaption(1, span);
     list_.SetItemText(0, 3, caption);
     if (SelectedRow() == 0) SetControlText(IDC_PERF_CAPTION, caption);
 }
@@ -623,11 +622,12 @@ void CPerformanceBox::OnDeviceRemoval() {
     for (int row = 2; row < list_.ItemCount(); ++row) {
         PerfItem* item = list_.Item(row);
         if (!item || item->kind != kItemDisk) break;
-        if (kernelDisks_.Active()) break;  // the kernel's disks stay while the prefix runs
+        if (sampler_.KernelDisksActive()) break;  // the kernel's disks stay while the prefix runs
         fw::UniqueFile device(OpenDevice(Printf(L"\\\\.\\PhysicalDrive%d", item->index)));
         if (device) continue;
         const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
         ListView_SetItemState(list_.hwnd(), row - 1, mask, mask);
+        sampler_.ForgetDisk(item->index);
         list_.DeleteItem(row);  // the record and its windows go with the row
         for (auto& [index, r] : adapterRows_)
             if (r > row) --r;
@@ -874,7 +874,7 @@ bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
             return true;
         default:
             if (msg == veyra::kMsgPeriodicUpdate) {
-                if (app.performanceReady) SampleTick();
+                if (app.performanceReady) SampleTick(IsOnScreen());
                 result = 0;
                 return true;
             }

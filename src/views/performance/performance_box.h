@@ -1,6 +1,7 @@
 // The page on the right of the Performance tab: the large graphs, captions and
-// statistics box of the selected item, the rows of the item list with the
-// windows behind them, and the sampling of the whole machine on every tick.
+// statistics box of the selected item and the rows of the item list with the
+// windows behind them. On every tick it asks its PerformanceSampler for one
+// sample of the machine and shows it.
 #pragma once
 
 #include "controls/wave_box.h"
@@ -9,11 +10,8 @@
 #include "views/performance/hotbox_view.h"
 #include "views/performance/info_box.h"
 #include "views/performance/kernel_disks.h"
-#include "views/performance/performance_counters.h"
+#include "views/performance/performance_sampler.h"
 #include "views/performance/pitem_list.h"
-#include "views/performance/unix_net_counters.h"
-
-#include <psapi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -45,10 +43,10 @@ public:
     // The main window moved to a monitor of another density.
     void OnDpiChanged();
 
-    // ---- sampling (every tick once built) ----
-    void SampleTick();
-    bool pageVisible = false;
-    std::atomic<bool> diskSamplingReady{false};
+    // ---- every tick once built ----
+    // One sample of the machine into the graphs and rows; `onScreen` while
+    // the page's tab is the one shown, which alone gets texts and statistics.
+    void SampleTick(bool onScreen);
 
     // ---- main window hooks ----
     // The refresh interval's time-span text ("60秒") for 1011 and 1015 and
@@ -80,7 +78,9 @@ protected:
 
 private:
     friend class CPerformanceView;
-    struct Sample {
+    // What one tick puts into a row's graphs: its primary fraction and the
+    // newest samples of series A and B.
+    struct RowValues {
         double primary = 0, a = 0, b = 0;
     };
 
@@ -93,7 +93,6 @@ private:
     void RegisterUpdateHandlers();
     HBRUSH OnCtlColor(HDC dc, HWND control);
     void ShowControl(int id, bool show);
-    // Inline, so that the sampling half writes its labels without calling back into the building half.
     void SetControlText(int id, const std::wstring& text) {
         if (HWND c = ::GetDlgItem(hwnd_, id)) ::SetWindowTextW(c, text.c_str());
     }
@@ -103,29 +102,39 @@ private:
     std::unique_ptr<PerfItem> NewDiskItem();
     void InsertDiskRow(int row, int number, std::unique_ptr<PerfItem> item, const std::wstring& friendly);
 
-    void StartSampling();
-    double ReadClockGhz() const;
-    bool ReadMemoryFigures(PERFORMANCE_INFORMATION& info) const;
-    void ReadPerformanceInfo();
-    void SampleMemory(std::vector<Sample>& rows);
-    void SampleDisks(std::vector<Sample>& rows);
-    bool ReadKernelMemory();
-    void SampleAdapters(std::vector<Sample>& rows);
-    // What an adapter row's counters say on this tick.
-    struct AdapterReading {
-        int32_t index;       // interface index
-        uint64_t received;   // octets so far
-        uint64_t sent;
-        uint64_t linkSpeed;  // bits per second
-    };
-    bool ReadAdapterTable(std::vector<AdapterReading>& out);
-    bool ReadAdaptersFromUnix(std::vector<AdapterReading>& out);
-    void SampleProcessors(double& total, double& kernel);
+    // The steps of BuildPage, in their order.
+    void ReadMachineFacts();
+    void PrepareItemList();
+    void CreateStatisticsBoxes();
+    void AddProcessorRow();
+    void CreatePerProcessorGraph();
+    void AddMemoryRow();
+    void ShowFirstRow();
+    // The processor row's graph and caption in graph mode `mode`.
+    CWaveBox& ProcessorGraphFor(int mode);
+    static std::wstring ProcessorCaption(int mode, const std::wstring& span);
+
+    // Whether the page's tab is the one the main window shows.
+    bool IsOnScreen() const;
+    SampleRequest RequestFor(bool onScreen) const;
+    void PublishLoad(const veyra::PerformanceSample& sample);
+    void ShowMemory(const veyra::MemorySample& memory, bool onScreen, std::vector<RowValues>& rows);
+    void ShowDisks(const veyra::PerformanceSample& sample, bool onScreen, std::vector<RowValues>& rows);
+    void ShowAdapters(const veyra::PerformanceSample& sample, bool onScreen, std::vector<RowValues>& rows);
+    void ShowProcessors(const veyra::PerformanceSample& sample, bool rowGraphs, std::vector<RowValues>& rows);
+    void ShowClock(double ghz);
+    void PushRowGraphs(const std::vector<RowValues>& rows, bool rowGraphs);
+    void RedrawChangedRows();
     void ChooseDiskScale(PerfItem& item, int row, double read, double write);
     void ChooseNetworkScale(PerfItem& item, int row, double receive, double send);
+    // The statistics boxes of the processor and the memory; the first fill
+    // also writes their hardware descriptions.
     void RefreshCpuStatistics(bool firstTime);
     void RefreshMemoryStatistics(bool firstTime);
-    void RefreshSelectedStatistics();
+    // The statistics of the selected row, only while the page is on screen.
+    void RefreshSelectedStatistics(bool onScreen);
+    // Figures read outside a tick stand in for the latest sample's.
+    void TakeSystemFigures(const PerformanceSampler::SystemFigures& figures);
     // Sets a row's value line; a new text marks the row for repainting.
     void SetRowValueText(int row, const std::wstring& text);
     void MarkRowChanged(int row) {
@@ -157,40 +166,12 @@ private:
     void MakeFonts();  // the title's 30 and the description's 17 pixels, at the page's density
     bool built_ = false;
 
-    // Sampling state.
+    // Sampling: the sampler reads, the page keeps the sample it showed last.
     int processorCount_ = 1;
-    std::vector<ProcessorTimes> previousTimes_, currentTimes_;
-    using NtQuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
-    NtQuerySystemInformationFn ntQuerySystemInformation_ = nullptr;
-    std::vector<ULONG_PTR> listBuffer_;  // the process list of the counts, kept for its size
-    PERFORMANCE_INFORMATION performanceInfo_{};
-    // performanceInfo_ holds the process, thread and handle counts too.
-    bool performanceInfoCounts_ = false;
+    PerformanceSampler sampler_;
+    veyra::PerformanceSample latest_;
+    std::atomic<bool> diskSamplingReady_{false};
     std::map<int32_t, int32_t> adapterRows_;  // interface index -> list row
-    // Under Wine the adapters' counters come from /proc/net/dev between two
-    // reads of the table, which still tells each adapter's name and speed.
-    struct AdapterIdentity {
-        std::string unixName;
-        uint64_t linkSpeed = 0;
-    };
-    UnixNetCounters unixNet_;
-    bool unixNetTried_ = false;
-    std::map<int32_t, AdapterIdentity> adapterIdentities_;  // interface index -> identity
-    ULONGLONG identitiesReadAt_ = 0;
-    std::vector<veyra::NetDevCounters> netDev_;
-    // Under Wine the disks and their counters are the kernel's.
-    veyra::KernelDisks kernelDisks_;
-    // And the memory's composition.
-    veyra::UnixTextFile meminfo_;
-    bool kernelMemoryTried_ = false;
-    bool kernelMemoryRead_ = false;  // on the last tick
-    std::string meminfoText_;
-    veyra::MemoryParts kernelMemory_;
     double clockGhz_ = 0;
     std::vector<char> changedRows_;  // rows the current tick changed
-    CounterReader modifiedBytes_{L"\\Memory\\Modified Page List Bytes"};
-    CounterReader freeAndZeroBytes_{L"\\Memory\\Free & Zero Page List Bytes"};
 };
-
-// The page, for the disk description workers; set while it is built.
-extern CPerformanceBox* g_performancePage;

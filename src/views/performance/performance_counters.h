@@ -1,21 +1,10 @@
-// What both halves of the Performance page read the system with: one logical
-// processor's times and a performance counter kept open between reads.
+// A performance counter kept open between reads, for the Performance tab's
+// sampler.
 #pragma once
 
 #include "framework/win.h"
 
 #include <cstdint>
-
-// One logical processor's times as the system reports them (100-ns units).
-struct ProcessorTimes {
-    int64_t idle;
-    int64_t kernel;  // includes idle
-    int64_t user;
-    int64_t dpc;
-    int64_t interrupt;
-    uint32_t interruptCount;
-};
-static_assert(sizeof(ProcessorTimes) == 48);
 
 // One performance counter whose query stays open: opening a query and adding
 // a counter loads the counter's provider, which each tick would pay for

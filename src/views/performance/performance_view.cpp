@@ -38,10 +38,7 @@ void CPerformanceView::Initialize() {
     Layout(client.right, client.bottom);
 }
 
-void CPerformanceView::Sample(bool visible) {
-    page_.pageVisible = visible;
-    page_.SampleTick();
-}
+void CPerformanceView::Sample(bool visible) { page_.SampleTick(visible); }
 
 void CPerformanceView::EnterSummaryView(WPARAM sender) {
     HWND list = page_.list().hwnd();

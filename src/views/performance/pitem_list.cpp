@@ -1,11 +1,11 @@
 #include "views/performance/pitem_list.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
 #include "controls/wave_box.h"
 #include "framework/dpi.h"
 #include "framework/handles.h"
-#include "mainwnd/messages.h"
 #include "views/performance/info_box.h"
 
 #include <algorithm>

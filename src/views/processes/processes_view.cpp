@@ -6,7 +6,7 @@
 #include "framework/resources.h"
 #include "framework/slow_log.h"
 #include "framework/worker.h"
-#include "mainwnd/messages.h"
+#include "app/messages.h"
 #include "views/details/details_view.h"
 #include "views/details/process_control.h"
 #include "views/process_rows.h"

@@ -1,11 +1,11 @@
 #include "views/startup/startup_view.h"
 
+#include "app/messages.h"
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
 #include "framework/resources.h"
 #include "framework/worker.h"
-#include "mainwnd/messages.h"
 #include "views/startup/startup_entries.h"
 
 #include <algorithm>

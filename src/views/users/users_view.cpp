@@ -4,7 +4,7 @@
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
 #include "framework/resources.h"
-#include "mainwnd/messages.h"
+#include "app/messages.h"
 #include "views/details/details_view.h"
 #include "views/details/process_control.h"
 #include "views/process_rows.h"

@@ -4,7 +4,7 @@
 // was, so the pictures at 100 % do not change.
 #pragma once
 
-#include "app/settings_record.h"
+#include "framework/rect32.h"
 
 namespace veyra {
 
@@ -32,12 +32,6 @@ int RescaleDpi(int pixels, int fromDpi, int toDpi);
 // as needed to keep it inside the row: the system's icons follow the system's
 // density, which on a second monitor can be larger than this window's.
 int IconTopInRow(int offset, int rowHeight, int iconHeight);
-
-// The settings of a first start (no settings file) hold window and column
-// sizes at 96 DPI; this scales them to the system's density, so the first
-// window is as large on the screen as at 100 %. Sizes from a file are the
-// user's own pixels and are never scaled.
-void ScaleDefaultSizes(SettingsRecord& settings, int dpi);
 
 // A window's density as a value to scale with: `px(28)` is 28 pixels at 96 DPI
 // in this window's pixels.

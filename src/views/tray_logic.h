@@ -3,8 +3,8 @@
 // checked without a shell or a taskbar.
 #pragma once
 
-#include "app/dpi_scale.h"
 #include "app/settings_record.h"
+#include "framework/dpi_scale.h"
 
 #include <array>
 #include <cstddef>

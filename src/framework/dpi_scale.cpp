@@ -1,4 +1,4 @@
-#include "app/dpi_scale.h"
+#include "framework/dpi_scale.h"
 
 #include <cstdint>
 
@@ -36,22 +36,6 @@ int IconTopInRow(int offset, int rowHeight, int iconHeight) {
     const int lowest = rowHeight - iconHeight;
     if (offset > lowest) offset = lowest;
     return offset < 0 ? 0 : offset;
-}
-
-void ScaleDefaultSizes(SettingsRecord& s, int dpi) {
-    for (Rect32* r : {&s.detailsWindowRect, &s.compactWindowRect}) {
-        r->right = r->left + ScaleToDpi(r->Width(), dpi);
-        r->bottom = r->top + ScaleToDpi(r->Height(), dpi);
-    }
-    for (ColumnSetting& c : s.processColumns) {
-        c.width = ScaleToDpi(c.width, dpi);
-        c.restoreWidth = ScaleToDpi(c.restoreWidth, dpi);
-    }
-    for (ColumnSetting& c : s.userColumns) {
-        c.width = ScaleToDpi(c.width, dpi);
-        c.restoreWidth = ScaleToDpi(c.restoreWidth, dpi);
-    }
-    for (DetailColumnSetting& c : s.detailColumns) c.width = ScaleToDpi(c.width, dpi);
 }
 
 int RescaleDpi(int pixels, int fromDpi, int toDpi) { return MulDivRound(pixels, Valid(toDpi), Valid(fromDpi)); }

@@ -1,4 +1,4 @@
-#include "mainwnd/toggle_placement.h"
+#include "views/toggle_placement.h"
 
 #include "framework/dpi.h"
 

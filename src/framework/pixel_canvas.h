@@ -7,7 +7,7 @@
 // temporary device contexts for every figure.
 #pragma once
 
-#include "app/settings_record.h"
+#include "framework/rect32.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "controls/icon_cache.h"
+#include "framework/icon_cache.h"
 
-#include "controls/icon_pixels.h"
+#include "framework/icon_pixels.h"
 
 #include <cstring>
 #include <vector>

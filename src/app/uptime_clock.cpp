@@ -1,4 +1,4 @@
-#include "mainwnd/uptime_clock.h"
+#include "app/uptime_clock.h"
 
 namespace veyra {
 
