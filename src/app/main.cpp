@@ -1,6 +1,7 @@
 // The program's entry: the one place above every layer, where the application
 // object is given the main dialog to run.
 #include "app/veyra_app.h"
+#include "framework/slow_log.h"
 #include "mainwnd/veyra_dlg.h"
 
 // The one application object of the process.
@@ -9,5 +10,7 @@ static CVeyraApp g_app{[] {
     dialog.DoModal();
 }};
 
-#include "framework/slow_log.h"
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { fw::StartMark("wWinMain"); return g_app.Run(instance); }
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    fw::StartMark("wWinMain");
+    return g_app.Run(instance);
+}
