@@ -17,6 +17,12 @@ namespace {
 constexpr UINT_PTR kTimerRefreshRows = 0;
 // lParam: a StatusAnswers the view takes over.
 constexpr UINT kMsgStatusesRead = WM_APP + 41;
+// The service manager's listing, read on a worker: lParam owns a Listings.
+constexpr UINT kMsgListingsRead = WM_APP + 42;
+
+struct Listings {
+    std::vector<veyra::ServiceListing> services;
+};
 
 struct StatusAnswers {
     std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>> statuses;
@@ -126,7 +132,14 @@ void CServicesView::Initialize() {
                            fw::DpiScaleOf(hwnd_)(kColumnWidth));
     list_.SetColumnWidth(veyra::kServiceColName, fw::DpiScaleOf(hwnd_)(kNameColumnWidth));
 
-    Fill();
+    // The service manager answers slowly (a round trip to another process per
+    // question): the listing is read off the window thread.
+    const HWND view = hwnd_;
+    fw::StartWorker([view] {
+        auto listings = std::make_unique<Listings>();
+        listings->services = veyra::ReadServiceListings();
+        if (::PostMessageW(view, kMsgListingsRead, 0, reinterpret_cast<LPARAM>(listings.get()))) listings.release();
+    });
 
     // Where the system has no filemgmt.dll the call fails and may leave junk
     // behind: only a counted, non-null icon is taken.
@@ -136,8 +149,7 @@ void CServicesView::Initialize() {
     ::SetTimer(hwnd_, kTimerRefreshRows, kRefreshPeriodMs, nullptr);
 }
 
-void CServicesView::Fill() {
-    const std::vector<veyra::ServiceListing> services = veyra::ReadServiceListings();
+void CServicesView::Fill(const std::vector<veyra::ServiceListing>& services) {
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     for (const veyra::ServiceListing& s : services) {
         // Every row goes to the top, so the list starts in the reverse of the
@@ -369,6 +381,12 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             if (IsShown()) RefreshRowsInView();
             result = 0;
             return true;
+        case kMsgListingsRead: {
+            const std::unique_ptr<Listings> listings(reinterpret_cast<Listings*>(lp));
+            if (listings) Fill(listings->services);
+            result = 0;
+            return true;
+        }
         case kMsgStatusesRead: {
             const std::unique_ptr<StatusAnswers> answers(reinterpret_cast<StatusAnswers*>(lp));
             refreshing_ = false;
