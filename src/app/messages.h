@@ -21,6 +21,8 @@ inline constexpr UINT kMsgPeriodicUpdate = WM_USER + 112;     // 1136
 inline constexpr UINT kMsgFullRefresh = WM_USER + 113;        // 1137
 inline constexpr UINT kMsgToggleSummaryView = WM_USER + 114;  // 1138, wParam: asking window
 inline constexpr UINT kMsgReloadColors = WM_USER + 116;       // 1140, from VeyraConf
+// Sent by a view to the main window: show another tab.
+inline constexpr UINT kMsgShowTab = WM_USER + 117;            // 1141, wParam: tab index
 
 inline constexpr UINT_PTR kTimerRefresh = 0;
 

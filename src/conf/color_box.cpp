@@ -60,8 +60,7 @@ bool CColorBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             fw::BufferedDc buffer(dc.get(), client.right, client.bottom);
             Paint(buffer.get(), client);
             buffer.Blit();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_LBUTTONDOWN:
             // Only a press that begins here drags a marker: the button may be down
@@ -71,21 +70,17 @@ bool CColorBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             pressed_ = true;
             ::SetCapture(hwnd_);
             Pick({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSEMOVE:
             if (pressed_ && (wp & MK_LBUTTON) != 0) Pick({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_LBUTTONUP:
             pressed_ = false;
             if (::GetCapture() == hwnd_) ::ReleaseCapture();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_CAPTURECHANGED:
             pressed_ = false;
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             (void)wp;
             return false;

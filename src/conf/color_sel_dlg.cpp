@@ -46,8 +46,7 @@ bool CColorSelDlg::PreTranslateMessage(MSG& msg) {
 bool CColorSelDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
         OnEditChange(LOWORD(wp));
-        result = 0;
-        return true;
+        return fw::Handled(result);
     }
     return fw::Dialog::OnMessage(msg, wp, lp, result);
 }

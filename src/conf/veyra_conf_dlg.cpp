@@ -89,7 +89,9 @@ HWND FindParentProcessWindow() {
     return nullptr;
 }
 
-CVeyraConfDlg::CVeyraConfDlg() : fw::Dialog(IDD_VEYRACONF_DIALOG) {}
+CVeyraConfDlg::CVeyraConfDlg() : fw::Dialog(IDD_VEYRACONF_DIALOG) {
+    OnCommand(IDC_APPLY, [this] { Save(); });
+}
 CVeyraConfDlg::~CVeyraConfDlg() = default;
 
 bool CVeyraConfDlg::OnInitDialog() {
@@ -156,32 +158,19 @@ bool CVeyraConfDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             if (hdr->hwndFrom != list_.hwnd() || hdr->code != NM_DBLCLK) break;
             const auto* item = reinterpret_cast<const NMITEMACTIVATE*>(lp);
             EditColor(item->iItem, item->iSubItem);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
-        case WM_COMMAND:
-            if (LOWORD(wp) == IDC_APPLY && HIWORD(wp) == BN_CLICKED) {
-                Save();
-                result = 0;
-                return true;
-            }
-            break;
         case WM_SIZE:
             Layout(LOWORD(lp), HIWORD(lp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
             info->ptMinTrackSize = {fw::DpiScaleOf(hwnd_)(veyra::kConfMinTrackWidth),
                                     fw::DpiScaleOf(hwnd_)(veyra::kConfMinTrackHeight)};
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_PAINT:
-            if (PaintIconic()) {
-                result = 0;
-                return true;
-            }
+            if (PaintIconic()) return fw::Handled(result);
             break;
         default:
             break;

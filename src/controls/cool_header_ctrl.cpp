@@ -51,8 +51,7 @@ bool CCoolheaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
         case WM_PAINT:
             if (wp) return false;  // a paint into a given DC: the control's own
             Paint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_ERASEBKGND:
             result = 1;
             return true;
@@ -142,8 +141,7 @@ bool CCoolheaderCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
             return false;
         case WM_CONTEXTMENU:
             ::PostMessageW(Owner(), veyra::kMsgHeaderMenu, 0, 0);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_COMMAND:
             ::PostMessageW(Owner(), WM_COMMAND, wp, lp);
             return false;

@@ -18,8 +18,7 @@ bool CQueltBtn::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_ERASEBKGND:
             result = 1;  // the paint covers everything
             return true;
@@ -39,15 +38,13 @@ bool CQueltBtn::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             }
             textColor = hot;
             ::InvalidateRect(hwnd_, nullptr, FALSE);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_MOUSELEAVE:
             textColor = ::GetSysColor(COLOR_BTNTEXT);
             ::InvalidateRect(hwnd_, nullptr, TRUE);
             hovering = 0;
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_LBUTTONDOWN:
             // The mode switches on the press; the button still clicks on release.
             if (isToggle && theApp().mainWindow)

@@ -109,8 +109,7 @@ bool CQueltSplitterCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resu
             dragStart_ = MessagePoint();
             dragFrom_ = RectIn(::GetParent(hwnd_), hwnd_);
             ::SetCapture(hwnd_);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSEMOVE:
             if (::GetCapture() == hwnd_) OnDrag();
             return false;
@@ -119,8 +118,7 @@ bool CQueltSplitterCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resu
                 OnDrag();
                 ::ReleaseCapture();
             }
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOVING:
             OnMoving(*reinterpret_cast<RECT*>(lp));
             result = TRUE;
@@ -135,8 +133,7 @@ bool CQueltSplitterCtrl::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resu
             return true;
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return false;
     }

@@ -47,8 +47,7 @@ bool CWaveBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_ERASEBKGND:
             result = 1;  // every pixel is painted from the memory picture
             return true;
@@ -56,8 +55,7 @@ bool CWaveBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             RECT r;
             ::GetClientRect(hwnd_, &r);
             Draw(reinterpret_cast<HDC>(wp), r.right, r.bottom);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_SIZE:
             result = Default(msg, wp, lp);

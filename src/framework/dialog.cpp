@@ -112,13 +112,11 @@ bool Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
     if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
         if (LOWORD(wp) == IDOK) {
             OnOK();
-            result = 0;
-            return true;
+            return Handled(result);
         }
         if (LOWORD(wp) == IDCANCEL) {
             OnCancel();
-            result = 0;
-            return true;
+            return Handled(result);
         }
     }
     return false;
@@ -244,8 +242,7 @@ bool FormView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             // A scroll-bar control inside the view speaks for itself.
             if (lp != 0) return false;
             OnScrollBar(msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wp));
-            result = 0;
-            return true;
+            return Handled(result);
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL: {
             // Without a vertical bar a plain wheel moves the content sideways.
@@ -254,8 +251,7 @@ bool FormView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             int delta = GET_WHEEL_DELTA_WPARAM(wp);
             if (msg == WM_MOUSEWHEEL && horizontal) delta = -delta;
             OnWheel(delta, horizontal);
-            result = 0;
-            return true;
+            return Handled(result);
         }
         default:
             return DialogBase::OnMessage(msg, wp, lp, result);

@@ -92,6 +92,18 @@ void Window::UpdateMenu(HMENU popup) const {
     }
 }
 
+bool Window::RunCommand(WPARAM wp, LPARAM lp) {
+    // A menu or an accelerator (no control), or a click of a button; a
+    // control's other notifications are no commands.
+    if (lp != 0 && HIWORD(wp) != BN_CLICKED) return false;
+    const auto it = commandHandlers_.find(LOWORD(wp));
+    if (it == commandHandlers_.end()) return false;
+    // A copy: the handler may register commands again, or end the window.
+    const CommandHandler handler = it->second;
+    handler();
+    return true;
+}
+
 bool Window::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) {
     return false;
 }
@@ -138,6 +150,7 @@ bool Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     try {
         if (Window* child = ReflectionTarget(hwnd_, msg, wp, lp))
             if (child->OnReflected(msg, wp, lp, result)) return true;
+        if (msg == WM_COMMAND && RunCommand(wp, lp)) return Handled(result);
         return OnMessage(msg, wp, lp, result);
     } catch (...) {
         Fatal();

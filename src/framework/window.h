@@ -1,6 +1,6 @@
 // The base of every window object of the program: binding to an HWND, the
 // message dispatch with reflection of child notifications, the pre-translate
-// hook and menu update handlers.
+// hook, the command table and menu update handlers.
 #pragma once
 
 #include "framework/win.h"
@@ -29,6 +29,13 @@ private:
 };
 
 using UpdateHandler = std::function<void(CmdUi&)>;
+using CommandHandler = std::function<void()>;
+
+// A message handled with nothing to say: `return fw::Handled(result);`.
+inline bool Handled(LRESULT& result, LRESULT value = 0) {
+    result = value;
+    return true;
+}
 
 class Window {
 public:
@@ -49,6 +56,11 @@ public:
     // Items without a handler stay enabled.
     void UpdateMenu(HMENU popup) const;
     void OnUpdateCommand(UINT id, UpdateHandler handler) { updateHandlers_[id] = std::move(handler); }
+    // What a menu item, an accelerator or a button click with this id does.
+    // The table is asked before OnMessage; an id without an entry reaches
+    // OnMessage as WM_COMMAND, and so does every other notification a control
+    // sends that way.
+    void OnCommand(UINT id, CommandHandler handler) { commandHandlers_[id] = std::move(handler); }
 
 protected:
     // One thin dispatch per class: return true when handled, with `result`.
@@ -67,7 +79,11 @@ protected:
     HWND hwnd_ = nullptr;
 
 private:
+    // Runs the table's entry for a command; false when it has none.
+    bool RunCommand(WPARAM wp, LPARAM lp);
+
     std::unordered_map<UINT, UpdateHandler> updateHandlers_;
+    std::unordered_map<UINT, CommandHandler> commandHandlers_;
 };
 
 // What happens when an exception reaches a window procedure: the program's

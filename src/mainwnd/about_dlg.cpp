@@ -84,8 +84,7 @@ bool CAboutDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_CTLCOLORSTATIC: {
             const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lp));
             if (id == IDC_ABOUT_VERSION) {
@@ -115,8 +114,7 @@ bool CAboutDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                 const int id = static_cast<int>(nm->idFrom);
                 if (id == IDC_ABOUT_HOMEPAGE || id == IDC_ABOUT_FEEDBACK || id == IDC_ABOUT_DONATE) {
                     OpenLink(id);
-                    result = 0;
-                    return true;
+                    return fw::Handled(result);
                 }
             }
             return fw::Dialog::OnMessage(msg, wp, lp, result);

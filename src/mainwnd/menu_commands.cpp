@@ -1,10 +1,15 @@
-// The main menu's commands that belong to no view: run new task, save
-// screenshot, settings, About, expand and collapse all.
+// The main window's command table, and the main menu's commands that belong
+// to no view: run new task, save screenshot, settings, About, expand and
+// collapse all.
 #include "app/veyra_app.h"
 #include "framework/handles.h"
 #include "mainwnd/about_dlg.h"
 #include "mainwnd/menu_logic.h"
+#include "app/messages.h"
+#include "mainwnd/update_speed.h"
 #include "mainwnd/veyra_dlg.h"
+#include "views/details/details_view.h"
+#include "views/processes/processes_view.h"
 #include "views/tab_view.h"
 #include "resource.h"
 
@@ -60,6 +65,74 @@ bool SaveWindowPicture(HWND hwnd, const std::wstring& path) {
 }
 
 }  // namespace
+
+// Every command of the main menu, the icon's menu and the compact list's
+// menu, each with the update handler that marks or greys its item.
+void CVeyraDlg::RegisterCommands() {
+    CVeyraApp& app = theApp();
+    veyra::SettingsRecord& s = app.settings;
+    for (UINT id = veyra::kSpeedCommandFirst; id <= veyra::kSpeedCommandLast; ++id) {
+        OnCommand(id, [this, id] { OnSpeedCommand(id); });
+        OnUpdateCommand(id, [&s](fw::CmdUi& ui) {
+            if (veyra::CommandForInterval(s.updateInterval) == static_cast<int>(ui.id()))
+                ui.SetRadio(veyra::kSpeedCommandFirst, veyra::kSpeedCommandLast);
+        });
+    }
+    OnCommand(ID_VIEW_REFRESH, [this] { OnRefreshNow(); });
+    // No close processing: live widths and a moved rectangle stay unsaved.
+    OnCommand(ID_FILE_EXIT, [this] { EndDialog(IDOK); });
+
+    OnCommand(ID_OPTIONS_TOPMOST, [this, &s] {
+        s.alwaysOnTop = !s.alwaysOnTop;
+        ApplyTopmost();
+    });
+    OnUpdateCommand(ID_OPTIONS_TOPMOST, [&s](fw::CmdUi& ui) { ui.SetCheck(s.alwaysOnTop); });
+    OnCommand(ID_OPTIONS_MINIMIZE_ON_USE, [&s] { s.minimizeOnUse = !s.minimizeOnUse; });
+    OnUpdateCommand(ID_OPTIONS_MINIMIZE_ON_USE, [&s](fw::CmdUi& ui) { ui.SetCheck(s.minimizeOnUse); });
+    OnCommand(ID_OPTIONS_HIDE_WHEN_MINIMIZED, [&s] { s.hideWhenMinimized = !s.hideWhenMinimized; });
+    OnUpdateCommand(ID_OPTIONS_HIDE_WHEN_MINIMIZED, [&s](fw::CmdUi& ui) { ui.SetCheck(s.hideWhenMinimized); });
+    OnCommand(ID_NOTIFY_RESTORE, [this] { CTrayIcon::RestoreWindow(hwnd_); });
+
+    OnCommand(ID_VIEW_GROUP, [this, &s] {
+        if (s.selectedTab == kTabProcesses) processes_->GroupByType();
+    });
+    OnUpdateCommand(ID_VIEW_GROUP, [&s](fw::CmdUi& ui) {
+        ui.Enable(s.selectedTab == kTabProcesses);
+        ui.SetCheck(s.groupByType != 0);
+    });
+    OnCommand(ID_VIEW_EXPAND_ALL, [this] { OnExpandAll(true); });
+    OnCommand(ID_VIEW_COLLAPSE_ALL, [this] { OnExpandAll(false); });
+    auto groupsTab = [&s](fw::CmdUi& ui) {
+        ui.Enable(s.selectedTab == kTabProcesses || s.selectedTab == kTabUsers);
+    };
+    OnUpdateCommand(ID_VIEW_EXPAND_ALL, groupsTab);
+    OnUpdateCommand(ID_VIEW_COLLAPSE_ALL, groupsTab);
+
+    OnCommand(ID_FILE_SAVE, [this] {
+        if (details_) ::PostMessageW(details_->hwnd(), WM_COMMAND, ID_FILE_SAVE, 0);
+    });
+    OnCommand(ID_FILE_RUN, [this] { OnRunNewTask(); });
+    OnCommand(ID_FILE_SCREENSHOT, [this] { OnSaveScreenshot(); });
+    OnCommand(ID_OPTIONS_SETTINGS, [this] { OnSettings(); });
+    OnCommand(ID_HELP_ABOUT, [this] { OnAbout(); });
+    taskList_.RegisterCommands(*this);
+}
+
+void CVeyraDlg::OnSpeedCommand(UINT id) {
+    CVeyraApp& app = theApp();
+    const auto speed = veyra::SpeedForCommand(static_cast<int>(id));
+    ::KillTimer(hwnd_, veyra::kTimerRefresh);
+    app.settings.updateInterval = speed->interval;
+    if (speed->periodMs == 0) return;  // paused
+    ::SetTimer(hwnd_, veyra::kTimerRefresh, speed->periodMs, nullptr);
+    SetSpanLabels();
+    ResyncUptime();
+}
+
+void CVeyraDlg::OnRefreshNow() {
+    if (details_) ::PostMessageW(details_->hwnd(), veyra::kMsgFullRefresh, 0, 0);
+    if (processes_) processes_->RefreshNow();
+}
 
 void CVeyraDlg::OnRunNewTask() {
     wchar_t systemDir[MAX_PATH] = {};

@@ -1,13 +1,20 @@
 #include "mainwnd/task_list.h"
 
 #include "app/messages.h"
+#include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "controls/theme_rects.h"
+#include "framework/app.h"
 #include "framework/dpi.h"
+#include "framework/handles.h"
 #include "framework/slow_log.h"
+#include "framework/worker.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
+#include "procinfo/process_info.h"
 #include "procinfo/process_table.h"
+#include "resource.h"
+#include "views/details/process_control.h"
 
 #include <map>
 #include <set>
@@ -16,6 +23,14 @@ namespace {
 
 const wchar_t kVisible[] = L"VISIBLE";
 constexpr int kColText = 0, kColStatus = 1, kColWin = 2;
+// A filled list, from the fill worker to the list.
+constexpr UINT kMsgFilled = WM_APP + 20;
+
+// The text a task is listed under, read from its image.
+std::wstring DescribeTask(const CProcessInfo& info, const CProcessRecord& record) {
+    const std::wstring path = info.GetImagePath(record.handle);
+    return CTaskList::TaskText(record, path.empty() ? L"" : info.GetFileVersionString(path, L"FileDescription"));
+}
 
 // By description, code unit by code unit as unsigned 16-bit values; a prefix
 // sorts first.
@@ -32,6 +47,150 @@ std::wstring CTaskList::TaskText(const CProcessRecord& record, const std::wstrin
     return veyra::TaskText(record.name, description);
 }
 
+struct CTaskList::FilledTask {
+    RecordRef record;
+    std::wstring text;
+};
+
+void CTaskList::SetUp() {
+    AddExtendedStyle(LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
+    InsertColumn(kColText, L"TaskName", 100);
+    InsertColumn(kColStatus, L"Status", 0);
+    InsertColumn(kColWin, L"Win", 0);
+}
+
+void CTaskList::FitColumns() {
+    RECT window{}, client{};
+    ::GetWindowRect(hwnd_, &window);
+    ::GetClientRect(hwnd_, &client);
+    SetColumnWidth(kColText, veyra::CompactNameColumnWidth(window.right - window.left, client.bottom, ItemCount(),
+                                                           fw::MetricForWindow(hwnd_, SM_CXVSCROLL),
+                                                           fw::DpiScaleOf(hwnd_)(veyra::kCompactRowHeight),
+                                                           fw::WindowDpi(hwnd_)));
+    SetColumnWidth(kColStatus, 0);
+    SetColumnWidth(kColWin, 0);
+}
+
+void CTaskList::StartFill(ProcessTable& table) {
+    std::vector<RecordRef> apps;
+    {
+        std::lock_guard lock(table.Lock());
+        for (RecordRef& r : table.Records())
+            if (r->kind == 1) apps.push_back(std::move(r));
+    }
+    // Version resources are read off the window thread; the rows are made on it.
+    fw::StartWorker([list = hwnd_, apps = std::move(apps)]() mutable {
+        CProcessInfo info;
+        auto tasks = std::make_unique<std::vector<FilledTask>>();
+        for (RecordRef& r : apps) tasks->push_back({r, DescribeTask(info, *r)});
+        if (::PostMessageW(list, kMsgFilled, 0, reinterpret_cast<LPARAM>(tasks.get()))) tasks.release();
+    });
+}
+
+void CTaskList::OnFilled(std::unique_ptr<std::vector<FilledTask>> tasks) {
+    ::SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    DeleteAllItems();
+    const bool sort = compactSortEnabled;
+    compactSortEnabled = false;
+    for (const FilledTask& t : *tasks) AddTask(t.record, t.text);
+    compactSortEnabled = sort;
+    if (sort) SortTasks();
+    ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    FitColumns();
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+    PaintFirstRowsNow();
+}
+
+void CTaskList::AddApp(RecordRef record) {
+    if (!record) return;
+    CProcessInfo info;
+    AddTask(record, DescribeTask(info, *record));
+    FitColumns();
+    PaintFirstRowsNow();
+}
+
+void CTaskList::PaintFirstRowsNow() {
+    // At start-up the news of every process follows in a stream of posted
+    // messages, and a window paints only once its queue is empty: the first
+    // rows are put on the screen now instead of after the stream.
+    if (shownOnce_ || ItemCount() == 0 || !::IsWindowVisible(hwnd_)) return;
+    shownOnce_ = true;
+    ::RedrawWindow(::GetAncestor(hwnd_, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void CTaskList::OnSamplingDone() {
+    SortTasks();
+    RefreshIcons();
+}
+
+void CTaskList::RegisterCommands(fw::Window& owner) {
+    for (UINT id : {ID_TASKLIST_SWITCH_TO, ID_TASKLIST_END_TASK, ID_TASKLIST_OPEN_LOCATION,
+                    ID_TASKLIST_SEARCH_ONLINE, ID_TASKLIST_PROPERTIES})
+        owner.OnCommand(id, [this, id] { RunCommand(id); });
+}
+
+void CTaskList::RunCommand(UINT id) {
+    RecordRef record = SelectedRecord();
+    if (!record) return;
+    CProcessInfo info;
+    switch (id) {
+        case ID_TASKLIST_SWITCH_TO:
+            SwitchTo(*record);
+            break;
+        case ID_TASKLIST_END_TASK:
+            // The window thread writes the name, so it reads it without the lock.
+            if (veyra::EndRecordProcess(*record) == veyra::EndOutcome::kRefused)
+                veyra::ShowEndRefused(::GetParent(hwnd_), {record->name});
+            break;
+        case ID_TASKLIST_OPEN_LOCATION:
+            veyra::OpenFileLocation(info.GetImagePath(record->handle));
+            break;
+        case ID_TASKLIST_PROPERTIES:
+            veyra::ShowFileProperties(info.GetImagePath(record->handle));
+            break;
+        case ID_TASKLIST_SEARCH_ONLINE:
+            veyra::SearchOnline(SelectedText());
+            break;
+        default:
+            break;
+    }
+}
+
+void CTaskList::SwitchTo(const CProcessRecord& record) {
+    CVeyraApp& app = theApp();
+    HWND main = ::GetParent(hwnd_);
+    if (record.pid == app.ownProcessId) {
+        ::FlashWindow(main, FALSE);
+        ::FlashWindow(main, TRUE);
+        ::FlashWindow(main, FALSE);
+        return;
+    }
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (pid != record.pid || !::IsWindowVisible(w) || (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+            continue;
+        ::BringWindowToTop(w);
+        ::ShowWindow(w, SW_RESTORE);
+        ::SetActiveWindow(w);
+        if (app.settings.minimizeOnUse) ::ShowWindow(main, SW_MINIMIZE);
+        return;
+    }
+}
+
+// The row menu, owned by the main window: its other items are the window's commands.
+void CTaskList::ShowMenu() {
+    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
+    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_CONTEXT_TASKLIST) : nullptr;
+    if (!popup) return;
+    HWND owner = ::GetParent(hwnd_);
+    ::SetMenuDefaultItem(popup, 0, TRUE);
+    if (const fw::Window* window = fw::Window::FromHandle(owner)) window->UpdateMenu(popup);
+    POINT pt;
+    ::GetCursorPos(&pt);
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, owner, nullptr);
+}
+
 CProcessRecord* CTaskList::RecordAt(int row) const {
     return reinterpret_cast<CProcessRecord*>(ItemData(row));
 }
@@ -45,7 +204,7 @@ void CTaskList::AddTask(const RecordRef& record, const std::wstring& text) {
         RecordRef::Adopt(raw);
         return;
     }
-    if (sortEnabled) SortTasks();
+    if (compactSortEnabled) SortTasks();
 }
 
 void CTaskList::RemoveTask(uint32_t pid) {
@@ -74,7 +233,7 @@ void CTaskList::RefreshIcons() {
 }
 
 void CTaskList::Refresh(const ProcessTable& table, HWND owner) {
-    sortEnabled = false;
+    compactSortEnabled = false;
     std::map<uint32_t, int> rowOfPid;  // a later row of the same process wins
     const int count = ItemCount();
     for (int row = 0; row < count; ++row)
@@ -112,7 +271,7 @@ void CTaskList::Refresh(const ProcessTable& table, HWND owner) {
             DeleteItem(row);
         }
     }
-    sortEnabled = true;
+    compactSortEnabled = true;
 }
 
 void CTaskList::SetStatus(uint32_t pid, const std::wstring& text) {
@@ -132,8 +291,11 @@ std::wstring CTaskList::SelectedText() const {
     return row < 0 ? std::wstring() : ItemText(row, kColText);
 }
 
-bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT&) {
+bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     switch (msg) {
+        case kMsgFilled:
+            OnFilled(std::unique_ptr<std::vector<FilledTask>>(reinterpret_cast<std::vector<FilledTask>*>(lp)));
+            return fw::Handled(result);
         case WM_MOUSEMOVE: {
             if (!trackingLeave_) {
                 TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd_, 0};
@@ -168,12 +330,6 @@ bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT&) {
     }
 }
 
-void CTaskList::PaintFirstRowsNow() {
-    if (shownOnce_ || ItemCount() == 0 || !::IsWindowVisible(hwnd_)) return;
-    shownOnce_ = true;
-    ::RedrawWindow(::GetAncestor(hwnd_, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-}
-
 bool CTaskList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     if (msg == WM_DRAWITEM) {
         DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
@@ -186,13 +342,23 @@ bool CTaskList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
         result = TRUE;
         return true;
     }
-    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_DELETEITEM) {
-        // The row's reference goes with the row.
-        RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(reinterpret_cast<NMLISTVIEW*>(lp)->lParam));
-        result = 0;
-        return true;
+    if (msg != WM_NOTIFY) return false;
+    auto* hdr = reinterpret_cast<NMHDR*>(lp);
+    switch (hdr->code) {
+        case LVN_DELETEITEM:
+            // The row's reference goes with the row.
+            RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(reinterpret_cast<NMLISTVIEW*>(lp)->lParam));
+            return fw::Handled(result);
+        case NM_RCLICK:
+            ShowMenu();
+            return fw::Handled(result);
+        case LVN_KEYDOWN:
+            if (reinterpret_cast<NMLVKEYDOWN*>(lp)->wVKey != VK_DELETE) return false;
+            RunCommand(ID_TASKLIST_END_TASK);
+            return fw::Handled(result);
+        default:
+            return false;
     }
-    return false;
 }
 
 void CTaskList::DrawRow(const DRAWITEMSTRUCT& dis) {

@@ -10,6 +10,8 @@
 #include "procinfo/process_record.h"
 
 #include <functional>
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ public:
     static constexpr int kRowHeight = 28;
     int hotRow = -1;
     // False while a refresh rearranges the rows, so additions do not sort.
-    bool sortEnabled = true;
+    bool compactSortEnabled = true;
     // Called once, after the first row has been drawn.
     std::function<void()> onFirstRowsDrawn;
 
@@ -28,6 +30,22 @@ public:
     // without the extension.
     static std::wstring TaskText(const CProcessRecord& record, const std::wstring& description);
 
+    // Styles and columns, once the control is attached.
+    void SetUp();
+    // The row menu's commands, run on the selected row, in the command table
+    // of `owner`, which owns the menu.
+    void RegisterCommands(fw::Window& owner);
+    void RunCommand(UINT id);
+    // The name column takes the list's width, less the scroll bar's when
+    // the rows do not fit.
+    void FitColumns();
+    // Fills the list anew with the apps of `table`; the descriptions are read
+    // off the window thread.
+    void StartFill(ProcessTable& table);
+    // A process that just got a visible window (message 1131).
+    void AddApp(RecordRef record);
+    // A sampling pass ended: the order and the icons may have changed.
+    void OnSamplingDone();
     void AddTask(const RecordRef& record, const std::wstring& text);
     // The first time the list has rows on a visible window, paints the window
     // now rather than once its queue has run dry.
@@ -50,6 +68,10 @@ protected:
     bool OnReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    struct FilledTask;
+    void OnFilled(std::unique_ptr<std::vector<FilledTask>> tasks);
+    void ShowMenu();
+    void SwitchTo(const CProcessRecord& record);
     void DrawRow(const DRAWITEMSTRUCT& dis);
     CProcessRecord* RecordAt(int row) const;
     bool trackingLeave_ = false;

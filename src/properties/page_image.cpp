@@ -101,8 +101,7 @@ bool CPropertiesPageImage::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& re
     switch (msg) {
         case WM_SIZE:
             StretchEdits(LOWORD(lp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_CTLCOLORSTATIC:
             // Labels and the read-only edits sit on the page's own background:
             // no text background of their own, and the brush stays the one the

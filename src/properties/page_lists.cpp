@@ -350,13 +350,11 @@ bool CPropertiesPageModules::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
     switch (msg) {
         case WM_SIZE:
             PlaceList(hwnd_, list_.hwnd(), 0);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_TIMER:
             if (wp != kRefreshTimer) return false;
             if (::IsWindowVisible(hwnd_)) Refresh();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_CTLCOLORDLG: {
             RECT rc;
             ::GetClientRect(hwnd_, &rc);
@@ -397,8 +395,7 @@ bool CPropertiesPageHandles::OnInitDialog() {
 bool CPropertiesPageHandles::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     if (msg == WM_SIZE) {
         PlaceList(hwnd_, list_.hwnd(), 0);
-        result = 0;
-        return true;
+        return fw::Handled(result);
     }
     return fw::PropertyPage::OnMessage(msg, wp, lp, result);
 }
@@ -426,13 +423,11 @@ bool CPropertiesPageThreads::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
     switch (msg) {
         case WM_SIZE:
             PlaceList(hwnd_, list_.hwnd(), kThreadsBottomExtra);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_TIMER:
             if (wp != kRefreshTimer) return false;
             if (::IsWindowVisible(hwnd_)) veyra::RefillKeepingScroll(list_, [this] { Fill(); });
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_DESTROY:
             ::KillTimer(hwnd_, kRefreshTimer);
             return false;

@@ -132,8 +132,7 @@ bool CModelessPropertySheet::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
             info->ptMinTrackSize = {fw::DpiScaleOf(hwnd_)(kWidth), fw::DpiScaleOf(hwnd_)(kHeight)};
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_NOTIFY:
             // A page shown for the first time is placed by the sheet at its

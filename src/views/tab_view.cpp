@@ -12,8 +12,7 @@ bool CTabView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case veyra::kMsgProcessAdded:
             // The message carries a reference; it is ours now.
             OnProcessAdded(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
@@ -24,6 +23,10 @@ bool CTabView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         default:
             return fw::FormView::OnMessage(msg, wp, lp, result);
     }
+}
+
+void CTabView::ShowTab(Tab tab) {
+    if (HWND main = theApp().mainWindow) ::SendMessageW(main, veyra::kMsgShowTab, static_cast<WPARAM>(tab), 0);
 }
 
 void CTabView::PlaceToggleButton(int width, int height) {

@@ -11,6 +11,13 @@ class CTabView : public fw::FormView {
 public:
     using fw::FormView::FormView;
 
+    // The tabs of the main window, in the order of the strip.
+    enum Tab : int { kTabProcesses, kTabPerformance, kTabUsers, kTabDetails, kTabServices, kTabStartup };
+    static constexpr int kTabCount = 6;
+    // Asks the main window to show `tab`, as if the user had chosen it; back
+    // once the tab is shown.
+    static void ShowTab(Tab tab);
+
     // Second half of start-up, once every view exists and is wired.
     virtual void Initialize() {}
     // The tab of this view was selected.

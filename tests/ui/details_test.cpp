@@ -18,6 +18,8 @@ namespace {
 constexpr int kTabControlId = 1001;
 constexpr int kDetailsListId = 1016;
 constexpr int kDetailsTab = 3;
+constexpr int kServicesTab = 4;
+constexpr int kServiceListId = 1003;
 constexpr UINT kCmdHideColumn = 32854;
 constexpr UINT kCmdSpeedPaused = 32786;
 constexpr int kDefaultWidth = 123;
@@ -382,6 +384,33 @@ TEST_F(DetailsTabTest, HeadingClicksSortByPidAndByNameBothWays) {
     ASSERT_TRUE(ClickHeading(kColPid));
     shown = pidsShown();
     EXPECT_EQ(shown, ascending(shown)) << "a new sort column starts ascending";
+}
+
+// "转到服务" of a row's menu, chosen with its key, brings the Services tab to the front.
+TEST_F(DetailsTabTest, GoToServiceFromTheRowMenuShowsTheServicesTab) {
+    ASSERT_TRUE(Start());
+    const int row = RowOfPid(list_, veyra_.Pid());
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
+    SetForegroundWindow(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    const std::optional<POINT> at = RowScreenPoint(list_, row);
+    ASSERT_TRUE(at);
+    ASSERT_TRUE(RightClickForMenu(veyra_.Pid(), *at)) << "no row menu";
+    ASSERT_TRUE(RealKeys({'S'}));
+    EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));
+
+    HWND tab = FindControl(main_, kTabControlId);
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, kServicesTab), kServicesTab);
+    HWND services = FindControl(main_, kServiceListId);
+    ASSERT_NE(services, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(services) && !IsVisible(list_); }))
+        << "the Services list is not the one shown";
+    // Where the user clicked, the Services list is now the window on the screen.
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    const HWND hit = WindowFromPoint(*at);
+    EXPECT_TRUE(hit == services || IsChild(services, hit));
+    SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"details_go_to_service.png"));
 }
 
 // "Hide column" from the heading's menu, with a right-click and keys as a user gives them.

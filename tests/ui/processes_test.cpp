@@ -30,6 +30,10 @@ constexpr UINT kMsgHeaderSort = WM_USER + 108;
 constexpr UINT kCmdEndTask = 32870;
 constexpr UINT kCmdSpeedPaused = 32786;
 constexpr UINT kCmdToggleDisk = 32818;  // column 9 in the header's column menu
+constexpr int kTabControlId = 1001;
+constexpr int kDetailsTab = 3;
+constexpr int kDetailsListId = 1016;
+constexpr int kDetailsPidColumn = 2;
 constexpr DWORD kEndedExitCode = 4;
 
 const std::wstring kHelperName = L"Veyra test helper";
@@ -384,6 +388,43 @@ TEST_F(ProcessesTab, RowMenuShowsExpandAsItsBoldDefault) {
     EXPECT_TRUE(bold) << "the default item is not bold: " << detail;
     ASSERT_TRUE(RealKeys({VK_ESCAPE}));
     EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));
+}
+
+// "转到详细信息" of a row's menu, chosen with its key, shows the Details tab with the row of
+// that process selected.
+TEST_F(ProcessesTab, GoToDetailsFromTheRowMenuSelectsTheProcessThere) {
+    Process app;
+    ASSERT_TRUE(StartHelper(app, {L"--windows", L"1", L"--exit-after", kHelperLifetime}));
+    Table table;
+    ASSERT_TRUE(WaitForGroup(app.Pid(), kAppsHeader, kAppsHeader, table));
+    PauseUpdates();
+    table = StableRead();
+    const int row = RowsOf(table, app.Pid()).at(0);
+    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
+    SetForegroundWindow(main_);
+    ASSERT_TRUE(WaitUntilIdle(main_));
+    const std::optional<POINT> at = RowScreenPoint(list_, row);
+    ASSERT_TRUE(at);
+    ASSERT_TRUE(RightClickForMenu(veyra_.Pid(), *at)) << "no row menu";
+    ASSERT_TRUE(RealKeys({'G'}));
+    EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));
+
+    HWND tab = FindControl(main_, kTabControlId);
+    EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, kDetailsTab), kDetailsTab);
+    HWND details = FindControl(main_, kDetailsListId);
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(details) && !IsVisible(list_); }))
+        << "the Details list is not the one shown";
+    const std::wstring pid = std::to_wstring(app.Pid());
+    auto selectedPid = [&] {
+        const std::vector<int> selected = SelectedRows(details);
+        if (selected.size() != 1) return std::wstring();
+        const Table rows = ReadList(details);
+        const size_t r = static_cast<size_t>(selected[0]);
+        return r < rows.size() && rows[r].size() > kDetailsPidColumn ? rows[r][kDetailsPidColumn] : std::wstring();
+    };
+    EXPECT_EQ(Eventually(selectedPid, pid), pid);
+    SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"processes_go_to_details.png"));
 }
 
 TEST_F(ProcessesTab, AppWithThreeWindowsExpandsIntoThreeWindowRows) {

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kTabServices = 4;
 constexpr int kButtonBottomGap = 13;
 constexpr int kStripHeight = 50;
 
@@ -77,7 +76,7 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keysParam) {
 
 }  // namespace
 
-CDetailsView::CDetailsView() : CTabView(IDD_DETAILS) {}
+CDetailsView::CDetailsView() : CTabView(IDD_DETAILS) { RegisterCommands(); }
 CDetailsView::~CDetailsView() = default;
 
 void CDetailsView::SetReceivers(HWND processesList, HWND usersView, HWND mainWindow) {
@@ -594,68 +593,47 @@ void CDetailsView::HideRememberedColumn() {
     headerMenuColumn_ = -1;
 }
 
-void CDetailsView::OnCommand(UINT id) {
-    switch (id) {
-        case ID_DETAILHDR_HIDE_COLUMN:
-            HideRememberedColumn();
-            return;
-        case ID_DETAILHDR_SELECT_COLUMNS: {
-            CSelColumnsDlg dialog(&list_);
-            dialog.DoModal(theApp().mainWindow);
-            return;
+void CDetailsView::RegisterCommands() {
+    OnCommand(ID_DETAILHDR_HIDE_COLUMN, [this] { HideRememberedColumn(); });
+    OnCommand(ID_DETAILHDR_SELECT_COLUMNS, [this] {
+        CSelColumnsDlg dialog(&list_);
+        dialog.DoModal(theApp().mainWindow);
+    });
+    OnCommand(ID_FILE_SAVE, [this] { veyra::ExportDetails(*this); });
+    OnCommand(ID_DETAILS_GO_TO_SERVICE, [] { ShowTab(kTabServices); });
+
+    // The rest act on the selected process.
+    auto onSelected = [this](UINT id, std::function<void(const RecordRef&)> action) {
+        OnCommand(id, [this, action = std::move(action)] {
+            if (RecordRef r = SelectedRecord()) action(r);
+        });
+    };
+    for (UINT id : {ID_PRIORITY_REALTIME, ID_PRIORITY_HIGH, ID_PRIORITY_ABOVE_NORMAL, ID_PRIORITY_NORMAL,
+                    ID_PRIORITY_BELOW_NORMAL, ID_PRIORITY_LOW})
+        onSelected(id, [this, priorityClass = veyra::PriorityClassOfCommand(id)](const RecordRef& r) {
+            veyra::ChangePriority(*this, r, priorityClass);
+        });
+    auto end = [this](const RecordRef& r) { veyra::EndProcess(*this, r); };
+    onSelected(IDC_END_PROCESS, end);
+    onSelected(ID_DETAILS_END_PROCESS, end);
+    onSelected(ID_DETAILS_END_TREE, [this](const RecordRef& r) { veyra::EndProcessTree(*this, r); });
+    onSelected(ID_DETAILS_SET_AFFINITY, [this](const RecordRef& r) { veyra::SetAffinity(*this, r); });
+    onSelected(ID_DUMP_MINI, [this](const RecordRef& r) { veyra::CreateDumpFile(*this, r, false); });
+    onSelected(ID_DUMP_FULL, [this](const RecordRef& r) { veyra::CreateDumpFile(*this, r, true); });
+    onSelected(ID_DETAILS_OPEN_LOCATION, [this](const RecordRef& r) {
+        veyra::OpenFileLocation(sampler_->info().GetImagePath(r->handle));
+    });
+    onSelected(ID_DETAILS_PROPERTIES, [this](const RecordRef& r) {
+        veyra::ShowFileProperties(sampler_->info().GetImagePath(r->handle));
+    });
+    onSelected(ID_DETAILS_SEARCH_ONLINE, [this](const RecordRef& r) {
+        std::wstring name;
+        {
+            std::lock_guard lock(table().Lock());
+            name = r->name;
         }
-        case ID_FILE_SAVE:
-            veyra::ExportDetails(*this);
-            return;
-        case ID_DETAILS_GO_TO_SERVICE: {
-            HWND tab = theApp().tabControl;
-            TabCtrl_SetCurSel(tab, kTabServices);
-            NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-            ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
-            return;
-        }
-        default:
-            break;
-    }
-    RecordRef r = SelectedRecord();
-    if (!r) return;
-    if (const DWORD priorityClass = veyra::PriorityClassOfCommand(id)) {
-        veyra::ChangePriority(*this, r, priorityClass);
-        return;
-    }
-    switch (id) {
-        case IDC_END_PROCESS:
-        case ID_DETAILS_END_PROCESS:
-            veyra::EndProcess(*this, r);
-            break;
-        case ID_DETAILS_END_TREE:
-            veyra::EndProcessTree(*this, r);
-            break;
-        case ID_DETAILS_SET_AFFINITY:
-            veyra::SetAffinity(*this, r);
-            break;
-        case ID_DUMP_MINI:
-        case ID_DUMP_FULL:
-            veyra::CreateDumpFile(*this, r, id == ID_DUMP_FULL);
-            break;
-        case ID_DETAILS_OPEN_LOCATION:
-            veyra::OpenFileLocation(sampler_->info().GetImagePath(r->handle));
-            break;
-        case ID_DETAILS_PROPERTIES:
-            veyra::ShowFileProperties(sampler_->info().GetImagePath(r->handle));
-            break;
-        case ID_DETAILS_SEARCH_ONLINE: {
-            std::wstring name;
-            {
-                std::lock_guard lock(table().Lock());
-                name = r->name;
-            }
-            veyra::SearchOnline(name);
-            break;
-        }
-        default:
-            break;
-    }
+        veyra::SearchOnline(name);
+    });
 }
 
 void CDetailsView::OpenProperties(int row) {
@@ -671,8 +649,7 @@ bool CDetailsView::OnNotify(NMHDR& hdr, LRESULT& result) {
             case HDN_ITEMCLICKW:
             case HDN_ITEMCLICKA:
                 OnHeaderClick(reinterpret_cast<NMHEADERW&>(hdr).iItem);
-                result = 0;
-                return true;
+                return fw::Handled(result);
             case NM_RCLICK:
                 // Handled on the header: no WM_CONTEXTMENU follows, so no second menu.
                 result = OnRightClick() ? TRUE : 0;
@@ -686,9 +663,8 @@ bool CDetailsView::OnNotify(NMHDR& hdr, LRESULT& result) {
                 return false;
             case LVN_KEYDOWN:
                 if (reinterpret_cast<NMLVKEYDOWN&>(hdr).wVKey == VK_DELETE) {
-                    OnCommand(ID_DETAILS_END_PROCESS);
-                    result = 0;
-                    return true;
+                    if (RecordRef r = SelectedRecord()) veyra::EndProcess(*this, r);
+                    return fw::Handled(result);
                 }
                 return false;
             case HDN_ENDTRACKW:
@@ -724,48 +700,32 @@ bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             ::GetCursorPos(&pt);
             if (::WindowFromPoint(pt) != list_.Header()) return false;
             OnRightClick();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
-        case WM_COMMAND:
-            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
-                OnCommand(LOWORD(wp));
-                result = 0;
-                return true;
-            }
-            return false;
         case veyra::kMsgPeriodicUpdate:
             PeriodicUpdate();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case veyra::kMsgFullRefresh:
             RefreshNow();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgSamplerListed:
             OnRecordListed(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgSamplerAdded:
             OnFactsAdded(std::unique_ptr<StaticFacts>(reinterpret_cast<StaticFacts*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgSamplerFilled:
             OnFactsFilled(std::unique_ptr<StaticFacts>(reinterpret_cast<StaticFacts*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgSamplerRemoved:
             OnRecordRemoved(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgSamplerPassDone:
             OnPassDone(wp != 0);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgSortPending:
             OnSortPending();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return CTabView::OnMessage(msg, wp, lp, result);
     }

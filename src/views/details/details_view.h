@@ -89,7 +89,7 @@ private:
     void OnHeaderClick(int column);
     // Opens the heading or the row menu; true for the heading menu.
     bool OnRightClick();
-    void OnCommand(UINT id);
+    void RegisterCommands();
     void HideRememberedColumn();
     // The property sheet of the row's process, on a thread of its own.
     void OpenProperties(int row);

@@ -350,8 +350,7 @@ bool CSetAffinityDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
         const auto& hdr = *reinterpret_cast<const NMHDR*>(lp);
         if (hdr.idFrom == IDC_AFFINITY_LIST && hdr.code == LVN_ITEMCHANGED) {
             OnItemChanged(*reinterpret_cast<const NMLISTVIEW*>(lp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
     }
     return fw::Dialog::OnMessage(msg, wp, lp, result);

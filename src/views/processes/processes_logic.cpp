@@ -1,24 +1,11 @@
 #include "views/processes/processes_logic.h"
 
+#include "views/cell_format.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cwchar>
 
 namespace veyra {
-
-namespace {
-
-// swprintf with a small buffer; the formats here are short numbers.
-template <typename... Args>
-std::wstring Format(const wchar_t* format, Args... args) {
-    wchar_t buffer[128];
-    const int n = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], format, args...);
-    return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
-}
-
-constexpr double kMegabyte = 1024.0 * 1024.0;
-
-}  // namespace
 
 bool IsStaticProcessColumn(int column) {
     return column == kProcColType || column == kProcColPublisher || column == kProcColPid ||
@@ -40,23 +27,23 @@ MemoryCell ComputeMemoryCell(double privateBytes, double workingSetFallback, uin
         if (f > 0 && f < 0.1) f = 0.1;
     }
     cell.percent = f;
-    cell.text = asPercent ? Format(L"%.1f%%", f) : Format(L"%.1f", m / kMegabyte) + L" MB";
+    cell.text = asPercent ? FormatCell(L"%.1f%%", f) : FormatCell(L"%.1f", m / kBytesPerMegabyte) + L" MB";
     cell.heat = (f > 1 && f < 10) ? 0.2 : f / 100.0;
     return cell;
 }
 
 std::wstring MemoryZeroText(bool asPercent) { return asPercent ? L"0%" : L"0.0 MB"; }
 
-std::wstring CpuCellText(double percent) { return Format(L"%0.2f%%", percent); }
+std::wstring CpuCellText(double percent) { return FormatCell(L"%0.2f%%", percent); }
 
 DiskSample ComputeDisk(uint64_t diskBytes, uint64_t baseline, double interval, bool diskInView) {
     DiskSample s;
     const double delta = static_cast<double>(diskBytes) - static_cast<double>(baseline);
     if (!(interval > 0)) return s;
     s.rate = delta / interval;
-    s.megabytes = delta / kMegabyte / interval;
+    s.megabytes = delta / kBytesPerMegabyte / interval;
     s.advance = diskInView && s.megabytes >= 0;
-    if (s.advance) s.text = Format(L"%.2f MB/s", s.megabytes);
+    if (s.advance) s.text = FormatCell(L"%.2f MB/s", s.megabytes);
     return s;
 }
 
@@ -67,16 +54,16 @@ NetworkSample ComputeNetwork(uint64_t transferBytes, uint64_t baseline, double i
         s.rate = (delta / interval - diskRate) * 0.9;
     }
     if (!(s.rate >= 0.001)) s.rate = 0;
-    s.text = Format(L"%0.2f", s.rate / 1024.0) + L" KB/s";
+    s.text = FormatCell(L"%0.2f", s.rate / 1024.0) + L" KB/s";
     return s;
 }
 
 std::wstring HeaderTotalText(int column, double percent) {
     std::wstring text;
     if (column == kProcColMemory)
-        text = Format(L"%d%%", static_cast<int>(percent));
+        text = FormatCell(L"%d%%", static_cast<int>(percent));
     else
-        text = Format(L"%.0f%%", percent);
+        text = FormatCell(L"%.0f%%", percent);
     if (text.size() > 4) text.resize(4);
     return text;
 }
@@ -112,7 +99,7 @@ std::wstring WindowFingerprint(const std::vector<TopWindow>& windows) {
     std::wstring print;
     for (const TopWindow& w : windows) {
         if (w.toolWindow) continue;
-        print += Format(L"%llx", static_cast<unsigned long long>(w.handle));
+        print += FormatCell(L"%llx", static_cast<unsigned long long>(w.handle));
         print += w.title;
         const bool alone = !w.hasParent && !w.hasOwner;
         if (alone && w.visible) print += L"{APP}";

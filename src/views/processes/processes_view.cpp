@@ -8,13 +8,10 @@
 #include "framework/worker.h"
 #include "app/messages.h"
 #include "views/details/details_view.h"
-#include "views/details/process_control.h"
-#include "views/process_rows.h"
 
 #include <psapi.h>
 
 #include <algorithm>
-#include <set>
 #include <map>
 #include <optional>
 
@@ -76,42 +73,7 @@ std::vector<TopWindow> ReadFingerprintWindows() {
     return windows;
 }
 
-bool RunningUnderWine() {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 bool IsHeader(const ProcessRow* row) { return row && row->rowKind == kRowHeader; }
-
-// Bytes read and written; every byte moved, of which the network estimate
-// takes what the disk figure leaves.
-uint64_t DiskBytesOf(const IO_COUNTERS& io) {
-    return DiskBytes(TransferBytesOf(io));
-}
-uint64_t TransferBytesOfAll(const IO_COUNTERS& io) {
-    return AllTransferBytes(TransferBytesOf(io));
-}
-
-// The keys of one sort, read from the rows before LVM_SORTITEMS runs: the
-// list must not be asked anything while it sorts.
-struct SortContext {
-    std::vector<RowSortKey> keys;
-    int column;
-    bool ascending;
-    bool grouped;
-};
-
-int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM contextParam) {
-    const auto* context = reinterpret_cast<const SortContext*>(contextParam);
-    const auto* ra = reinterpret_cast<const ProcessRow*>(a);
-    const auto* rb = reinterpret_cast<const ProcessRow*>(b);
-    const size_t ia = static_cast<size_t>(ra->sortIndex), ib = static_cast<size_t>(rb->sortIndex);
-    if (ia >= context->keys.size() || ib >= context->keys.size()) return 0;
-    return CompareProcessRows(context->keys[ia], context->keys[ib], context->column, context->ascending,
-                              context->grouped, [](const std::wstring& x, const std::wstring& y) {
-                                  return ::lstrcmpW(x.c_str(), y.c_str());
-                              });
-}
 
 // The memory figures of a refresh, read on its worker: every row's figure is
 // needed for the memory order, and reading them is a query per process that
@@ -138,23 +100,16 @@ void ReadMemoryFigures(const CProcessInfo& info, ProcessTable& table, ProcessFac
 
 }  // namespace
 
-CProcessesView::CProcessesView() : CTabView(IDD_PROCESSES) {}
+CProcessesView::CProcessesView() : CGroupedListView(IDD_PROCESSES) {}
 CProcessesView::~CProcessesView() = default;
 
 // ---- start-up and layout -------------------------------------------------------
 
 void CProcessesView::Initialize() {
     CVeyraApp& app = theApp();
-    if (!list_.AttachTo(hwnd_, IDC_PROCESS_LIST)) return;
-    process_rows::SetUpList(list_);
-    const LONG_PTR style = ::GetWindowLongPtrW(list_.hwnd(), GWL_STYLE);
-    ::SetWindowLongPtrW(list_.hwnd(), GWL_STYLE, style | LVS_SHAREIMAGELISTS);
-    list_.InsertColumns(app.settings.processColumns, IDS_PROC_COL_FIRST, kProcessColumnCount);
+    if (!InitializeList(IDC_PROCESS_LIST, app.settings.processColumns, IDS_PROC_COL_FIRST, kProcessColumnCount))
+        return;
     serviceHostIcon_ = app.systemImageList ? ::ImageList_GetImageCount(app.systemImageList) - 1 : -1;
-    list_.SetImageList(app.systemImageList);
-    list_.sortColumn = 0;
-    list_.ascending = true;
-    workingSetStandsIn_ = RunningUnderWine();
     RECT client;
     ::GetClientRect(hwnd_, &client);
     Layout(client.right, client.bottom);
@@ -221,7 +176,7 @@ void CProcessesView::AddRow(const RecordRef& record, int position, bool bulk) {
     row->rowIcon = record->iconIndex;
     IO_COUNTERS io{};
     if (record->handle && ::GetProcessIoCounters(record->handle, &io))
-        row->transferBaseline = TransferBytesOfAll(io);
+        row->transferBaseline = AllTransferBytesOf(io);
     row->category = record->kind == kCatApp ? kCatApp : (record->kind == kCatWindows ? kCatWindows : kCatBackground);
     row->rowKind = kRowPlain;
     row->heat[kProcColMemory] = 0.001;
@@ -567,7 +522,7 @@ void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
         record.ioBaseline = DiskBytesOf(io);
     }
     if (columns[kProcColNetwork].inView && haveIo) {
-        const uint64_t transfer = TransferBytesOfAll(io);
+        const uint64_t transfer = AllTransferBytesOf(io);
         const NetworkSample net = ComputeNetwork(transfer, row->transferBaseline, interval, disk.rate);
         row->transferBaseline = transfer;
         list_.SetCellText(i, kProcColNetwork, net.text);
@@ -601,7 +556,7 @@ void CProcessesView::Reclassify(int i, const std::vector<TopWindow>& windows) {
 }
 
 void CProcessesView::UpdateHeaderTotals() {
-    process_rows::ShowHeaderTotals(list_, theApp().settings.processColumns, kProcColCpu, HeaderTotalText);
+    ShowHeaderTotals(kProcColCpu, HeaderTotalText);
 }
 
 // ---- sorting ---------------------------------------------------------------------------
@@ -610,33 +565,27 @@ bool CProcessesView::SortIsStatic() const { return IsStaticProcessColumn(list_.s
 
 void CProcessesView::SortRows() {
     const int column = list_.sortColumn;
-    SortContext context{{}, column, list_.ascending, theApp().settings.groupByType != 0};
-    const int count = list_.ItemCount();
-    context.keys.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        ProcessRow* row = list_.Row(i);
-        if (!row) continue;
-        row->sortIndex = i;
-        RowSortKey& key = context.keys[static_cast<size_t>(i)];
-        key.category = row->category;
-        key.rowKind = row->rowKind;
-        key.windowTitle = row->windowTitle;
-        if (row->process) {
-            key.pid = row->process->pid;
-            key.name = row->process->description.empty() ? row->process->name : row->process->description;
+    const bool ascending = list_.ascending;
+    const bool grouped = theApp().settings.groupByType != 0;
+    std::vector<RowSortKey> keys(static_cast<size_t>(list_.ItemCount()));
+    NumberRows([&](size_t i, ProcessRow& row) {
+        RowSortKey& key = keys[i];
+        key.category = row.category;
+        key.rowKind = row.rowKind;
+        key.windowTitle = row.windowTitle;
+        if (row.process) {
+            const CProcessRecord& record = *row.process;
+            key.pid = record.pid;
+            const std::unique_lock<std::mutex> lock = LockTable();
+            key.name = record.description.empty() ? record.name : record.description;
         }
-        if (column > 0 && column < kProcessColumnCount) key.text = list_.ItemText(i, column);
-    }
-    if (column != kProcColName) ShareParentTexts(context.keys);
-    // Between two ticks the order rarely changes; a list already in order is
-    // left alone, which spares the repaint of every row a sort causes.
-    const auto compare = [](const std::wstring& x, const std::wstring& y) { return ::lstrcmpW(x.c_str(), y.c_str()); };
-    bool inOrder = true;
-    for (size_t i = 1; i < context.keys.size() && inOrder; ++i)
-        inOrder = CompareProcessRows(context.keys[i - 1], context.keys[i], column, context.ascending, context.grouped,
-                                     compare) <= 0;
-    if (inOrder) return;
-    ListView_SortItems(list_.hwnd(), CompareRows, reinterpret_cast<LPARAM>(&context));
+        if (column > 0 && column < kProcessColumnCount) key.text = list_.ItemText(static_cast<int>(i), column);
+    });
+    if (column != kProcColName) ShareParentTexts(keys);
+    const TextCompare compare = CompareText;
+    SortRowsBy(keys.size(), [&](size_t a, size_t b) {
+        return CompareProcessRows(keys[a], keys[b], column, ascending, grouped, compare);
+    });
 }
 
 void CProcessesView::Ungroup() {
@@ -689,15 +638,6 @@ void CProcessesView::GroupByType() {
 
 // ---- expansion --------------------------------------------------------------------------
 
-void CProcessesView::ToggleExpand(int row) {
-    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
-    if (!data) return;
-    if (data->rowKind == kRowCollapsed)
-        Expand(row);
-    else if (data->rowKind == kRowExpanded)
-        Collapse(row);
-}
-
 void CProcessesView::Expand(int row) {
     ProcessRow* parent = list_.Row(row);
     if (!parent || !parent->process || parent->rowKind != kRowCollapsed) return;
@@ -728,28 +668,7 @@ void CProcessesView::Expand(int row) {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 
-void CProcessesView::Collapse(int row) { list_.Collapse(row); }
-
-// Expanding may sort, so rows move: look for the next candidate afresh each time. A row is
-// tried once, also when it cannot change (a row without a process), so this ends.
-void CProcessesView::ExpandAll(bool expand) {
-    const int wanted = expand ? kRowCollapsed : kRowExpanded;
-    std::set<const ProcessRow*> tried;
-    for (;;) {
-        int found = -1;
-        for (int i = 0, n = list_.ItemCount(); i < n && found < 0; ++i) {
-            const ProcessRow* row = list_.Row(i);
-            if (row && row->rowKind == wanted && tried.insert(row).second) found = i;
-        }
-        if (found < 0) return;
-        if (expand)
-            Expand(found);
-        else
-            Collapse(found);
-    }
-}
-
-// ---- status, tab, widths ------------------------------------------------------------------
+// ---- status, tab ------------------------------------------------------------------
 
 void CProcessesView::ShowHungStatus(unsigned long pid, bool hung) {
     const int count = list_.ItemCount();
@@ -766,12 +685,6 @@ void CProcessesView::OnTabSelected() {
     StartRefresh();
 }
 
-void CProcessesView::StoreColumnWidths() {
-    if (!list_.hwnd()) return;
-    for (int i = 0; i < kProcessColumnCount; ++i)
-        theApp().settings.processColumns[i].width = list_.ColumnWidth(i);
-}
-
 // ---- menus and commands ------------------------------------------------------------------
 
 void CProcessesView::UpdateEndTaskButton() {
@@ -783,42 +696,33 @@ void CProcessesView::UpdateEndTaskButton() {
 void CProcessesView::OnRowMenu(int row) {
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
     if (!data || IsHeader(data)) return;
-    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
-    if (!menu) return;
-    const bool windowRow = data->rowKind == kRowWindow;
-    HMENU popup = ::GetSubMenu(menu.get(), windowRow ? POPUP_CONTEXT_WINDOW_ROW : POPUP_CONTEXT_PROCESSES);
-    if (!popup) return;
-    if (!windowRow) {
-        if (data->rowKind == kRowPlain)
+    const int32_t kind = data->rowKind;
+    if (kind == kRowWindow) {
+        TrackMenu(IDR_CONTEXT, POPUP_CONTEXT_WINDOW_ROW, hwnd_, nullptr);
+        return;
+    }
+    TrackMenu(IDR_CONTEXT, POPUP_CONTEXT_PROCESSES, hwnd_, [kind](HMENU popup) {
+        if (kind == kRowPlain)
             ::DeleteMenu(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND);
         else
-            process_rows::SetExpandItem(popup, ID_PROCESSES_EXPAND, data->rowKind != kRowCollapsed);
+            SetExpandItem(popup, ID_PROCESSES_EXPAND, kind != kRowCollapsed);
         ::CheckMenuRadioItem(popup, ID_PROCESSES_MEMORY_PERCENT, ID_PROCESSES_MEMORY_VALUES,
                              theApp().settings.memoryAsPercent ? ID_PROCESSES_MEMORY_PERCENT : ID_PROCESSES_MEMORY_VALUES,
                              MF_BYCOMMAND);
-    }
-    POINT pt;
-    ::GetCursorPos(&pt);
-    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+    });
 }
 
 void CProcessesView::OnHeaderMenu() {
-    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_COLUMNS)));
-    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_COLUMNS_PROCESSES) : nullptr;
-    if (!popup) return;
-    const ColumnSetting* columns = theApp().settings.processColumns;
-    for (int k = 0; k + 1 < kProcessColumnCount; ++k)
-        ::CheckMenuItem(popup, ID_PROCHDR_TYPE + k, MF_BYCOMMAND | (columns[k + 1].hidden ? MF_UNCHECKED : MF_CHECKED));
-    POINT pt;
-    ::GetCursorPos(&pt);
-    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+    TrackMenu(IDR_COLUMNS, POPUP_COLUMNS_PROCESSES, hwnd_, [](HMENU popup) {
+        const ColumnSetting* columns = theApp().settings.processColumns;
+        for (int k = 0; k + 1 < kProcessColumnCount; ++k)
+            ::CheckMenuItem(popup, ID_PROCHDR_TYPE + k,
+                            MF_BYCOMMAND | (columns[k + 1].hidden ? MF_UNCHECKED : MF_CHECKED));
+    });
 }
 
-void CProcessesView::EndTask(int row) {
-    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
-    if (!data || !data->process || data->rowKind == kRowWindow) return;
-    process_rows::EndProcessAfterAsking(hwnd_, data->process, data->process->name);
-}
+// A window row ends its window, not the process.
+bool CProcessesView::EndsTask(const ProcessRow& row) const { return row.rowKind != kRowWindow; }
 
 void CProcessesView::OnCommand(UINT id) {
     CVeyraApp& app = theApp();
@@ -835,7 +739,7 @@ void CProcessesView::OnCommand(UINT id) {
     }
     const int row = SelectedRow();
     ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
-    if (!data || !data->process) return;
+    if (!data || !data->process || OnProcessCommand(id, row)) return;
     const RecordRef record = data->process;
     HWND window = data->window;
     switch (id) {
@@ -843,23 +747,17 @@ void CProcessesView::OnCommand(UINT id) {
             ::PostMessageW(hwnd_, kMsgToggleExpand, static_cast<WPARAM>(row), 0);
             break;
         case IDC_END_TASK:
-            if (!::IsWindowEnabled(::GetDlgItem(hwnd_, IDC_END_TASK))) break;
-            [[fallthrough]];
-        case ID_PROCESSES_END_TASK:
-            EndTask(row);
+            if (::IsWindowEnabled(::GetDlgItem(hwnd_, IDC_END_TASK))) EndTask(row);
             break;
-        case ID_PROCESSES_GO_TO_DETAILS:
-            process_rows::GoToDetails(detailsView_, record->pid);
+        case ID_PROCESSES_SEARCH_ONLINE: {
+            std::wstring text;
+            {
+                const std::unique_lock<std::mutex> lock = LockTable();
+                text = record->description.empty() ? record->name : record->description;
+            }
+            SearchOnline(text);
             break;
-        case ID_PROCESSES_OPEN_LOCATION:
-            OpenFileLocation(processInfo_.GetImagePath(record->handle));
-            break;
-        case ID_PROCESSES_SEARCH_ONLINE:
-            SearchOnline(record->description.empty() ? record->name : record->description);
-            break;
-        case ID_PROCESSES_PROPERTIES:
-            ShowFileProperties(processInfo_.GetImagePath(record->handle));
-            break;
+        }
         case ID_WINDOW_SWITCH_TO:
             if (!window) break;
             ::BringWindowToTop(window);
@@ -887,13 +785,8 @@ void CProcessesView::OnCommand(UINT id) {
     }
 }
 
-bool CProcessesView::OnNotify(NMHDR& hdr, LRESULT& result) {
-    if (hdr.hwndFrom != list_.hwnd()) return false;
+bool CProcessesView::OnListNotify(NMHDR& hdr, LRESULT& result) {
     switch (hdr.code) {
-        case NM_RCLICK:
-            OnRowMenu(reinterpret_cast<NMITEMACTIVATE&>(hdr).iItem);
-            result = 0;
-            return true;
         case LVN_ITEMCHANGED:
             UpdateEndTaskButton();
             return false;
@@ -912,19 +805,6 @@ bool CProcessesView::OnNotify(NMHDR& hdr, LRESULT& result) {
 
 bool CProcessesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
-        case WM_SIZE:
-            Layout(LOWORD(lp), HIWORD(lp));
-            return CTabView::OnMessage(msg, wp, lp, result);
-        case WM_NOTIFY:
-            if (OnNotify(*reinterpret_cast<NMHDR*>(lp), result)) return true;
-            return CTabView::OnMessage(msg, wp, lp, result);
-        case WM_COMMAND:
-            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
-                OnCommand(LOWORD(wp));
-                result = 0;
-                return true;
-            }
-            return false;
         case kMsgRebuildProcesses:
             OnRebuild();
             result = 0;
@@ -933,26 +813,8 @@ bool CProcessesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
             StartRefresh();
             result = 0;
             return true;
-        case kMsgToggleExpand: {
-            const int row = static_cast<int>(wp) < list_.ItemCount() ? static_cast<int>(wp) : SelectedRow();
-            ToggleExpand(row);
-            result = 0;
-            return true;
-        }
-        case kMsgHeaderSort:
-            Sort(static_cast<int>(wp), true);
-            result = 0;
-            return true;
-        case kMsgHeaderMenu:
-            OnHeaderMenu();
-            result = 0;
-            return true;
         case kMsgRowClicked:
             UpdateEndTaskButton();
-            result = 0;
-            return true;
-        case kMsgPeriodicUpdate:
-            PeriodicUpdate();
             result = 0;
             return true;
         case kMsgFactsReady:
@@ -961,6 +823,6 @@ bool CProcessesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
             result = 0;
             return true;
         default:
-            return CTabView::OnMessage(msg, wp, lp, result);
+            return CGroupedListView::OnMessage(msg, wp, lp, result);
     }
 }

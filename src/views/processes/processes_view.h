@@ -6,17 +6,13 @@
 // its records.
 #pragma once
 
-#include "controls/cool_list_ctrl.h"
-#include "procinfo/process_info.h"
 #include "resource.h"
-#include "views/tab_view.h"
+#include "views/grouped_list_view.h"
 #include "views/processes/processes_logic.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-class CDetailsView;
 
 // What a refresh worker learned about one process off the window thread.
 struct ProcessFacts {
@@ -31,19 +27,14 @@ struct ProcessFacts {
     bool memoryRead = false;
 };
 
-class CProcessesView : public CTabView {
+class CProcessesView : public CGroupedListView {
 public:
     CProcessesView();
     ~CProcessesView() override;
 
-    void SetDetailsView(CDetailsView* details) { detailsView_ = details; }
-
     void Initialize() override;
-    void OnDpiChanged(int oldDpi, int newDpi) override { list_.RescaleColumns(oldDpi, newDpi); }
     void OnTabSelected() override;
     void PeriodicUpdate() override;
-    void StoreColumnWidths() override;
-    void ExpandAll(bool expand) override;
     void ShowHungStatus(unsigned long pid, bool hung) override;
     void OnProcessAdded(RecordRef record) override;
     void ForgetProcess(CProcessRecord* record) override;
@@ -52,11 +43,10 @@ public:
     // The main menu's "Group by type": toggles grouping.
     void GroupByType();
     // Sorts by `column`; a header click toggles or sets the direction.
-    void Sort(int column, bool headerClick);
+    void Sort(int column, bool headerClick) override;
     // Deletes the group headers (the list becomes flat).
     void Ungroup();
 
-    CCoolListCtrl& list() { return list_; }
     bool ready() const { return ready_; }
 
 protected:
@@ -65,7 +55,7 @@ protected:
 private:
     enum class FactsUse { kFill, kRefresh };
 
-    void Layout(int width, int height);
+    void Layout(int width, int height) override;
     void OnRebuild();
     void AddRow(const RecordRef& record, int position, bool bulk);
     void AddGroupHeaders();
@@ -90,31 +80,23 @@ private:
                          bool countersRead = false);
     void ShowMemoryCell(int row, ProcessRow& data, CProcessRecord& record, double privateWorkingSet,
                         double standIn);
-    void ToggleExpand(int row);
-    void Expand(int row);
-    void Collapse(int row);
+    void Expand(int row) override;
     int FirstRowOf(const CProcessRecord* record) const;
     int SelectedRow() const { return list_.SelectedItem(); }
     std::wstring TypeText(uint8_t category) const;
 
-    bool OnNotify(NMHDR& hdr, LRESULT& result);
-    void OnRowMenu(int row);
-    void OnHeaderMenu();
-    void OnCommand(UINT id);
-    void EndTask(int row);
+    bool OnListNotify(NMHDR& hdr, LRESULT& result) override;
+    void OnRowMenu(int row) override;
+    void OnHeaderMenu() override;
+    void OnCommand(UINT id) override;
+    bool EndsTask(const ProcessRow& row) const override;
     void UpdateEndTaskButton();
 
     bool shownOnce_ = false;  // the first rows were painted at once
-    CCoolListCtrl list_;
-    CProcessInfo processInfo_;
-    CDetailsView* detailsView_ = nullptr;
     int appCount_ = 0, backgroundCount_ = 0, windowsCount_ = 0;
     std::wstring windowFingerprint_;
     bool ready_ = false;
     int serviceHostIcon_ = -1;
-    // Where the private working set cannot be read at all, the working set
-    // stands in for it in the memory cell.
-    bool workingSetStandsIn_ = false;
     // The buffer of the tick's process list, kept from tick to tick.
     std::vector<ULONG_PTR> listBuffer_;
 };

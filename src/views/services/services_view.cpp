@@ -28,7 +28,6 @@ struct StatusAnswers {
     std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>> statuses;
 };
 constexpr UINT kRefreshPeriodMs = 2000;
-constexpr int kTabDetails = 3;
 constexpr int kRowIconSize = 22;
 constexpr int kColumnWidth = 100;
 constexpr int kNameColumnWidth = 150;
@@ -93,6 +92,16 @@ CServicesView::CServicesView() : CTabView(IDD_SERVICES) {
     for (int i = 0; i < veyra::kServiceStateTextCount; ++i) stateTexts_[i] = fw::LoadStr(kStateTextIds[i]);
     for (int i = 0; i < veyra::kStartTypeTextCount; ++i)
         startTypeTexts_[i] = fw::LoadStr(kStartTypeTextIds[i]);
+    auto openServices = [] {
+        ::ShellExecuteW(::GetDesktopWindow(), L"open", L"mmc.exe", L"services.msc", nullptr, SW_SHOW);
+    };
+    OnCommand(IDC_OPEN_SERVICES, openServices);
+    OnCommand(ID_SERVICES_OPEN_SERVICES, openServices);
+    OnCommand(ID_SERVICES_START, [this] { StartSelected(); });
+    OnCommand(ID_SERVICES_STOP, [this] { StopSelected(); });
+    OnCommand(ID_SERVICES_GO_TO_DETAILS, [] { ShowTab(kTabDetails); });
+    OnCommand(ID_SERVICES_SEARCH_ONLINE, [this] { SearchSelectedOnline(); });
+    // Restart (32890) is offered but does nothing.
 }
 
 void CServicesView::MakeRowIcons() {
@@ -313,40 +322,11 @@ void CServicesView::StopSelected() {
         fw::MessageBoxOver(hwnd_, kStopFailed, MessageBoxCaption().c_str(), MB_ICONWARNING);
 }
 
-void CServicesView::GoToDetails() {
-    HWND tab = theApp().tabControl;
-    if (!tab) return;
-    TabCtrl_SetCurSel(tab, kTabDetails);
-    NMHDR hdr{tab, static_cast<UINT_PTR>(::GetDlgCtrlID(tab)), static_cast<UINT>(TCN_SELCHANGE)};
-    ::SendMessageW(::GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
-}
-
-void CServicesView::OnCommand(UINT id) {
-    switch (id) {
-        case IDC_OPEN_SERVICES:
-        case ID_SERVICES_OPEN_SERVICES:
-            ::ShellExecuteW(::GetDesktopWindow(), L"open", L"mmc.exe", L"services.msc", nullptr, SW_SHOW);
-            break;
-        case ID_SERVICES_START:
-            StartSelected();
-            break;
-        case ID_SERVICES_STOP:
-            StopSelected();
-            break;
-        case ID_SERVICES_GO_TO_DETAILS:
-            GoToDetails();
-            break;
-        case ID_SERVICES_SEARCH_ONLINE: {
-            const int row = list_.SelectedItem();
-            if (row >= 0)
-                veyra::SearchOnline(veyra::ServiceSearchText(list_.ItemText(row, veyra::kServiceColName),
-                                                             list_.ItemText(row, veyra::kServiceColDescription)));
-            break;
-        }
-        default:
-            // Restart (32890) is offered but does nothing.
-            break;
-    }
+void CServicesView::SearchSelectedOnline() {
+    const int row = list_.SelectedItem();
+    if (row >= 0)
+        veyra::SearchOnline(veyra::ServiceSearchText(list_.ItemText(row, veyra::kServiceColName),
+                                                     list_.ItemText(row, veyra::kServiceColDescription)));
 }
 
 bool CServicesView::OnNotify(NMHDR& hdr, LRESULT& result) {
@@ -355,8 +335,7 @@ bool CServicesView::OnNotify(NMHDR& hdr, LRESULT& result) {
         case HDN_ITEMCLICKW:
         case HDN_ITEMCLICKA:
             SortByColumn(reinterpret_cast<NMHEADERW&>(hdr).iItem);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case LVN_ENDSCROLL:
             RefreshRowsInView();
             return false;
@@ -379,13 +358,11 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_TIMER:
             if (wp != kTimerRefreshRows) return false;
             if (IsShown()) RefreshRowsInView();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgListingsRead: {
             const std::unique_ptr<Listings> listings(reinterpret_cast<Listings*>(lp));
             if (listings) Fill(listings->services);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case kMsgStatusesRead: {
             const std::unique_ptr<StatusAnswers> answers(reinterpret_cast<StatusAnswers*>(lp));
@@ -395,8 +372,7 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
                 refreshAgain_ = false;
                 RefreshRowsInView();
             }
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<NMHDR*>(lp), result);
@@ -404,15 +380,7 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             // Some list controls (Wine's) report a right click on a row only this way.
             if (reinterpret_cast<HWND>(wp) != list_.hwnd()) return false;
             ShowContextMenu();
-            result = 0;
-            return true;
-        case WM_COMMAND:
-            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
-                OnCommand(LOWORD(wp));
-                result = 0;
-                return true;
-            }
-            return false;
+            return fw::Handled(result);
         case WM_DESTROY:
             ::KillTimer(hwnd_, kTimerRefreshRows);
             return CTabView::OnMessage(msg, wp, lp, result);

@@ -60,10 +60,9 @@ private:
     void Layout(int width, int height);
     bool OnNotify(NMHDR& hdr, LRESULT& result);
     void ShowContextMenu();
-    void OnCommand(UINT id);
     void StartSelected();
     void StopSelected();
-    void GoToDetails();
+    void SearchSelectedOnline();
     bool IsShown() const;
 
     CServiceList list_;

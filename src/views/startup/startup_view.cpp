@@ -32,7 +32,19 @@ constexpr struct {
 
 }  // namespace
 
-CStartupView::CStartupView() : CTabView(IDD_STARTUP) {}
+CStartupView::CStartupView() : CTabView(IDD_STARTUP) {
+    // The row menu's commands, each on the selected entry.
+    auto onEntry = [this](UINT id, std::function<void(const StartupEntry&, int row)> action) {
+        OnCommand(id, [this, action = std::move(action)] {
+            int row = -1;
+            if (const StartupEntry* entry = SelectedEntry(&row)) action(*entry, row);
+        });
+    };
+    onEntry(ID_STARTUP_OPEN_LOCATION, [](const StartupEntry& e, int) { OpenFileLocation(e.path); });
+    onEntry(ID_STARTUP_PROPERTIES, [](const StartupEntry& e, int) { ShowFileProperties(e.path); });
+    onEntry(ID_STARTUP_SEARCH_ONLINE, [this](const StartupEntry&, int row) { SearchOnline(list_.ItemText(row, kColName)); });
+    onEntry(ID_STARTUP_JUMP_TO_ENTRY, [](const StartupEntry& e, int) { JumpToRegistryEntry(e.location); });
+}
 CStartupView::~CStartupView() = default;
 
 void CStartupView::Initialize() {
@@ -139,28 +151,6 @@ void CStartupView::OnContextMenu() {
     ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
 }
 
-void CStartupView::OnCommand(UINT id) {
-    int row = -1;
-    const StartupEntry* entry = SelectedEntry(&row);
-    if (!entry) return;
-    switch (id) {
-        case ID_STARTUP_OPEN_LOCATION:
-            OpenFileLocation(entry->path);
-            break;
-        case ID_STARTUP_PROPERTIES:
-            ShowFileProperties(entry->path);
-            break;
-        case ID_STARTUP_SEARCH_ONLINE:
-            SearchOnline(list_.ItemText(row, kColName));
-            break;
-        case ID_STARTUP_JUMP_TO_ENTRY:
-            JumpToRegistryEntry(entry->location);
-            break;
-        default:
-            break;
-    }
-}
-
 bool CStartupView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_SIZE:
@@ -170,30 +160,20 @@ bool CStartupView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
             if (hdr->hwndFrom == list_.hwnd() && hdr->code == NM_RCLICK) {
                 OnContextMenu();
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             return CTabView::OnMessage(msg, wp, lp, result);
         }
-        case WM_COMMAND:
-            if (HIWORD(wp) == 0) {
-                OnCommand(LOWORD(wp));
-                result = 0;
-                return true;
-            }
-            return false;
         case kMsgStartupEntries:
             OnEntries(std::unique_ptr<std::vector<StartupEntry>>(reinterpret_cast<std::vector<StartupEntry>*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         // The list and its header ask for expansion, sorting and the column
         // menu; this tab has none of them.
         case kMsgToggleExpand:
         case kMsgHeaderSort:
         case kMsgHeaderMenu:
         case kMsgRowClicked:
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return CTabView::OnMessage(msg, wp, lp, result);
     }

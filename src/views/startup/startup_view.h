@@ -39,7 +39,6 @@ private:
     void AddEntry(veyra::StartupEntry entry);
     const veyra::StartupEntry* SelectedEntry(int* rowOut = nullptr) const;
     void OnContextMenu();
-    void OnCommand(UINT id);
 
     CCoolListCtrl list_;
     // Not part of the settings record and never saved.

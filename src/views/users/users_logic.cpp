@@ -1,21 +1,8 @@
 #include "views/users/users_logic.h"
 
-#include <cstdio>
+#include "views/cell_format.h"
 
 namespace veyra {
-
-namespace {
-
-template <typename... Args>
-std::wstring Format(const wchar_t* format, Args... args) {
-    wchar_t buffer[128];
-    const int n = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], format, args...);
-    return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
-}
-
-constexpr double kMegabyte = 1024.0 * 1024.0;
-
-}  // namespace
 
 bool IsListedSession(uint32_t sessionId, int connectState) {
     return sessionId != 0 && (connectState == kWtsActive || connectState == kWtsDisconnected);
@@ -84,18 +71,18 @@ std::wstring UserProcessDisplayName(const std::wstring& description, const std::
     return imageName.size() > 4 ? imageName.substr(0, imageName.size() - 4) : std::wstring();
 }
 
-std::wstring UserCpuText(double percent) { return Format(L"%0.2f%%", percent); }
+std::wstring UserCpuText(double percent) { return FormatCell(L"%0.2f%%", percent); }
 
-std::wstring UserMemoryText(double bytes) { return Format(L"%.1f", bytes / kMegabyte) + L" MB"; }
+std::wstring UserMemoryText(double bytes) { return FormatCell(L"%.1f", bytes / kBytesPerMegabyte) + L" MB"; }
 
 UserDiskSample UserDisk(uint64_t diskBytes, uint64_t baseline, double interval) {
     UserDiskSample s;
     if (!(interval > 0)) interval = 1.0;
     const double delta = static_cast<double>(diskBytes - baseline);
     s.bytesPerSecond = delta / interval;
-    double rate = delta / kMegabyte / interval;
+    double rate = delta / kBytesPerMegabyte / interval;
     if (rate < 0.01) rate = 0;
-    s.text = Format(L"%.2f MB/s", rate);
+    s.text = FormatCell(L"%.2f MB/s", rate);
     return s;
 }
 
@@ -105,13 +92,13 @@ std::wstring UserNetworkText(uint64_t transferBytes, uint64_t baseline, double i
     const float delta = static_cast<float>(transferBytes - baseline);
     double rate = (static_cast<double>(delta) / interval - diskBytesPerSecond) * 0.9;
     if (!(rate >= 0.001)) rate = 0;
-    return Format(L"%0.2f", rate / 1024.0) + L" KB/s";
+    return FormatCell(L"%0.2f", rate / 1024.0) + L" KB/s";
 }
 
 std::wstring UserHeaderTotalText(int column, double percent) {
     std::wstring text = column == kUserColCpu || column == kUserColMemory
-                            ? Format(L"%d%%", static_cast<int>(percent))
-                            : Format(L"%.0f%%", percent);
+                            ? FormatCell(L"%d%%", static_cast<int>(percent))
+                            : FormatCell(L"%.0f%%", percent);
     if (text.size() > 4) text.resize(4);
     return text;
 }

@@ -3,11 +3,8 @@
 #include "app/shell_actions.h"
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
-#include "framework/resources.h"
 #include "app/messages.h"
 #include "views/details/details_view.h"
-#include "views/details/process_control.h"
-#include "views/process_rows.h"
 #include "views/users/user_sessions.h"
 #include "views/users/users_logic.h"
 
@@ -29,63 +26,24 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 24;
 constexpr uint8_t kUserCategory = 1;
 
-bool RunningUnderWine() {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 bool SameUser(const std::wstring& a, const std::wstring& b) { return ::lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
 bool IsSessionRow(const ProcessRow* row) {
     return row && (row->rowKind == kUserRowCollapsed || row->rowKind == kUserRowExpanded);
 }
 
-// Bytes read and written; every byte moved, of which the network estimate
-// takes what the disk figure leaves.
-uint64_t DiskBytesOf(const IO_COUNTERS& io) {
-    return DiskBytes(TransferBytesOf(io));
-}
-uint64_t TransferBytes(const IO_COUNTERS& io) {
-    return AllTransferBytes(TransferBytesOf(io));
-}
-
-// The keys of one sort, read before LVM_SORTITEMS runs: the list must not be
-// asked anything while it sorts.
-struct SortContext {
-    std::vector<UserSortRow> keys;
-    int column;
-    bool ascending;
-};
-
-int CompareText(const std::wstring& a, const std::wstring& b) { return ::lstrcmpW(a.c_str(), b.c_str()); }
-
-int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM contextParam) {
-    const auto* context = reinterpret_cast<const SortContext*>(contextParam);
-    const size_t ia = static_cast<size_t>(reinterpret_cast<const ProcessRow*>(a)->sortIndex);
-    const size_t ib = static_cast<size_t>(reinterpret_cast<const ProcessRow*>(b)->sortIndex);
-    if (ia >= context->keys.size() || ib >= context->keys.size()) return 0;
-    return CompareUserRows(context->keys[ia], context->keys[ib], context->column, context->ascending, CompareText);
-}
-
 }  // namespace
 
-CUsersView::CUsersView() : CTabView(IDD_USERS) {}
+CUsersView::CUsersView() : CGroupedListView(IDD_USERS) {}
 CUsersView::~CUsersView() = default;
 
 // ---- start-up and layout -------------------------------------------------------------
 
 void CUsersView::Initialize() {
-    CVeyraApp& app = theApp();
-    if (!list_.AttachTo(hwnd_, IDC_USER_LIST)) return;
-    process_rows::SetUpList(list_);
-    ColumnSetting* columns = app.settings.userColumns;
-    list_.InsertColumns(columns, IDS_USER_COL_FIRST, kUserColumnCount);
+    ColumnSetting* columns = theApp().settings.userColumns;
+    if (!InitializeList(IDC_USER_LIST, columns, IDS_USER_COL_FIRST, kUserColumnCount)) return;
     // Process rows show their figures too, not only their name.
     for (int c = kUserColCpu; c <= kUserColNetwork; ++c) columns[c].showInChildRows = 1;
-    list_.SetImageList(app.systemImageList);
-    list_.sortColumn = kUserColName;
-    list_.ascending = true;
-    workingSetStandsIn_ = RunningUnderWine();
     FillSessions();
     RECT client;
     ::GetClientRect(hwnd_, &client);
@@ -109,11 +67,6 @@ void CUsersView::OnTabSelected() {
     list_.UpdateColumnsInView();
     // The band shows the machine's totals from the start, not only after the first tick.
     UpdateHeaderTotals();
-}
-
-void CUsersView::StoreColumnWidths() {
-    if (!list_.hwnd()) return;
-    for (int i = 0; i < kUserColumnCount; ++i) theApp().settings.userColumns[i].width = list_.ColumnWidth(i);
 }
 
 // ---- session rows ----------------------------------------------------------------------
@@ -176,7 +129,7 @@ void CUsersView::InsertProcessRow(int index, const RecordRef& record) {
     row->rowKind = kUserRowProcess;
     row->process = record;
     IO_COUNTERS io{};
-    if (record->handle && ::GetProcessIoCounters(record->handle, &io)) row->transferBaseline = TransferBytes(io);
+    if (record->handle && ::GetProcessIoCounters(record->handle, &io)) row->transferBaseline = AllTransferBytesOf(io);
     std::wstring name;
     {
         std::lock_guard lock(detailsView_->table().Lock());
@@ -238,15 +191,6 @@ void CUsersView::ForgetProcess(CProcessRecord* record) {
 
 // ---- expansion ----------------------------------------------------------------------
 
-void CUsersView::ToggleExpand(int row) {
-    const ProcessRow* data = row >= 0 && row < list_.ItemCount() ? list_.Row(row) : nullptr;
-    if (!data) return;
-    if (data->rowKind == kUserRowCollapsed)
-        Expand(row);
-    else if (data->rowKind == kUserRowExpanded)
-        Collapse(row);
-}
-
 void CUsersView::Expand(int row) {
     ProcessRow* session = list_.Row(row);
     if (!session || session->rowKind != kUserRowCollapsed || !detailsView_) return;
@@ -266,64 +210,33 @@ void CUsersView::Expand(int row) {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 
-void CUsersView::Collapse(int row) { list_.Collapse(row); }
-
-void CUsersView::ExpandAll(bool expand) {
-    if (!list_.hwnd()) return;
-    // Every expansion and collapse moves the rows below it, so look again from
-    // the top each time; every pass turns one row, so this ends.
-    const int wanted = expand ? kUserRowCollapsed : kUserRowExpanded;
-    for (;;) {
-        int found = -1;
-        for (int i = 0; i < list_.ItemCount() && found < 0; ++i)
-            if (const ProcessRow* row = list_.Row(i); row && row->rowKind == wanted) found = i;
-        if (found < 0) break;
-        if (expand)
-            Expand(found);
-        else
-            Collapse(found);
-    }
-}
-
 // ---- sorting --------------------------------------------------------------------------
 
 void CUsersView::SortRows() {
     const int column = list_.sortColumn;
     if (column < 0 || column >= kUserColumnCount) return;
-    SortContext context{{}, column, list_.ascending};
+    const bool ascending = list_.ascending;
     const int count = list_.ItemCount();
-    context.keys.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        ProcessRow* row = list_.Row(i);
-        if (!row) continue;
-        row->sortIndex = i;
-        UserSortRow& key = context.keys[static_cast<size_t>(i)];
-        key.rowKind = row->rowKind;
-        key.text = list_.ItemText(i, column);
-        if (row->process && detailsView_) {
-            std::lock_guard lock(detailsView_->table().Lock());
-            key.userName = row->process->userName;
-        } else if (row->process) {
-            key.userName = row->process->userName;
-        }
-    }
-    CopySessionTextsToProcessRows(column, context.keys);
+    std::vector<UserSortRow> keys(static_cast<size_t>(count));
+    NumberRows([&](size_t i, ProcessRow& row) {
+        keys[i].rowKind = row.rowKind;
+        keys[i].text = list_.ItemText(static_cast<int>(i), column);
+        if (row.process) keys[i].userName = ReadShared(*row.process, &CProcessRecord::userName);
+    });
+    CopySessionTextsToProcessRows(column, keys);
     // The process rows show the text they are sorted by: the session's ID,
     // session, client or status, drawn on them from now on.
     if (column >= kUserColId && column <= kUserColStatus && list_.columns) {
         list_.columns[column].showInChildRows = 1;
         for (int i = 0; i < count; ++i) {
-            const UserSortRow& key = context.keys[static_cast<size_t>(i)];
+            const UserSortRow& key = keys[static_cast<size_t>(i)];
             if (key.rowKind == kUserRowProcess && list_.ItemText(i, column) != key.text)
                 list_.SetCellText(i, column, key.text);
         }
     }
-    // A list already in order is left alone: a sort repaints every row.
-    bool inOrder = true;
-    for (size_t i = 1; i < context.keys.size() && inOrder; ++i)
-        inOrder = CompareUserRows(context.keys[i - 1], context.keys[i], column, context.ascending, CompareText) <= 0;
-    if (inOrder) return;
-    ListView_SortItems(list_.hwnd(), CompareRows, reinterpret_cast<LPARAM>(&context));
+    const UserTextComparison compare = CompareText;
+    SortRowsBy(keys.size(),
+               [&](size_t a, size_t b) { return CompareUserRows(keys[a], keys[b], column, ascending, compare); });
 }
 
 void CUsersView::Sort(int column, bool headerClick) {
@@ -395,7 +308,7 @@ void CUsersView::UpdateRow(int i, const RECT& client, double interval, const Pro
     }
     if (columns[kUserColDisk].inView) list_.SetCellText(i, kUserColDisk, disk.text);
     if (columns[kUserColNetwork].inView) {
-        const uint64_t transfer = TransferBytes(io);
+        const uint64_t transfer = AllTransferBytesOf(io);
         list_.SetCellText(i, kUserColNetwork,
                           UserNetworkText(transfer, row->transferBaseline, interval, disk.bytesPerSecond));
         row->transferBaseline = transfer;
@@ -403,7 +316,7 @@ void CUsersView::UpdateRow(int i, const RECT& client, double interval, const Pro
 }
 
 void CUsersView::UpdateHeaderTotals() {
-    process_rows::ShowHeaderTotals(list_, theApp().settings.userColumns, kUserColCpu, UserHeaderTotalText);
+    ShowHeaderTotals(kUserColCpu, UserHeaderTotalText);
 }
 
 // ---- menus and commands -----------------------------------------------------------------
@@ -411,38 +324,30 @@ void CUsersView::UpdateHeaderTotals() {
 void CUsersView::OnRowMenu(int row) {
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
     if (!data) return;
-    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_CONTEXT)));
-    if (!menu) return;
-    const bool processRow = data->rowKind == kUserRowProcess;
-    HMENU popup = ::GetSubMenu(menu.get(), processRow ? POPUP_CONTEXT_PROCESSES : POPUP_CONTEXT_USERS);
-    if (!popup) return;
-    if (processRow) ::DeleteMenu(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND);
-    POINT pt;
-    ::GetCursorPos(&pt);
-    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd_, nullptr);
+    if (data->rowKind != kUserRowProcess) {
+        TrackMenu(IDR_CONTEXT, POPUP_CONTEXT_USERS, hwnd_, nullptr);
+        return;
+    }
+    TrackMenu(IDR_CONTEXT, POPUP_CONTEXT_PROCESSES, hwnd_,
+              [](HMENU popup) { ::DeleteMenu(popup, ID_PROCESSES_EXPAND, MF_BYCOMMAND); });
 }
 
 void CUsersView::OnInitMenuPopup(HMENU menu) {
     if (::GetMenuState(menu, ID_USERS_EXPAND, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
     const int row = list_.SelectedItem();
     const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
-    process_rows::SetExpandItem(menu, ID_USERS_EXPAND, data && data->rowKind != kUserRowCollapsed);
+    SetExpandItem(menu, ID_USERS_EXPAND, data && data->rowKind != kUserRowCollapsed);
 }
 
 void CUsersView::OnHeaderMenu() {
-    fw::UniqueMenu menu(::LoadMenuW(fw::Application::ResourceInstance(), MAKEINTRESOURCEW(IDR_COLUMNS)));
-    HMENU popup = menu ? ::GetSubMenu(menu.get(), POPUP_COLUMNS_USERS) : nullptr;
-    if (!popup) return;
-    if (::GetMenuItemID(popup, 0) == ID_USERHDR_ID && ::GetMenuItemCount(popup) > 3) {
+    // The header passes the chosen command on to this view.
+    HWND owner = list_.header.hwnd() ? list_.header.hwnd() : hwnd_;
+    TrackMenu(IDR_COLUMNS, POPUP_COLUMNS_USERS, owner, [](HMENU popup) {
+        if (::GetMenuItemID(popup, 0) != ID_USERHDR_ID || ::GetMenuItemCount(popup) <= 3) return;
         const ColumnSetting* columns = theApp().settings.userColumns;
         for (int k = 0; k + 1 < kUserColumnCount; ++k)
             if (columns[k + 1].width != 0) ::CheckMenuItem(popup, static_cast<UINT>(k), MF_BYPOSITION | MF_CHECKED);
-    }
-    POINT pt;
-    ::GetCursorPos(&pt);
-    // The header passes the chosen command on to this view.
-    HWND owner = list_.header.hwnd() ? list_.header.hwnd() : hwnd_;
-    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, pt.x, pt.y, 0, owner, nullptr);
+    });
 }
 
 void CUsersView::Disconnect(int row) {
@@ -454,16 +359,8 @@ void CUsersView::Disconnect(int row) {
     ::WTSDisconnectSession(WTS_CURRENT_SERVER_HANDLE, std::wcstoul(id.c_str(), nullptr, 10), FALSE);
 }
 
-void CUsersView::EndTask(int row) {
-    const ProcessRow* data = row >= 0 ? list_.Row(row) : nullptr;
-    if (!data || data->rowKind != kUserRowProcess || !data->process) return;
-    std::wstring name;
-    {
-        std::lock_guard lock(detailsView_->table().Lock());
-        name = data->process->name;
-    }
-    process_rows::EndProcessAfterAsking(hwnd_, data->process, name);
-}
+// A session row has no process of its own to end.
+bool CUsersView::EndsTask(const ProcessRow& row) const { return row.rowKind == kUserRowProcess; }
 
 void CUsersView::OnCommand(UINT id) {
     if (id >= ID_USERHDR_ID && id <= ID_USERHDR_NETWORK) {
@@ -496,48 +393,11 @@ void CUsersView::OnCommand(UINT id) {
         default:
             break;
     }
-    if (data->rowKind != kUserRowProcess || !data->process) return;
-    const RecordRef record = data->process;
-    switch (id) {
-        case ID_PROCESSES_END_TASK:
-            EndTask(row);
-            break;
-        case ID_PROCESSES_GO_TO_DETAILS:
-            process_rows::GoToDetails(detailsView_, record->pid);
-            break;
-        case ID_PROCESSES_OPEN_LOCATION:
-            OpenFileLocation(processInfo_.GetImagePath(record->handle));
-            break;
-        case ID_PROCESSES_PROPERTIES:
-            ShowFileProperties(processInfo_.GetImagePath(record->handle));
-            break;
-        default:
-            break;
-    }
-}
-
-bool CUsersView::OnNotify(NMHDR& hdr, LRESULT& result) {
-    if (hdr.hwndFrom != list_.hwnd() || hdr.code != NM_RCLICK) return false;
-    OnRowMenu(reinterpret_cast<NMITEMACTIVATE&>(hdr).iItem);
-    result = 0;
-    return true;
+    if (data->rowKind == kUserRowProcess) OnProcessCommand(id, row);
 }
 
 bool CUsersView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
-        case WM_SIZE:
-            Layout(LOWORD(lp), HIWORD(lp));
-            return CTabView::OnMessage(msg, wp, lp, result);
-        case WM_NOTIFY:
-            if (OnNotify(*reinterpret_cast<NMHDR*>(lp), result)) return true;
-            return CTabView::OnMessage(msg, wp, lp, result);
-        case WM_COMMAND:
-            if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
-                OnCommand(LOWORD(wp));
-                result = 0;
-                return true;
-            }
-            return false;
         case WM_INITMENUPOPUP:
             OnInitMenuPopup(reinterpret_cast<HMENU>(wp));
             result = 0;
@@ -546,25 +406,7 @@ bool CUsersView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             OnSessionChange(static_cast<int>(wp), static_cast<uint32_t>(lp));
             result = 0;
             return true;
-        case kMsgToggleExpand: {
-            const int row = static_cast<int>(wp) < list_.ItemCount() ? static_cast<int>(wp) : list_.SelectedItem();
-            ToggleExpand(row);
-            result = 0;
-            return true;
-        }
-        case kMsgHeaderSort:
-            Sort(static_cast<int>(wp), true);
-            result = 0;
-            return true;
-        case kMsgHeaderMenu:
-            OnHeaderMenu();
-            result = 0;
-            return true;
-        case kMsgPeriodicUpdate:
-            PeriodicUpdate();
-            result = 0;
-            return true;
         default:
-            return CTabView::OnMessage(msg, wp, lp, result);
+            return CGroupedListView::OnMessage(msg, wp, lp, result);
     }
 }

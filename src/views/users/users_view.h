@@ -6,68 +6,45 @@
 // and the rows hold references to its records. No thread of its own.
 #pragma once
 
-#include "controls/cool_list_ctrl.h"
-#include "procinfo/process_info.h"
 #include "resource.h"
-#include "views/tab_view.h"
+#include "views/grouped_list_view.h"
 
 #include <string>
 
-class CDetailsView;
-
-class CUsersView : public CTabView {
+class CUsersView : public CGroupedListView {
 public:
     CUsersView();
     ~CUsersView() override;
 
-    void SetDetailsView(CDetailsView* details) { detailsView_ = details; }
-
     void Initialize() override;
-    void OnDpiChanged(int oldDpi, int newDpi) override { list_.RescaleColumns(oldDpi, newDpi); }
     void OnTabSelected() override;
     void PeriodicUpdate() override;
-    void StoreColumnWidths() override;
     void OnProcessAdded(RecordRef record) override;
     void ForgetProcess(CProcessRecord* record) override;
-    void ExpandAll(bool expand) override;
 
     // A WM_WTSSESSION_CHANGE notification: `code` is its wParam, `sessionId` its lParam.
     void OnSessionChange(int code, uint32_t sessionId);
-    // Sorts by `column`; a header click toggles the direction of the current
-    // column and sorts another one ascending.
-    void Sort(int column, bool headerClick);
-
-    CCoolListCtrl& list() { return list_; }
+    void Sort(int column, bool headerClick) override;
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
-    void Layout(int width, int height);
+    void Layout(int width, int height) override;
     void FillSessions();
     int AddSessionRow(int index, uint32_t sessionId, const std::wstring& user, const std::wstring& state);
     void InsertProcessRow(int index, const RecordRef& record);
     void WriteMemoryCell(int row, CProcessRecord& record);
-    void ToggleExpand(int row);
-    void Expand(int row);
-    void Collapse(int row);
+    void Expand(int row) override;
     void SortRows();
     void UpdateRow(int row, const RECT& client, double interval, const veyra::ProcessTimesMap* times);
     void UpdateHeaderTotals();
     int SessionRowOf(uint32_t sessionId) const;
 
-    bool OnNotify(NMHDR& hdr, LRESULT& result);
-    void OnRowMenu(int row);
-    void OnHeaderMenu();
+    void OnRowMenu(int row) override;
+    void OnHeaderMenu() override;
     void OnInitMenuPopup(HMENU menu);
-    void OnCommand(UINT id);
+    void OnCommand(UINT id) override;
+    bool EndsTask(const ProcessRow& row) const override;
     void Disconnect(int row);
-    void EndTask(int row);
-
-    CCoolListCtrl list_;
-    CProcessInfo processInfo_;
-    CDetailsView* detailsView_ = nullptr;
-    // Where the private working set cannot be read at all, the working set
-    // stands in for it in the memory cell.
-    bool workingSetStandsIn_ = false;
 };
