@@ -757,7 +757,8 @@ def print_summary(results, extra):
             if w and "longest_frame_ms" in w:
                 frame = float(w["longest_frame_ms"])
                 lines.append((f"N={n} wheel through the Processes list, every frame < 50 ms"
-                              f" (longest {frame:.0f} ms over {w.get('frames')} frames, {w.get('rows')} rows)",
+                              f" (longest {frame:.0f} ms, median {w.get('median_frame_ms')} ms,"
+                              f" {w.get('frames')} frames, {w.get('rows')} rows)",
                               frame < 50 and w.get("reached_end") == "1"))
             continue
         if n not in (100, 200):
