@@ -97,6 +97,22 @@ private:
     std::wstring windowFingerprint_;
     bool ready_ = false;
     int serviceHostIcon_ = -1;
-    // The buffer of the tick's process list, kept from tick to tick.
+    // The tick's process list, read off the window thread.
+    struct TimesRead {
+        std::shared_ptr<std::vector<veyra::ListedProcess>> list;
+        std::vector<ULONG_PTR> buffer;
+        bool ok = false;
+    };
+    void OnTimesRead(std::unique_ptr<TimesRead> read);
+    // The rows' part of the tick: the rows on screen, and every row when the
+    // windows changed; `times` from the tick's process list, if it has one.
+    void UpdateRows(bool changed, const std::vector<veyra::TopWindow>& windows, const veyra::ProcessTimesMap* times);
+
+    // The buffer of the tick's process list, kept from tick to tick (with the
+    // worker while it reads).
     std::vector<ULONG_PTR> listBuffer_;
+    bool snapshotInFlight_ = false;
+    // What the tick found before its process list was read.
+    bool pendingChanged_ = false;
+    std::vector<veyra::TopWindow> pendingWindows_;
 };
