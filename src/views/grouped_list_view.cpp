@@ -245,8 +245,7 @@ bool CGroupedListView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
             if (hdr.hwndFrom == list_.hwnd()) {
                 if (hdr.code == NM_RCLICK) {
                     OnRowMenu(reinterpret_cast<NMITEMACTIVATE&>(hdr).iItem);
-                    result = 0;
-                    return true;
+                    return fw::Handled(result);
                 }
                 if (OnListNotify(hdr, result)) return true;
             }
@@ -255,28 +254,23 @@ bool CGroupedListView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
         case WM_COMMAND:
             if (HIWORD(wp) == 0 || HIWORD(wp) == BN_CLICKED) {
                 OnCommand(LOWORD(wp));
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             return false;
         case kMsgToggleExpand: {
             const int row = static_cast<int>(wp) < list_.ItemCount() ? static_cast<int>(wp) : list_.SelectedItem();
             ToggleExpand(row);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case kMsgHeaderSort:
             Sort(static_cast<int>(wp), true);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgHeaderMenu:
             OnHeaderMenu();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgPeriodicUpdate:
             PeriodicUpdate();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return CTabView::OnMessage(msg, wp, lp, result);
     }

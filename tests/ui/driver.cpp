@@ -1535,6 +1535,14 @@ HWND RightClickForMenu(DWORD pid, POINT at, int attempts) {
     return popup;
 }
 
+bool ChooseMenuKey(DWORD pid, WORD key, int attempts) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (!OpenPopupMenu(pid) || !RealKeys({key})) return false;
+        if (WaitFor([&] { return OpenPopupMenu(pid) == nullptr; }, Millis(3000))) return true;
+    }
+    return false;
+}
+
 std::optional<POINT> RowScreenPoint(HWND list, int row) {
     const std::optional<RECT> r = ListRowRect(list, row);
     if (!r) return std::nullopt;

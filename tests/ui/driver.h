@@ -429,6 +429,11 @@ bool MenuLineIsBold(HWND popup, size_t line, const std::wstring& text, std::stri
 // again (up to `attempts` in all), each a little to the right and after the pointer has left,
 // so that no two make a double-click. nullptr when no menu came.
 HWND RightClickForMenu(DWORD pid, POINT at, int attempts = 3);
+// Presses a menu item's access key while a popup menu of `pid` is open and waits for the
+// menu to close. A loaded Wine can drop a key that comes the moment the menu shows; the key
+// is given again (up to `attempts` in all) only while the menu is still open, so it never
+// reaches the window behind. False when the menu stayed open.
+bool ChooseMenuKey(DWORD pid, WORD key, int attempts = 3);
 // A screen point in the middle of a list row's label, as a user would aim at it.
 std::optional<POINT> RowScreenPoint(HWND list, int row);
 

@@ -71,6 +71,12 @@ TEST_F(PerformanceWidgetsTest, MemoryBarExplainsThePartUnderTheMouse) {
     std::wstring value = CellText(list_, 1, 1);
     WaitFor([&] { return CellText(list_, 1, 1) != value; });
     Screenshot(L"performance_memory.png");
+    // Held still from here: under other programs' load the parts move by
+    // hundreds of megabytes a tick, and a pixel read before a tick would be
+    // compared with the tip of the bar after it.
+    constexpr UINT kCmdSpeedPaused = 32786;
+    ASSERT_TRUE(SendCommand(main_, kCmdSpeedPaused));
+    ASSERT_TRUE(WaitUntilIdle(main_));
 
     // Which part lies where, from the colours painted.
     const veyra::GraphColors& c = settings_.graphColors[veyra::kGraphMemory];

@@ -406,8 +406,7 @@ TEST_F(ProcessesTab, GoToDetailsFromTheRowMenuSelectsTheProcessThere) {
     const std::optional<POINT> at = RowScreenPoint(list_, row);
     ASSERT_TRUE(at);
     ASSERT_TRUE(RightClickForMenu(veyra_.Pid(), *at)) << "no row menu";
-    ASSERT_TRUE(RealKeys({'G'}));
-    EXPECT_TRUE(WaitFor([&] { return OpenPopupMenu(veyra_.Pid()) == nullptr; }));
+    EXPECT_TRUE(ChooseMenuKey(veyra_.Pid(), 'G')) << "the menu did not take its key";
 
     HWND tab = FindControl(main_, kTabControlId);
     EXPECT_EQ(Eventually([&] { return TabSelection(tab); }, kDetailsTab), kDetailsTab);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <utility>
 
 namespace wintest {
@@ -93,16 +94,27 @@ std::vector<uint32_t> Helper::Descendants() const {
     if (snap)
         for (BOOL ok = ::Process32FirstW(snap.get(), &e); ok; ok = ::Process32NextW(snap.get(), &e))
             links.push_back({e.th32ProcessID, e.th32ParentProcessID});
+    // A parent's number is given again once it has ended, so an orphan of an
+    // earlier test can name this helper as its parent: a child is only one
+    // that started after its parent.
+    auto started = [](uint32_t pid) -> std::optional<uint64_t> {
+        fw::UniqueHandle p(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        FILETIME created, exited, kernel, user;
+        if (!p || !::GetProcessTimes(p.get(), &created, &exited, &kernel, &user)) return std::nullopt;
+        return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+    };
     std::vector<uint32_t> out;
-    std::vector<uint32_t> frontier{pid_};
+    std::vector<std::pair<uint32_t, std::optional<uint64_t>>> frontier{{pid_, started(pid_)}};
     while (!frontier.empty() && pid_) {
-        const uint32_t parent = frontier.front();
+        const auto [parent, parentStarted] = frontier.front();
         frontier.erase(frontier.begin());
-        for (auto [pid, ppid] : links)
-            if (ppid == parent && std::find(out.begin(), out.end(), pid) == out.end()) {
-                out.push_back(pid);
-                frontier.push_back(pid);
-            }
+        for (auto [pid, ppid] : links) {
+            if (ppid != parent || std::find(out.begin(), out.end(), pid) != out.end()) continue;
+            const std::optional<uint64_t> childStarted = started(pid);
+            if (parentStarted && childStarted && *childStarted < *parentStarted) continue;
+            out.push_back(pid);
+            frontier.push_back({pid, childStarted});
+        }
     }
     return out;
 }

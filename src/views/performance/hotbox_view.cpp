@@ -13,8 +13,7 @@ bool CHotboxView::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_ERASEBKGND:
             result = 1;
             return true;

@@ -146,8 +146,7 @@ bool CInfoBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_GETTEXTLENGTH:
             result = static_cast<LRESULT>(Text().size());
             return true;
@@ -155,8 +154,7 @@ bool CInfoBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             const std::wstring text = Text();
             auto* out = reinterpret_cast<wchar_t*>(lp);
             if (!out || wp == 0) {
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             const size_t n = std::min(text.size(), static_cast<size_t>(wp) - 1);
             text.copy(out, n);
@@ -268,8 +266,7 @@ protected:
         if (info.hdr.code != TTN_NEEDTEXTW || info.hdr.idFrom != reinterpret_cast<UINT_PTR>(bar_.hwnd()))
             return false;
         info.lpszText = const_cast<wchar_t*>(bar_.TooltipText());
-        result = 0;
-        return true;
+        return fw::Handled(result);
     }
 
 private:
@@ -344,8 +341,7 @@ bool CMemCompBox::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_ERASEBKGND:
             result = 1;
             return true;

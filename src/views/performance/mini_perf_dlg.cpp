@@ -99,8 +99,7 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
     switch (msg) {
         case WM_TIMER:
             if (wp == kTimerRefresh) Refresh();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_ACTIVATE:
             // Any click elsewhere takes the activation: the window has served.
             if (LOWORD(wp) == WA_INACTIVE) OnOK();
@@ -121,8 +120,7 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             auto* info = reinterpret_cast<MINMAXINFO*>(lp);
             const SIZE size = WindowSize();
             info->ptMaxSize = info->ptMinTrackSize = info->ptMaxTrackSize = {size.cx, size.cy};
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_DPICHANGED: {
             // Moved to a monitor of another density: the same window in that
@@ -134,40 +132,33 @@ bool CMiniPerfermanceDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             linkFont_.reset();
             underlineFont_.reset();
             ::InvalidateRect(hwnd_, nullptr, TRUE);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_PAINT:
             OnPaint();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSEMOVE:
             OnMouseMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSEHOVER:
             linkHot_ = true;
             // The pointer rests, so no move would bring the hand until it stirs.
             ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
             InvalidateStrip();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_MOUSELEAVE:
             OnMouseLeave();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_SETCURSOR:
             ::SetCursor(::LoadCursorW(nullptr, linkHot_ ? IDC_HAND : IDC_ARROW));
             result = TRUE;
             return true;
         case WM_LBUTTONDOWN:
             if (linkHot_) linkPressed_ = true;
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_LBUTTONUP:
             if (linkPressed_ && linkHot_) OnLinkClicked();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_DESTROY:
             ::KillTimer(hwnd_, kTimerRefresh);
             if (linkTracked_) CancelLinkTracking();

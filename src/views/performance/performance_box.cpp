@@ -758,13 +758,11 @@ bool CPerformanceBox::OnNotify(NMHDR& hdr, LRESULT& result) {
             const auto& nm = reinterpret_cast<NMLISTVIEW&>(hdr);
             if ((nm.uChanged & LVIF_STATE) && (nm.uNewState & LVIS_SELECTED) && !(nm.uOldState & LVIS_SELECTED))
                 OnSelectionChanged();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case NM_RCLICK:
             ShowListMenu();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return false;
     }
@@ -851,18 +849,15 @@ bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
         case WM_COMMAND:
             if (lp != 0) return false;
             OnCommand(LOWORD(wp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_INITMENUPOPUP:
             UpdateMenu(reinterpret_cast<HMENU>(wp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_CONTEXTMENU: {
             POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
             if (pt.x == -1 && pt.y == -1) ::GetCursorPos(&pt);
             ShowPageMenu(pt);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         case WM_LBUTTONDBLCLK:
             if (app.mainWindow)
@@ -870,13 +865,11 @@ bool CPerformanceBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
             return false;
         case kMsgVolumesFound:
             OnVolumesFound(lp);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             if (msg == veyra::kMsgPeriodicUpdate) {
                 if (app.performanceReady) SampleTick(IsOnScreen());
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             return fw::FormView::OnMessage(msg, wp, lp, result);
     }

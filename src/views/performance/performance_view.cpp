@@ -136,8 +136,7 @@ bool CPerformanceView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
         case WM_COMMAND:
             if (LOWORD(wp) == IDC_RESOURCE_MONITOR && HIWORD(wp) == BN_CLICKED) {
                 ::ShellExecuteW(::GetDesktopWindow(), L"open", L"perfmon.exe", L"/res", L"", SW_SHOW);
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             return CTabView::OnMessage(msg, wp, lp, result);
         default:

@@ -112,8 +112,7 @@ bool CPItemList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
             item.lParam = 0;
             delete reinterpret_cast<PerfItem*>(nm->lParam);
             ListView_SetItem(hwnd_, &item);
-            result = 0;
-            return true;
+            return fw::Handled(result);
         }
         default:
             return false;

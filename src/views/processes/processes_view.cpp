@@ -824,8 +824,7 @@ bool CProcessesView::OnListNotify(NMHDR& hdr, LRESULT& result) {
             if (reinterpret_cast<NMLVKEYDOWN&>(hdr).wVKey == VK_DELETE &&
                 ::IsWindowEnabled(::GetDlgItem(hwnd_, IDC_END_TASK))) {
                 EndTask(SelectedRow());
-                result = 0;
-                return true;
+                return fw::Handled(result);
             }
             return false;
         default:
@@ -837,25 +836,20 @@ bool CProcessesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
     switch (msg) {
         case kMsgRebuildProcesses:
             OnRebuild();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgSamplingDone:
             StartRefresh();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgRowClicked:
             UpdateEndTaskButton();
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgTimesRead:
             OnTimesRead(std::unique_ptr<TimesRead>(reinterpret_cast<TimesRead*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case kMsgFactsReady:
             OnFacts(static_cast<FactsUse>(wp),
                     std::unique_ptr<std::vector<ProcessFacts>>(reinterpret_cast<std::vector<ProcessFacts>*>(lp)));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return CGroupedListView::OnMessage(msg, wp, lp, result);
     }

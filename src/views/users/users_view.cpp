@@ -400,12 +400,10 @@ bool CUsersView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
         case WM_INITMENUPOPUP:
             OnInitMenuPopup(reinterpret_cast<HMENU>(wp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         case WM_WTSSESSION_CHANGE:
             OnSessionChange(static_cast<int>(wp), static_cast<uint32_t>(lp));
-            result = 0;
-            return true;
+            return fw::Handled(result);
         default:
             return CGroupedListView::OnMessage(msg, wp, lp, result);
     }
