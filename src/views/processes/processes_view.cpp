@@ -23,6 +23,8 @@ namespace {
 constexpr UINT kMsgFactsReady = WM_APP + 30;
 // The tick's process list, read on a worker: lParam owns a TimesRead.
 constexpr UINT kMsgTimesRead = WM_APP + 31;
+// A walk of the process list this long goes off the window thread.
+constexpr ULONGLONG kSlowWalkMs = 20;
 
 constexpr int kStripHeight = 50;
 constexpr int kButtonGap = 13;
@@ -436,9 +438,23 @@ void CProcessesView::PeriodicUpdate() {
         return;
     }
     // The process list that carries the times also serves the process pass,
-    // which then reads none of its own: one list per tick. With hundreds of
-    // processes one walk of it takes tens of milliseconds, so it is read off
-    // the window thread and the rows follow when it arrives.
+    // which then reads none of its own: one list per tick. A short walk is
+    // read here; once a walk takes long (hundreds of processes) the list is
+    // read off the window thread and the rows follow when it arrives, which
+    // costs a thread per tick.
+    if (!walkOffThread_) {
+        fw::SlowScope scope("processes: times snapshot");
+        const ULONGLONG start = ::GetTickCount64();
+        auto list = std::make_shared<std::vector<ListedProcess>>();
+        ProcessTimesMap times;
+        if (ProcessSampler::ReadProcessList(*list, listBuffer_)) {
+            for (const ListedProcess& p : *list) times[p.pid] = {p.kernelTime, p.userTime};
+            detailsView_->OfferProcessList(std::move(list));
+        }
+        walkOffThread_ = ::GetTickCount64() - start >= kSlowWalkMs;
+        UpdateRows(changed, windows, &times);
+        return;
+    }
     snapshotInFlight_ = true;
     pendingChanged_ = changed;
     pendingWindows_ = std::move(windows);
@@ -447,14 +463,18 @@ void CProcessesView::PeriodicUpdate() {
     read->buffer = std::move(listBuffer_);
     const HWND view = hwnd_;
     fw::StartWorker([view, read] {
+        const ULONGLONG start = ::GetTickCount64();
         read->list = std::make_shared<std::vector<ListedProcess>>();
         read->ok = ProcessSampler::ReadProcessList(*read->list, read->buffer);
+        read->ms = ::GetTickCount64() - start;
         if (!::PostMessageW(view, kMsgTimesRead, 0, reinterpret_cast<LPARAM>(read))) delete read;
     });
 }
 
 void CProcessesView::OnTimesRead(std::unique_ptr<TimesRead> read) {
     snapshotInFlight_ = false;
+    // Well below the limit the walk comes back to the window thread.
+    walkOffThread_ = read->ms >= kSlowWalkMs / 2;
     listBuffer_ = std::move(read->buffer);
     if (!list_.hwnd() || !detailsView_) return;
     ProcessTimesMap times;

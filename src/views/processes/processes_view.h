@@ -102,6 +102,7 @@ private:
         std::shared_ptr<std::vector<veyra::ListedProcess>> list;
         std::vector<ULONG_PTR> buffer;
         bool ok = false;
+        unsigned long long ms = 0;  // how long the walk took
     };
     void OnTimesRead(std::unique_ptr<TimesRead> read);
     // The rows' part of the tick: the rows on screen, and every row when the
@@ -112,6 +113,7 @@ private:
     // worker while it reads).
     std::vector<ULONG_PTR> listBuffer_;
     bool snapshotInFlight_ = false;
+    bool walkOffThread_ = false;  // the last walk was slow
     // What the tick found before its process list was read.
     bool pendingChanged_ = false;
     std::vector<veyra::TopWindow> pendingWindows_;
