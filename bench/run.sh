@@ -13,6 +13,9 @@
 #                                         (bench/budget.py --help for the options);
 #                                         then Veyra's wineserver requests by name at
 #                                         each N, in a session whose server traces them
+#   bench/run.sh filter [keys|tick] [...]   the search box: one keystroke's re-filtering of
+#                                         500 rows, or Veyra's tick with an empty box and with
+#                                         a filter (bench/filter_bench.cpp for the options)
 #   bench/run.sh soak [minutes]           churn at High speed for an hour (or minutes),
 #                                         Veyra's resources printed every minute
 # VEYRA_BUILD_DIR names another build folder than build/win.
@@ -23,7 +26,8 @@ if [[ ${1:-} == soak ]]; then
     exec "$root/bench/soak.sh" "$@"
 fi
 mode=startup
-if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ]]; then
+if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ||
+      ${1:-} == filter ]]; then
     mode=$1
     shift
 fi
@@ -72,6 +76,15 @@ if [[ $mode == budget ]]; then
     rm -rf "$trace"
     ((status == 0)) && status=$rstatus
     exit $status
+elif [[ $mode == filter ]]; then
+    cmake --build "$b" -j2 --target filter_bench >/dev/null
+    if [[ ${1:-keys} == tick ]]; then
+        shift
+        "$root/tools/winrun" "$b/bench/filter_bench.exe" tick "$w\\Veyra.exe" \
+            "$w\\tests\\helpers\\vhelper.exe" "$@"
+    else
+        "$root/tools/winrun" "$b/bench/filter_bench.exe" keys "${2:-500}"
+    fi
 elif [[ $mode == performance ]]; then
     cmake --build "$b" -j2 --target perf_bench >/dev/null
     "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"

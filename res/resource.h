@@ -318,6 +318,10 @@
 #define IDS_TAB_SERVICES                186
 #define IDS_TAB_STARTUP                 187
 #define IDS_TITLE                       201
+// The search box of the list tabs and the note of a filtered list without rows.
+#define IDS_SEARCH_CUE                  280
+#define IDS_SEARCH_NO_MATCH             281
+#define IDC_SEARCH_BOX                  1080
 
 // ---- String table: application-wide -------------------------------------------------
 #define IDS_UI_FONT                     175

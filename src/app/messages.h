@@ -23,6 +23,8 @@ inline constexpr UINT kMsgToggleSummaryView = WM_USER + 114;  // 1138, wParam: a
 inline constexpr UINT kMsgReloadColors = WM_USER + 116;       // 1140, from VeyraConf
 // Sent by a view to the main window: show another tab.
 inline constexpr UINT kMsgShowTab = WM_USER + 117;            // 1141, wParam: tab index
+// Sent by a view to the main window: empty the search box, every row shows again.
+inline constexpr UINT kMsgClearSearch = WM_USER + 118;        // 1142
 
 inline constexpr UINT_PTR kTimerRefresh = 0;
 

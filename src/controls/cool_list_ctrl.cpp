@@ -212,13 +212,49 @@ void CCoolListCtrl::SetCellText(int row, int column, const std::wstring& text) {
     // Most figures read the same from tick to tick; an unchanged cell costs no repaint.
     if (ItemText(row, column) == text) return;
     SetItemText(row, column, text);
-    if (column >= 0 && column < 32) textsChanged |= 1u << column;
+    if (column >= 0 && column < 32) {
+        textsChanged |= 1u << column;
+        if (searchColumns & (1u << column))
+            if (ProcessRow* data = Row(row)) data->searchKey.clear();
+    }
 }
 
 int CCoolListCtrl::InsertRow(int index, std::unique_ptr<ProcessRow> row, const std::wstring& text) {
     const int icon = row->rowIcon;
     const int at = InsertItem(index, text, icon, reinterpret_cast<LPARAM>(row.get()));
     if (at >= 0) row.release();
+    return at;
+}
+
+HeldRow CCoolListCtrl::TakeRow(int index) {
+    HeldRow held;
+    ProcessRow* row = Row(index);
+    if (!row) return held;
+    held.texts.resize(static_cast<size_t>(std::max(columnCount, 1)));
+    for (int c = 0; c < static_cast<int>(held.texts.size()); ++c) held.texts[static_cast<size_t>(c)] = ItemText(index, c);
+    // The list frees the item data of a deleted row: it lets go of it first.
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    item.lParam = 0;
+    ListView_SetItem(hwnd_, &item);
+    held.row.reset(row);
+    ListView_SetItemState(hwnd_, index, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    DeleteItem(index);
+    if (hotRow >= index) hotRow = -1;
+    return held;
+}
+
+int CCoolListCtrl::PutRow(int index, HeldRow held) {
+    if (!held.row) return -1;
+    const std::wstring first = held.texts.empty() ? std::wstring() : held.texts[0];
+    std::wstring key = std::move(held.searchKey);
+    ProcessRow* row = held.row.get();
+    const int at = InsertRow(index, std::move(held.row), first);
+    if (at < 0) return at;
+    for (size_t c = 1; c < held.texts.size(); ++c)
+        if (!held.texts[c].empty()) SetItemText(at, static_cast<int>(c), held.texts[c]);
+    row->searchKey = std::move(key);
     return at;
 }
 

@@ -51,9 +51,20 @@ struct ProcessRow {
     double heat[kMaxColumns] = {};  // load fraction 0..1 per column
     int32_t sortIndex = 0;
     std::wstring displayName;
+    // The owner's search key of the row's texts; emptied when a text the
+    // owner searches in changes (CCoolListCtrl::searchColumns).
+    std::wstring searchKey;
 
     // Group headers have neither: no glyph, icon, heat or selection.
     bool HasItem() const { return process || item; }
+};
+
+// A row taken out of the list (a search filter hides it) with its texts,
+// owned by whoever keeps it until it goes back into the list.
+struct HeldRow {
+    std::unique_ptr<ProcessRow> row;
+    std::vector<std::wstring> texts;  // one per column
+    std::wstring searchKey;           // the owner's, kept with the row
 };
 
 class CCoolListCtrl : public fw::ListViewCtrl {
@@ -81,6 +92,8 @@ public:
     // One bit per column whose text SetCellText changed; a view clears it
     // before a refresh to learn whether the column it sorts by may have moved.
     uint32_t textsChanged = 0;
+    // One bit per column whose text the owner's search key holds.
+    uint32_t searchColumns = 0;
     bool ascending = true;
     int sortColumn = 0;
 
@@ -108,6 +121,10 @@ public:
     // Inserts a row owned by the list from now on; the row's index or -1.
     int InsertRow(int index, std::unique_ptr<ProcessRow> row, const std::wstring& text);
     ProcessRow* Row(int index) const { return reinterpret_cast<ProcessRow*>(ItemData(index)); }
+    // Takes row `index` out of the list with its texts, without freeing it.
+    HeldRow TakeRow(int index);
+    // Puts a held row back at `index`; its new index or -1 (the row is then freed).
+    int PutRow(int index, HeldRow held);
     // Puts the header band over the list's first row, following horizontal scrolling.
     void PlaceHeader();
     // Reopens the tree-view theme (theme changes).

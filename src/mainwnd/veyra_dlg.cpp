@@ -75,6 +75,7 @@ bool CVeyraDlg::OnInitDialog() {
     RegisterCommands();
     WireViews();
     taskList_.SetUp();
+    search_.Create(hwnd_);
     ShowFirstTab();
     ReadMachineFacts();
     StartInSavedMode();
@@ -209,6 +210,7 @@ void CVeyraDlg::StartInSavedMode() {
 }
 
 bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
+    if (search_.OnKey(msg)) return true;
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5) {
         OnRefreshNow();
         return true;
@@ -312,6 +314,9 @@ bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return fw::Handled(result);
         case kMsgShowTab:
             ShowTab(static_cast<int>(wp));
+            return fw::Handled(result);
+        case kMsgClearSearch:
+            search_.box().SetText(L"");
             return fw::Handled(result);
         case kMsgProcessEnded:
             OnProcessEnded(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
@@ -419,6 +424,14 @@ void CVeyraDlg::OnTabChange() {
     ::SendMessageW(selected->hwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     app.currentView = selected->hwnd();
     selected->OnTabSelected();
+    // One filter for every list tab: the tab shown now gets it too.
+    search_.ShowIn(selected);
+    search_.Place(tab_.hwnd(), app.settings.moreDetails && !app.summaryView, selected);
+}
+
+CTabView* CVeyraDlg::SelectedView() const {
+    const int index = tab_.CurSel();
+    return index >= 0 && index < kTabCount ? tabs_[static_cast<size_t>(index)] : nullptr;
 }
 
 void CVeyraDlg::OnTimer(UINT_PTR id) {

@@ -7,6 +7,7 @@
 #include "controls/tab_ctrl.h"
 #include "framework/dialog.h"
 #include "framework/handles.h"
+#include "mainwnd/search_host.h"
 #include "mainwnd/task_list.h"
 #include "mainwnd/tray_icon.h"
 #include "procinfo/process_record.h"
@@ -99,6 +100,8 @@ private:
     bool FullModeShown() const;
 
     CMyTabCtrl tab_;
+    CSearchHost search_;
+    CTabView* SelectedView() const;
     CQueltBtn toggle_;
     CTaskList taskList_;
     CTrayIcon tray_;

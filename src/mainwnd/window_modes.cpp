@@ -69,6 +69,8 @@ void CVeyraDlg::Layout() {
     fw::PlaceControl(taskList_.hwnd(), listRect.left, listRect.top, listRect.Width(), listRect.Height());
     taskList_.FitColumns();
 
+    search_.Place(tab_.hwnd(), app.settings.moreDetails && !app.summaryView, SelectedView());
+
     if (::GetParent(toggle_.hwnd()) == hwnd_) {
         const RECT r = ToggleButtonRect(hwnd_, toggle_.hwnd(), ch);
         ::SetWindowPos(toggle_.hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,

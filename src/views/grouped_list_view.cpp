@@ -80,7 +80,15 @@ bool CGroupedListView::InitializeList(int listId, ColumnSetting* columns, UINT f
     list_.sortColumn = 0;
     list_.ascending = true;
     workingSetStandsIn_ = RunningUnderWine();
+    emptyNote_.Create(hwnd, fw::LoadStr(IDS_SEARCH_NO_MATCH));
     return true;
+}
+
+void CGroupedListView::ForgetHeld(const CProcessRecord* record) {
+    expandedWhenHeld_.erase(record);
+    held_.erase(std::remove_if(held_.begin(), held_.end(),
+                               [&](const HeldRow& h) { return !h.row || h.row->process.get() == record; }),
+                held_.end());
 }
 
 void CGroupedListView::StoreColumnWidths() {
@@ -220,6 +228,11 @@ void CGroupedListView::EndTask(int row) {
 
 void CGroupedListView::GoToDetails(uint32_t pid) {
     if (!detailsView_) return;
+    // Shown first: the Details list takes the search filter when it shows.
+    ShowTab(kTabDetails);
+    // A row can match here by what Details does not search (a publisher, a
+    // window's title); the process asked for is then shown with every other.
+    if (detailsView_->HidesProcess(pid)) ClearSearch();
     CQueltListCtrl& list = detailsView_->list();
     const int count = list.ItemCount();
     for (int i = 0; i < count; ++i) {
@@ -230,7 +243,6 @@ void CGroupedListView::GoToDetails(uint32_t pid) {
         ListView_EnsureVisible(list.hwnd(), i, FALSE);
         break;
     }
-    ShowTab(kTabDetails);
 }
 
 // ---- messages -------------------------------------------------------------------------------

@@ -9,13 +9,16 @@
 
 #include "app/settings_record.h"
 #include "controls/cool_list_ctrl.h"
+#include "controls/empty_note.h"
 #include "procinfo/process_info.h"
 #include "views/tab_view.h"
 
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 class CDetailsView;
 
@@ -34,6 +37,7 @@ public:
     virtual void Sort(int column, bool headerClick) = 0;
 
     CCoolListCtrl& list() { return list_; }
+    HWND FilteredList() const override { return list_.hwnd(); }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
@@ -111,7 +115,17 @@ protected:
     static uint64_t DiskBytesOf(const IO_COUNTERS& io);
     static uint64_t AllTransferBytesOf(const IO_COUNTERS& io);
 
+    // A row the search filter hid goes: forget it (its process ended).
+    void ForgetHeld(const CProcessRecord* record);
+
     CCoolListCtrl list_;
+    // The search filter and the rows it hides, with their texts; a row that
+    // was expanded when it left opens again when it comes back.
+    veyra::SearchFilter filter_;
+    std::vector<HeldRow> held_;
+    std::set<const CProcessRecord*> expandedWhenHeld_;
+    // "没有匹配的项目" over a filtered list without rows.
+    CEmptyNote emptyNote_;
     CProcessInfo processInfo_;
     CDetailsView* detailsView_ = nullptr;
     // Where the private working set cannot be read at all, the working set

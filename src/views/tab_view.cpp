@@ -29,10 +29,24 @@ void CTabView::ShowTab(Tab tab) {
     if (HWND main = theApp().mainWindow) ::SendMessageW(main, veyra::kMsgShowTab, static_cast<WPARAM>(tab), 0);
 }
 
+void CTabView::ClearSearch() {
+    if (HWND main = theApp().mainWindow) ::SendMessageW(main, veyra::kMsgClearSearch, 0, 0);
+}
+
 void CTabView::PlaceToggleButton(int width, int height) {
     HWND toggle = theApp().toggleButton;
     if (!toggle || ::GetParent(toggle) != hwnd_) return;
     (void)width;
     const RECT r = veyra::ToggleButtonRectInView(height);
     fw::PlaceControl(toggle, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void CTabView::FocusFirstRow() {
+    HWND list = FilteredList();
+    if (!list) return;
+    ::SetFocus(list);
+    if (ListView_GetItemCount(list) == 0) return;
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(list, 0, FALSE);
 }

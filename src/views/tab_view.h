@@ -2,6 +2,7 @@
 // its tab needs; the defaults do nothing.
 #pragma once
 
+#include "controls/search_filter.h"
 #include "framework/dialog.h"
 #include "procinfo/process_record.h"
 
@@ -17,6 +18,9 @@ public:
     // Asks the main window to show `tab`, as if the user had chosen it; back
     // once the tab is shown.
     static void ShowTab(Tab tab);
+    // Asks the main window to empty its search box, so that every row of
+    // every list tab shows again; back once the shown tab has its rows.
+    static void ClearSearch();
 
     // Second half of start-up, once every view exists and is wired.
     virtual void Initialize() {}
@@ -35,6 +39,14 @@ public:
     virtual void OnProcessAdded(RecordRef record) { (void)record; }
     // A process ended: drop every row and pointer of it (message 1125, via the main window).
     virtual void ForgetProcess(CProcessRecord* record) { (void)record; }
+    // The search box's text changed: the list shows only the rows that match
+    // from now on, and the rows it hid come back once the filter is empty.
+    virtual void ApplyFilter(const veyra::SearchFilter& filter) { (void)filter; }
+    // The tab's list, where the search box hands the focus; none on tabs
+    // without a filtered list.
+    virtual HWND FilteredList() const { return nullptr; }
+    // Focus in the list on its first row shown, selected and in view.
+    virtual void FocusFirstRow();
     // "Refresh now".
     virtual void RefreshNow() {}
     // "Expand all" / "Collapse all" of the View menu: every group of the list.

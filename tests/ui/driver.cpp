@@ -363,6 +363,9 @@ std::wstring VeyraExePath() {
 std::wstring HelperExePath() {
     return ToWindowsPath(VEYRA_UI_HELPER_EXE);
 }
+std::wstring ChineseHelperExePath() {
+    return ToWindowsPath(VEYRA_UI_HELPER_ZH_EXE);
+}
 std::wstring SourceDir() {
     return ToWindowsPath(VEYRA_UI_SOURCE_DIR);
 }
@@ -596,6 +599,11 @@ std::wstring ProcessName(DWORD pid) {
 }
 
 bool StartHelper(Process& process, const std::vector<std::wstring>& args, Millis timeout) {
+    return StartHelperExe(process, HelperExePath(), args, timeout);
+}
+
+bool StartHelperExe(Process& process, const std::wstring& exe, const std::vector<std::wstring>& args,
+                    Millis timeout) {
     static LONG counter = 0;
     std::wstring name = L"veyra-ui-ready-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(InterlockedIncrement(&counter));
@@ -604,7 +612,7 @@ bool StartHelper(Process& process, const std::vector<std::wstring>& args, Millis
     // In front: everything after --child-args belongs to the children.
     std::vector<std::wstring> all = {L"--ready-event", name};
     all.insert(all.end(), args.begin(), args.end());
-    if (!process.Start(HelperExePath(), all)) return false;
+    if (!process.Start(exe, all)) return false;
     HANDLE waits[2] = {ready.Get(), process.Handle()};
     return WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(timeout.count())) ==
            WAIT_OBJECT_0;
@@ -1244,6 +1252,22 @@ bool RealKeys(std::initializer_list<WORD> keys) {
         inputs.push_back(up);
     }
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool RealType(std::wstring_view text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t c : text) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wScan = c;
+        down.ki.dwFlags = KEYEVENTF_UNICODE;
+        INPUT up = down;
+        up.ki.dwFlags |= KEYEVENTF_KEYUP;
+        inputs.push_back(down);
+        inputs.push_back(up);
+    }
+    const auto count = static_cast<UINT>(inputs.size());
+    return count == 0 || SendInput(count, inputs.data(), sizeof(INPUT)) == count;
 }
 
 bool RealKeyChord(std::initializer_list<WORD> keys) {

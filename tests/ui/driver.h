@@ -105,6 +105,8 @@ std::wstring ToWindowsPath(std::string_view path);
 
 std::wstring VeyraExePath();   // the freshly built Veyra.exe
 std::wstring HelperExePath();  // the freshly built vhelper.exe
+// The same helper with a Chinese version block (description "维拉中文助手", company "远山软件").
+std::wstring ChineseHelperExePath();
 std::wstring SourceDir();      // the repository's root folder
 
 // A folder under the build tree for files a test leaves for inspection (screenshots): its
@@ -190,6 +192,9 @@ std::wstring ProcessName(DWORD pid);
 // Starts vhelper.exe with `args` and waits until it (and any children) reported ready.
 bool StartHelper(Process& process, const std::vector<std::wstring>& args,
                  Millis timeout = kFirstWindowTimeout);
+// The same with another build of the helper (ChineseHelperExePath).
+bool StartHelperExe(Process& process, const std::wstring& exe, const std::vector<std::wstring>& args,
+                    Millis timeout = kFirstWindowTimeout);
 
 // Veyra.exe copied into a folder of its own, with its settings file beside it.
 class VeyraProcess {
@@ -368,6 +373,8 @@ bool RealKeys(std::initializer_list<WORD> keys);
 // Presses the keys in order and lets them go in reverse, as real input to the window with the
 // keyboard focus (VK_CONTROL, VK_SHIFT, VK_TAB gives Ctrl+Shift+Tab).
 bool RealKeyChord(std::initializer_list<WORD> keys);
+// Types `text` as Unicode characters (KEYEVENTF_UNICODE) into the window with the keyboard focus.
+bool RealType(std::wstring_view text);
 
 // ---- resources of an executable ----------------------------------------------------------
 

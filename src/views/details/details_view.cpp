@@ -26,6 +26,8 @@ constexpr int kStripHeight = 50;
 // Sorts the rows once the news of new processes queued before it is in.
 constexpr UINT kMsgSortPending = WM_APP + 20;
 constexpr int kMaxSortDeferrals = 50;
+// Filters the rows again once the news queued before it is in.
+constexpr UINT kMsgRefilterSoon = WM_APP + 21;
 
 const wchar_t kRunning[] = L"Running";
 const wchar_t kNotResponding[] = L"Not Responding";
@@ -126,6 +128,14 @@ void CDetailsView::Initialize() {
     list_.sortColumn = 0;
     list_.ascending = true;
 
+    rowFilter_.columnCount = veyra::kDetailColumnCount;
+    rowFilter_.keyOf = [this](LPARAM data) { return SearchKeyOf(reinterpret_cast<const CProcessRecord*>(data)); };
+    rowFilter_.textsOf = [this](LPARAM data, std::vector<std::wstring>& texts) {
+        const SearchCells& cells = searchCells_[reinterpret_cast<const CProcessRecord*>(data)];
+        texts.assign(cells.texts.begin(), cells.texts.end());
+    };
+    emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
+
     sampler_ = std::make_unique<ProcessSampler>(hwnd_);
     InitialFill();
     RecomputeInView();
@@ -158,10 +168,7 @@ void CDetailsView::InitialFill() {
             record->kind = record->sessionId == 0 ? 5 : (apps.count(record->pid) ? 1 : 3);
             table().Insert(record);
         }
-        const int row = list_.InsertItem(0, record->name, -1, reinterpret_cast<LPARAM>(record.get()));
-        SetCell(row, kColPid, Number(record->pid));
-        SetCell(row, kColCpu, L"00");
-        SetCell(row, kColStatus, kRunning);
+        ListRecord(record.get(), record->name, -1);
     }
     UpdateProcessCount();
     Sort();
@@ -171,9 +178,114 @@ void CDetailsView::InitialFill() {
 }
 
 void CDetailsView::SetCell(int row, int column, const std::wstring& text) {
+    SetCellOf(reinterpret_cast<const CProcessRecord*>(list_.ItemData(row)), row, column, text);
+}
+
+void CDetailsView::SetCellOf(const CProcessRecord* record, int row, int column, const std::wstring& text) {
     // Most cells read the same from one tick to the next; writing one anyway
     // would repaint its row on every tick.
-    if (list_.ItemText(row, column) != text) list_.SetItemText(row, column, text);
+    if (row >= 0) {
+        if (list_.ItemText(row, column) == text) return;
+        list_.SetItemText(row, column, text);
+    }
+    if (!record) return;
+    SearchCells& cells = searchCells_[record];
+    if (cells.texts[static_cast<size_t>(column)] == text) return;
+    cells.texts[static_cast<size_t>(column)] = text;
+    cells.keyStale = true;
+    if (filter_.Empty()) return;
+    // Its row may match now, or match no more.
+    changedWhileFiltered_.insert(record);
+    if (row < 0) RefilterSoon();
+}
+
+void CDetailsView::ListRecord(CProcessRecord* record, const std::wstring& name, int icon) {
+    SearchCells& cells = searchCells_[record];
+    cells.texts[kColName] = name;
+    cells.texts[kColPid] = Number(record->pid);
+    cells.texts[kColCpu] = L"00";
+    cells.texts[kColStatus] = kRunning;
+    cells.keyStale = true;
+    const int row = list_.InsertItem(0, name, icon, reinterpret_cast<LPARAM>(record));
+    for (int column : {kColPid, kColCpu, kColStatus})
+        list_.SetItemText(row, column, cells.texts[static_cast<size_t>(column)]);
+    // A new process the filter does not show leaves before it is drawn.
+    if (!filter_.Empty()) {
+        changedWhileFiltered_.insert(record);
+        RefilterSoon();
+    }
+}
+
+std::wstring_view CDetailsView::SearchKeyOf(const CProcessRecord* record) {
+    SearchCells& cells = searchCells_[record];
+    if (cells.keyStale) {
+        veyra::SearchKeyBuilder key;
+        for (const std::wstring& text : cells.texts) key.Add(text);
+        cells.key = key.Take();
+        cells.keyStale = false;
+    }
+    return cells.key;
+}
+
+bool CDetailsView::HidesProcess(uint32_t pid) const {
+    bool hidden = false;
+    rowFilter_.ForEachHeld([&](LPARAM data) {
+        if (reinterpret_cast<const CProcessRecord*>(data)->pid == pid) hidden = true;
+    });
+    return hidden;
+}
+
+void CDetailsView::ApplyFilter(const veyra::SearchFilter& filter) {
+    filter_ = filter;
+    Refilter(true);
+}
+
+void CDetailsView::RefilterSoon() {
+    if (refilterPending_ || (filter_.Empty() && rowFilter_.HeldCount() == 0)) return;
+    refilterPending_ = ::PostMessageW(hwnd_, kMsgRefilterSoon, 0, 0) != FALSE;
+    if (!refilterPending_) Refilter(false);
+}
+
+void CDetailsView::Refilter(bool everyRow) {
+    refilterPending_ = false;
+    if (filter_.Empty() && rowFilter_.HeldCount() == 0) {
+        changedWhileFiltered_.clear();
+        emptyNote_.Show(false);
+        return;
+    }
+    const bool clearing = filter_.Empty();
+    // A new filter looks at every row; the same one again only at the rows
+    // whose texts changed since.
+    std::vector<LPARAM> changed;
+    if (!everyRow)
+        for (const CProcessRecord* r : changedWhileFiltered_) changed.push_back(reinterpret_cast<LPARAM>(r));
+    changedWhileFiltered_.clear();
+    const CListRowFilter::Outcome outcome = everyRow || clearing
+                                                ? rowFilter_.Apply(list_.hwnd(), filter_)
+                                                : rowFilter_.Recheck(list_.hwnd(), filter_, changed);
+    if (outcome.restored) Sort();
+    // The row selected while filtering stays selected with every row back,
+    // and is brought into view.
+    if (clearing && outcome.restored) {
+        const int selected = list_.SelectedItem();
+        if (selected >= 0) ListView_EnsureVisible(list_.hwnd(), selected, FALSE);
+    }
+    if (outcome.redrawOff) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    if (outcome.hidden || outcome.restored) ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    emptyNote_.Show(!filter_.Empty() && list_.ItemCount() == 0);
+    if (outcome.hidden || outcome.restored) RecomputeInView();
+}
+
+void CDetailsView::ShowEveryRow(bool every) {
+    if (!every) {
+        Refilter(true);
+        return;
+    }
+    if (rowFilter_.HeldCount() == 0) return;
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    rowFilter_.RestoreAll(list_.hwnd());
+    Sort();
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
 }
 
 bool CDetailsView::InView(int column) const {
@@ -208,24 +320,25 @@ void CDetailsView::UpdateProcessCount() {
     // The list holds a row for every process of the last pass. Asking the
     // system instead walks every process and thread under Wine, once for each
     // process that starts or ends.
-    theApp().systemLoad.processCount = list_.ItemCount();
+    theApp().systemLoad.processCount = list_.ItemCount() + static_cast<int>(rowFilter_.HeldCount());
 }
 
 void CDetailsView::WriteStaticCells(int row, const StaticFacts& f) {
     const CProcessRecord& r = *f.record;
-    SetCell(row, kColPid, Number(r.pid));
-    if (r.pid == 0 || r.pid == 4) SetCell(row, kColName, r.name);
-    SetCell(row, kColDescription, r.description);
-    SetCell(row, kColUser, r.userName);
-    SetCell(row, kColSession, Number(r.sessionId));
-    SetCell(row, kColType, f.typeText);
-    SetCell(row, kColCpu, L"00");
-    SetCell(row, kColStatus, kRunning);
-    SetCell(row, kColPrivateWorkingSet, veyra::KilobytesGrouped(r.privateWorkingSet));
-    SetCell(row, kColCommandLine, f.commandLine);
-    SetCell(row, kColImagePath, f.path);
-    SetCell(row, kColDep, f.depText);
-    SetCell(row, kColBasePriority, f.priorityText);
+    const auto set = [&](int column, const std::wstring& text) { SetCellOf(&r, row, column, text); };
+    set(kColPid, Number(r.pid));
+    if (r.pid == 0 || r.pid == 4) set(kColName, r.name);
+    set(kColDescription, r.description);
+    set(kColUser, r.userName);
+    set(kColSession, Number(r.sessionId));
+    set(kColType, f.typeText);
+    set(kColCpu, L"00");
+    set(kColStatus, kRunning);
+    set(kColPrivateWorkingSet, veyra::KilobytesGrouped(r.privateWorkingSet));
+    set(kColCommandLine, f.commandLine);
+    set(kColImagePath, f.path);
+    set(kColDep, f.depText);
+    set(kColBasePriority, f.priorityText);
 }
 
 void CDetailsView::OnRecordListed(RecordRef record) {
@@ -238,11 +351,10 @@ void CDetailsView::OnRecordListed(RecordRef record) {
         icon = record->iconIndex;
         name = record->name;
     }
-    const int row = list_.InsertItem(0, name, icon, reinterpret_cast<LPARAM>(record.get()));
-    SetCell(row, kColPid, Number(record->pid));
-    SetCell(row, kColSession, Number(record->sessionId));
-    SetCell(row, kColCpu, L"00");
-    SetCell(row, kColStatus, kRunning);
+    ListRecord(record.get(), name, icon);
+    searchCells_[record.get()].texts[kColSession] = Number(record->sessionId);
+    if (const int row = RowOfRecord(record.get()); row >= 0)
+        list_.SetItemText(row, kColSession, Number(record->sessionId));
     UpdateProcessCount();
     if (initialRefreshDone_) SortSoon();
 }
@@ -250,16 +362,13 @@ void CDetailsView::OnRecordListed(RecordRef record) {
 void CDetailsView::OnFactsAdded(std::unique_ptr<StaticFacts> facts) {
     const RecordRef record = facts->record;
     const int row = RowOfRecord(record.get());
-    if (row < 0) return;  // ended before its facts were gathered
+    const bool held = row < 0 && rowFilter_.Holds(reinterpret_cast<LPARAM>(record.get()));
+    if (row < 0 && !held) return;  // ended before its facts were gathered
     {
         std::lock_guard lock(table().Lock());
         facts->ApplyTo(*record);
     }
-    LVITEMW item{};
-    item.mask = LVIF_IMAGE;
-    item.iItem = row;
-    item.iImage = record->iconIndex;
-    ListView_SetItem(list_.hwnd(), &item);
+    SetRowImage(record.get(), row, record->iconIndex);
     WriteStaticCells(row, *facts);
     // The other views list a process with its facts, as they always have.
     PostRecord(processesList_, veyra::kMsgProcessAdded, record);
@@ -296,22 +405,34 @@ void CDetailsView::OnSortPending() {
 
 void CDetailsView::OnFactsFilled(std::unique_ptr<StaticFacts> facts) {
     const int row = RowOfRecord(facts->record.get());
-    if (row < 0) return;  // ended meanwhile
+    if (row < 0 && !rowFilter_.Holds(reinterpret_cast<LPARAM>(facts->record.get()))) return;  // ended meanwhile
     {
         std::lock_guard lock(table().Lock());
         facts->ApplyTo(*facts->record);
     }
+    SetRowImage(facts->record.get(), row, facts->record->iconIndex);
+    WriteStaticCells(row, *facts);
+}
+
+void CDetailsView::SetRowImage(const CProcessRecord* record, int row, int image) {
+    if (row < 0) {
+        rowFilter_.SetImage(reinterpret_cast<LPARAM>(record), image);
+        return;
+    }
     LVITEMW item{};
     item.mask = LVIF_IMAGE;
     item.iItem = row;
-    item.iImage = facts->record->iconIndex;
+    item.iImage = image;
     ListView_SetItem(list_.hwnd(), &item);
-    WriteStaticCells(row, *facts);
 }
 
 void CDetailsView::OnRecordRemoved(RecordRef record) {
     const int row = RowOfRecord(record.get());
     if (row >= 0) list_.DeleteItem(row);
+    rowFilter_.Forget(reinterpret_cast<LPARAM>(record.get()));
+    searchCells_.erase(record.get());
+    changedWhileFiltered_.erase(record.get());
+    if (!filter_.Empty()) emptyNote_.Show(list_.ItemCount() == 0);
     // The main window removes it from the other views and lets it go later.
     PostRecord(mainWindow_, veyra::kMsgProcessEnded, record);
     UpdateProcessCount();
@@ -399,8 +520,12 @@ void CDetailsView::PeriodicUpdate() {
         for (int row = std::max(top, 0); row <= last; ++row) UpdateRow(row);
     }
     timesSnapshot_.reset();
-    fw::SlowScope scope("details: sort");
-    if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
+    {
+        fw::SlowScope scope("details: sort");
+        if (!veyra::SkipsPeriodicSort(list_.sortColumn)) Sort();
+    }
+    // Rows whose texts changed on this tick may match, or match no more.
+    if (!filter_.Empty()) Refilter(false);
 }
 
 void CDetailsView::ReadThreadCounts() {
@@ -528,7 +653,16 @@ void CDetailsView::StoreColumnWidths() {
 
 void CDetailsView::ShowHungStatus(unsigned long pid, bool hung) {
     const int row = RowOfPid(pid);
-    if (row >= 0) SetCell(row, kColStatus, hung ? kNotResponding : kRunning);
+    if (row >= 0) {
+        SetCell(row, kColStatus, hung ? kNotResponding : kRunning);
+        return;
+    }
+    const CProcessRecord* hidden = nullptr;
+    rowFilter_.ForEachHeld([&](LPARAM data) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(data);
+        if (r->pid == pid && !hidden) hidden = r;
+    });
+    if (hidden) SetCellOf(hidden, -1, kColStatus, hung ? kNotResponding : kRunning);
 }
 
 void CDetailsView::Layout(int width, int height) {
@@ -725,6 +859,9 @@ bool CDetailsView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             return fw::Handled(result);
         case kMsgSortPending:
             OnSortPending();
+            return fw::Handled(result);
+        case kMsgRefilterSoon:
+            Refilter(false);
             return fw::Handled(result);
         default:
             return CTabView::OnMessage(msg, wp, lp, result);

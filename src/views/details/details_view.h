@@ -3,14 +3,19 @@
 // every process that appears or ends.
 #pragma once
 
+#include "controls/empty_note.h"
+#include "controls/list_row_filter.h"
 #include "procinfo/process_sampler.h"
 #include "resource.h"
 #include "views/details/quelt_list_ctrl.h"
 #include "views/tab_view.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 class CDetailsView : public CTabView {
 public:
@@ -38,6 +43,13 @@ public:
     void StoreColumnWidths() override;
     void ShowHungStatus(unsigned long pid, bool hung) override;
     void RefreshNow() override;
+    void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
+    // The row of `pid` is kept out of the list by the search filter.
+    bool HidesProcess(uint32_t pid) const;
+    // Every process in the list whatever the filter (true), as for an
+    // export, or the filter's rows again (false).
+    void ShowEveryRow(bool every);
 
     ProcessTable& table() { return sampler_->table(); }
     std::shared_ptr<ProcessTable> SharedTable() { return sampler_->SharedTable(); }
@@ -68,6 +80,18 @@ private:
     int RowOfPid(uint32_t pid) const;
     void WriteStaticCells(int row, const StaticFacts& facts);
     void SetCell(int row, int column, const std::wstring& text);
+    // `row` is -1 for a process the filter hides: only its kept text changes.
+    void SetCellOf(const CProcessRecord* record, int row, int column, const std::wstring& text);
+    // Inserts the row of a process with its first texts, unless the filter hides it.
+    void ListRecord(CProcessRecord* record, const std::wstring& name, int icon);
+    // The search key of a process, from the texts of all its cells.
+    std::wstring_view SearchKeyOf(const CProcessRecord* record);
+    // `everyRow`: the filter changed; otherwise only the rows whose texts
+    // changed since the last pass are looked at again.
+    void Refilter(bool everyRow);
+    // The row's icon; -1 for a hidden row.
+    void SetRowImage(const CProcessRecord* record, int row, int image);
+    void RefilterSoon();
     bool InView(int column) const;
     void UpdateProcessCount();
 
@@ -95,6 +119,20 @@ private:
     void OpenProperties(int row);
 
     CQueltListCtrl list_;
+    // Every cell's text of every process, shown or hidden by the filter: the
+    // filter matches them without asking the list, and a hidden process's
+    // row comes back with them.
+    struct SearchCells {
+        std::array<std::wstring, veyra::kDetailColumnCount> texts;
+        std::wstring key;
+        bool keyStale = true;
+    };
+    std::unordered_map<const CProcessRecord*, SearchCells> searchCells_;
+    veyra::SearchFilter filter_;
+    CListRowFilter rowFilter_;
+    CEmptyNote emptyNote_;
+    bool refilterPending_ = false;
+    std::unordered_set<const CProcessRecord*> changedWhileFiltered_;
     std::unique_ptr<ProcessSampler> sampler_;
     fw::UniqueImageList rowHeightImages_;
     void MakeRowHeightImages();

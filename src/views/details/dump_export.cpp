@@ -175,6 +175,8 @@ void ExportDetails(CDetailsView& view) {
     const auto path = AskSaveFileName(ProposedExportName(LocalTimeNow()), L"Html", kExportFilter);
     if (!path) return;
 
+    // Every process is written, whatever the search box hides.
+    view.ShowEveryRow(true);
     CQueltListCtrl& list = view.list();
     const int rows = list.ItemCount();
     const bool html = IsHtmlFileName(*path);
@@ -196,6 +198,7 @@ void ExportDetails(CDetailsView& view) {
     std::copy(saved, saved + kDetailColumnCount, columns);
 
     const ExportTable table = ReadExportTable(list);
+    view.ShowEveryRow(false);
     WriteExportFile(*path, html ? BuildHtmlExport(table, ExportTimeText(LocalTimeNow()))
                                 : BuildTextExport(table));
 }

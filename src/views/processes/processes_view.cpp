@@ -119,6 +119,8 @@ void CProcessesView::Initialize() {
     Layout(client.right, client.bottom);
     // Nothing is sampled yet: the band shows this run's 0%, also while paused.
     UpdateHeaderTotals();
+    list_.searchColumns = (1u << kProcColName) | (1u << kProcColProcessName) | (1u << kProcColPid) |
+                          (1u << kProcColPublisher) | (1u << kProcColCommandLine);
 }
 
 void CProcessesView::Layout(int width, int height) {
@@ -153,6 +155,7 @@ void CProcessesView::OnRebuild() {
     }
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     list_.DeleteAllItems();
+    held_.clear();
     for (const RecordRef& r : records)
         if (r->pid != 0) AddRow(r, list_.ItemCount(), true);
     if (theApp().settings.groupByType) AddGroupHeaders();
@@ -280,6 +283,8 @@ void CProcessesView::OnProcessAdded(RecordRef record) {
     // looked at the windows: with no change after that, its row would keep
     // the group and window count it was listed with. The next tick looks again.
     windowFingerprint_.clear();
+    // A new process the filter does not show leaves at once.
+    if (!filter_.Empty()) Refilter(false);
 }
 
 int CProcessesView::FirstRowOf(const CProcessRecord* record) const {
@@ -293,6 +298,7 @@ int CProcessesView::FirstRowOf(const CProcessRecord* record) const {
 
 void CProcessesView::ForgetProcess(CProcessRecord* record) {
     if (!list_.hwnd()) return;
+    ForgetHeld(record);
     const int i = FirstRowOf(record);
     if (i < 0) return;
     list_.DeleteRowWithChildren(i);
@@ -516,6 +522,8 @@ void CProcessesView::UpdateRows(bool changed, const std::vector<TopWindow>& wind
     const bool sortTextChanged = sortBy >= 0 && sortBy < 32 && (list_.textsChanged & (1u << sortBy)) != 0;
     if (!SortIsStatic() && (changed || sortTextChanged)) SortRows();
     UpdateHeaderTotals();
+    // Rows whose windows or texts changed may match now, or no more.
+    if (!filter_.Empty() || !held_.empty()) Refilter(changed);
 }
 
 void CProcessesView::UpdateRow(int i, bool onScreen, bool fingerprintChanged,
@@ -726,6 +734,19 @@ void CProcessesView::ShowHungStatus(unsigned long pid, bool hung) {
         const ProcessRow* row = list_.Row(i);
         if (!row || !row->process || row->process->pid != pid) continue;
         if (row->rowKind != kRowWindow) list_.SetCellText(i, kProcColStatus, hung ? kNotResponding : L"");
+        return;
+    }
+}
+
+void CProcessesView::FocusFirstRow() {
+    ::SetFocus(list_.hwnd());
+    for (int i = 0, n = list_.ItemCount(); i < n; ++i) {
+        const ProcessRow* row = list_.Row(i);
+        if (!row || IsHeader(row)) continue;
+        ListView_SetItemState(list_.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list_.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list_.hwnd(), i, FALSE);
+        UpdateEndTaskButton();
         return;
     }
 }

@@ -10,6 +10,7 @@
 #include "views/grouped_list_view.h"
 #include "views/processes/processes_logic.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     void OnProcessAdded(RecordRef record) override;
     void ForgetProcess(CProcessRecord* record) override;
     void RefreshNow() override { StartRefresh(); }
+    void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
+    void FocusFirstRow() override;
 
     // The main menu's "Group by type": toggles grouping.
     void GroupByType();
@@ -92,6 +96,20 @@ private:
     bool EndsTask(const ProcessRow& row) const override;
     void UpdateEndTaskButton();
 
+    // The search filter (processes_filter.cpp). `windowsChanged`: the
+    // top-level windows changed since the last look.
+    void Refilter(bool windowsChanged);
+    void ReadTitleKeys();
+    const std::wstring& ProcessSearchKey(int row, ProcessRow& data) const;
+    bool ProcessShows(const std::wstring& key, uint32_t pid) const;
+    void PruneWindowRows(int parent, const std::wstring& parentKey);
+    void ExpandAgain();
+    bool AnyExpanded() const;
+    void ShowEmptyNote();
+
+    // The folded titles of each process's top-level windows, by pid.
+    std::map<uint32_t, std::vector<std::wstring>> titleKeys_;
+    bool titlesRead_ = false;
     bool shownOnce_ = false;  // the first rows were painted at once
     int appCount_ = 0, backgroundCount_ = 0, windowsCount_ = 0;
     std::wstring windowFingerprint_;

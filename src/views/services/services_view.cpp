@@ -141,6 +141,12 @@ void CServicesView::Initialize() {
                            fw::DpiScaleOf(hwnd_)(kColumnWidth));
     list_.SetColumnWidth(veyra::kServiceColName, fw::DpiScaleOf(hwnd_)(kNameColumnWidth));
 
+    rowFilter_.columnCount = veyra::kServiceColumnCount;
+    // Name, description, PID, group and state are searched; the start type is not.
+    rowFilter_.keyColumns = (1u << veyra::kServiceColName) | (1u << veyra::kServiceColDescription) |
+                            (1u << veyra::kServiceColPid) | (1u << veyra::kServiceColGroup) |
+                            (1u << veyra::kServiceColStatus);
+    emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
     // The service manager answers slowly (a round trip to another process per
     // question): the listing is read off the window thread.
     const HWND view = hwnd_;
@@ -243,6 +249,31 @@ void CServicesView::ApplyStatuses(const std::vector<std::pair<std::wstring, veyr
             list_.SetItemText(row, veyra::kServiceColPid, L"");
         }
     }
+    // A service whose state changed may match the filter no more.
+    if (!filter_.Empty()) Refilter();
+}
+
+void CServicesView::ApplyFilter(const veyra::SearchFilter& filter) {
+    filter_ = filter;
+    Refilter();
+}
+
+void CServicesView::Refilter() {
+    if (!list_.hwnd() || (filter_.Empty() && rowFilter_.HeldCount() == 0)) return;
+    const bool clearing = filter_.Empty();
+    const CListRowFilter::Outcome outcome = rowFilter_.Apply(list_.hwnd(), filter_);
+    if (outcome.restored) Sort();
+    if (clearing && outcome.restored) {
+        const int selected = list_.SelectedItem();
+        if (selected >= 0) ListView_EnsureVisible(list_.hwnd(), selected, FALSE);
+    }
+    if (outcome.redrawOff) ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    if (outcome.hidden || outcome.restored) {
+        ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+        // The rows on screen now are others: their states are asked for.
+        RefreshRowsInView();
+    }
+    emptyNote_.Show(!filter_.Empty() && list_.ItemCount() == 0);
 }
 
 void CServicesView::SortByColumn(int column) {
@@ -362,6 +393,7 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case kMsgListingsRead: {
             const std::unique_ptr<Listings> listings(reinterpret_cast<Listings*>(lp));
             if (listings) Fill(listings->services);
+            if (listings && !filter_.Empty()) Refilter();
             return fw::Handled(result);
         }
         case kMsgStatusesRead: {

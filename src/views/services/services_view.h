@@ -7,6 +7,8 @@
 // on a worker and only their answers are written on the window thread.
 #pragma once
 
+#include "controls/empty_note.h"
+#include "controls/list_row_filter.h"
 #include "controls/normal_header.h"
 #include "controls/quelt_btn.h"
 #include "framework/handles.h"
@@ -38,6 +40,8 @@ public:
 
     void Initialize() override;
     void OnDpiChanged(int oldDpi, int newDpi) override;
+    void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
 
     CServiceList& list() { return list_; }
     // Asks for the state and process id of every row on screen; the answers
@@ -57,6 +61,7 @@ private:
     void ApplyStatuses(const std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>>& statuses);
     std::pair<int, int> RowsInView() const;
     void Sort();
+    void Refilter();
     void Layout(int width, int height);
     bool OnNotify(NMHDR& hdr, LRESULT& result);
     void ShowContextMenu();
@@ -72,6 +77,9 @@ private:
     fw::UniqueIcon buttonIcon_;
     int sortColumn_ = 0;
     bool ascending_ = true;
+    veyra::SearchFilter filter_;
+    CListRowFilter rowFilter_;
+    CEmptyNote emptyNote_;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
     std::array<std::wstring, veyra::kServiceStateTextCount> stateTexts_;

@@ -76,6 +76,7 @@ void CStartupView::Initialize() {
     RECT client;
     ::GetClientRect(hwnd_, &client);
     Layout(client.right, client.bottom);
+    emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
     StartFilling();
 }
 
@@ -106,25 +107,63 @@ void CStartupView::OnEntries(std::unique_ptr<std::vector<StartupEntry>> entries)
     if (!list_.hwnd() || !entries) return;
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     for (StartupEntry& e : *entries) AddEntry(std::move(e));
+    // Entries that come while a filter is set show only when they match.
+    if (!filter_.Empty()) ShowMatchingEntries(nullptr);
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(hwnd_, nullptr, TRUE);
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
     filled_ = true;
+    if (!filter_.Empty()) emptyNote_.Show(list_.ItemCount() == 0);
 }
 
 void CStartupView::AddEntry(StartupEntry entry) {
     auto owned = std::make_unique<StartupEntry>(std::move(entry));
+    InsertEntryRow(*owned);
+    // The status cell stays empty: entries cannot be switched off here.
+    keys_.push_back(BuildSearchKey({owned->name, owned->publisher, L"", owned->command}));
+    entries_.push_back(std::move(owned));
+}
+
+int CStartupView::InsertEntryRow(const StartupEntry& entry) {
     auto row = std::make_unique<ProcessRow>();
     row->category = 0;
     row->rowKind = 2;  // not expandable
-    row->rowIcon = owned->iconIndex;
-    row->item = owned.get();
-    const int at = list_.InsertRow(list_.ItemCount(), std::move(row), owned->name);
-    if (at < 0) return;
-    list_.SetCellText(at, kColCommand, owned->command);
-    list_.SetCellText(at, kColSource, owned->source);
-    list_.SetCellText(at, kColPublisher, owned->publisher);
-    entries_.push_back(std::move(owned));
+    row->rowIcon = entry.iconIndex;
+    row->item = const_cast<StartupEntry*>(&entry);
+    const int at = list_.InsertRow(list_.ItemCount(), std::move(row), entry.name);
+    if (at < 0) return at;
+    list_.SetCellText(at, kColCommand, entry.command);
+    list_.SetCellText(at, kColSource, entry.source);
+    list_.SetCellText(at, kColPublisher, entry.publisher);
+    return at;
+}
+
+void CStartupView::ApplyFilter(const SearchFilter& filter) {
+    const bool wasFiltering = !filter_.Empty();
+    filter_ = filter;
+    if (!wasFiltering && filter_.Empty()) return;
+    if (!list_.hwnd()) return;
+    ShowMatchingEntries(SelectedEntry());
+}
+
+void CStartupView::ShowMatchingEntries(const StartupEntry* selected) {
+    // A handful of entries, read once: the list is simply built again, in
+    // the order they were read.
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
+    list_.DeleteAllItems();
+    int selectedRow = -1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!filter_.Matches(keys_[i])) continue;
+        const int row = InsertEntryRow(*entries_[i]);
+        if (entries_[i].get() == selected) selectedRow = row;
+    }
+    if (selectedRow >= 0) {
+        ListView_SetItemState(list_.hwnd(), selectedRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list_.hwnd(), selectedRow, FALSE);
+    }
+    ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
+    emptyNote_.Show(!filter_.Empty() && filled_ && list_.ItemCount() == 0);
 }
 
 // ---- menu and commands -------------------------------------------------------------------

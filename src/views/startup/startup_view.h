@@ -8,6 +8,7 @@
 
 #include "app/settings_record.h"
 #include "controls/cool_list_ctrl.h"
+#include "controls/empty_note.h"
 #include "resource.h"
 #include "views/startup/startup_logic.h"
 #include "views/tab_view.h"
@@ -24,6 +25,8 @@ public:
 
     void Initialize() override;
     void OnDpiChanged(int oldDpi, int newDpi) override { list_.RescaleColumns(oldDpi, newDpi); }
+    void ApplyFilter(const veyra::SearchFilter& filter) override;
+    HWND FilteredList() const override { return list_.hwnd(); }
 
     CCoolListCtrl& list() { return list_; }
     // Whether the worker's entries have reached the list.
@@ -37,6 +40,9 @@ private:
     void StartFilling();
     void OnEntries(std::unique_ptr<std::vector<veyra::StartupEntry>> entries);
     void AddEntry(veyra::StartupEntry entry);
+    int InsertEntryRow(const veyra::StartupEntry& entry);
+    // Lists the entries the filter matches, keeping `selected` selected.
+    void ShowMatchingEntries(const veyra::StartupEntry* selected);
     const veyra::StartupEntry* SelectedEntry(int* rowOut = nullptr) const;
     void OnContextMenu();
 
@@ -45,5 +51,8 @@ private:
     veyra::ColumnSetting columns_[kColumnCount] = {};
     // The rows point at these; they live as long as the view.
     std::vector<std::unique_ptr<veyra::StartupEntry>> entries_;
+    std::vector<std::wstring> keys_;  // the search key of each entry
+    veyra::SearchFilter filter_;
+    CEmptyNote emptyNote_;
     bool filled_ = false;
 };

@@ -173,6 +173,8 @@ void CUsersView::OnProcessAdded(RecordRef record) {
         InsertProcessRow(i + 1, record);
         ::SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
         ::InvalidateRect(list_.hwnd(), nullptr, FALSE);
+        // A new process the filter does not show leaves at once.
+        if (!filter_.Empty()) Refilter(false);
         return;
     }
 }

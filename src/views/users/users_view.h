@@ -21,6 +21,7 @@ public:
     void PeriodicUpdate() override;
     void OnProcessAdded(RecordRef record) override;
     void ForgetProcess(CProcessRecord* record) override;
+    void ApplyFilter(const veyra::SearchFilter& filter) override;
 
     // A WM_WTSSESSION_CHANGE notification: `code` is its wParam, `sessionId` its lParam.
     void OnSessionChange(int code, uint32_t sessionId);
@@ -47,4 +48,11 @@ private:
     void OnCommand(UINT id) override;
     bool EndsTask(const ProcessRow& row) const override;
     void Disconnect(int row);
+
+    // The search filter (users_filter.cpp). `expandAgain`: the process rows
+    // the filter took away come back first (the filter changed).
+    void Refilter(bool expandAgain);
+    std::wstring ProcessRowKey(int row, const ProcessRow& data) const;
+
+    bool pruned_ = false;  // process rows were taken away from an expanded session
 };
