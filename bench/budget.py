@@ -12,7 +12,8 @@ For each N of idle helper processes every subject runs alone for the same time:
   peer          Wine's taskmgr.exe at High speed on Processes / Performance,
                 driven with xdotool keys and clicks like a user
   Veyra         compact mode; the Processes, Performance and Details tabs;
-                minimised with "hide when minimised" on; the Performance tab
+                minimised with "hide when minimised" on (and so once more
+                without the process history, VEYRA_NO_HISTORY); the Performance tab
                 again at a one-second refresh, the peer's High speed
 
 Processor time comes from /proc of the Unix processes: the subject's own
@@ -147,9 +148,10 @@ class Bench:
 
     # ---- Wine side ------------------------------------------------------------------
 
-    def wine(self, *argv, cwd=None, out=None):
+    def wine(self, *argv, cwd=None, out=None, env=None):
         p = subprocess.Popen(["wine", *argv], cwd=cwd, stdin=subprocess.DEVNULL,
-                             stdout=out or self.log, stderr=self.log)
+                             stdout=out or self.log, stderr=self.log,
+                             env={**os.environ, **env} if env else None)
         self.started.append(p)
         return p
 
@@ -340,7 +342,7 @@ class Bench:
                 continue
         return pids
 
-    def veyra(self, name, tab, more, hide, settle, after=None, interval=None):
+    def veyra(self, name, tab, more, hide, settle, after=None, interval=None, env=None):
         folder = os.path.join(self.work, name)
         os.makedirs(folder, exist_ok=True)
         exe = os.path.join(folder, "Veyra.exe")
@@ -350,7 +352,7 @@ class Bench:
                                *([str(interval)] if interval else []))
         if rc != 0:
             raise RuntimeError("settings not written")
-        self.wine("C:\\veyra_budget\\" + name + "\\Veyra.exe", cwd=folder)
+        self.wine("C:\\veyra_budget\\" + name + "\\Veyra.exe", cwd=folder, env=env)
         unix_pid = self.find_unix_pid("\\veyra_budget\\" + name + "\\veyra.exe")
         try:
             if hide:
@@ -557,6 +559,10 @@ class Bench:
             ("Veyra Performance 1 s", lambda: self.veyra("performance1s", 1, 1, 0, settle, interval=1.0)),
             ("Veyra Details", lambda: self.veyra("details", 3, 1, 0, settle, after=newrows)),
             ("Veyra minimised", lambda: self.veyra("minimised", 0, 1, 1, settle)),
+            # The same without the process history, which the program keeps
+            # whatever its window shows: what the history costs.
+            ("Veyra minimised, no history",
+             lambda: self.veyra("minimisednohistory", 0, 1, 1, settle, env={"VEYRA_NO_HISTORY": "1"})),
         ]
         subjects = [s for s in subjects if self.wanted(s[0])]
         # The table lists the subjects in one order whatever the round's.
@@ -699,7 +705,7 @@ def verdict(ok):
 def print_summary(results, extra):
     print("\nRatios (each measured in the same run; CPU = process + wineserver over idle)")
     veyras = ("Veyra compact", "Veyra Processes", "Veyra Details", "Veyra Performance", "Veyra Performance 1 s",
-              "Veyra minimised")
+              "Veyra minimised", "Veyra minimised, no history")
 
     def total(r, name):
         return r[name]["total"] if name in r else float("nan")
@@ -782,6 +788,11 @@ def print_summary(results, extra):
         if "Veyra minimised" in r and "Veyra Processes" in r:
             judged, text = compare(r, "Veyra minimised", "Veyra Processes")
             lines.append((f"N={n} minimised <= 0.5x Processes ({text})", judged <= 0.5))
+        if "Veyra minimised" in r and "Veyra minimised, no history" in r:
+            judged, text = compare(r, "Veyra minimised", "Veyra minimised, no history")
+            lines.append((f"N={n} minimised with history <= 1.1x without ({text})", judged <= 1.1))
+            rss = r["Veyra minimised"]["rss"] - r["Veyra minimised, no history"]["rss"]
+            lines.append((f"N={n} minimised RSS with history - without ({rss:.1f} MB)", True))
         if "Veyra Processes" in r and "peer Processes" in r:
             rss = ratio(r["Veyra Processes"]["rss"], r["peer Processes"]["rss"])
             lines.append((f"N={n} RSS Processes <= 1.0x peer Processes ({rss:.2f})", rss <= 1.0))

@@ -16,6 +16,10 @@
 #   bench/run.sh filter [keys|tick] [...]   the search box: one keystroke's re-filtering of
 #                                         500 rows, or Veyra's tick with an empty box and with
 #                                         a filter (bench/filter_bench.cpp for the options)
+#   bench/run.sh history [N] [E]          the process history's memory for N processes
+#                                         (default 500) over the hour, E of them ended
+#                                         and started anew each minute (default 0), and
+#                                         the processor time of one second's sample
 #   bench/run.sh soak [minutes]           churn at High speed for an hour (or minutes),
 #                                         Veyra's resources printed every minute
 # VEYRA_BUILD_DIR names another build folder than build/win.
@@ -27,7 +31,7 @@ if [[ ${1:-} == soak ]]; then
 fi
 mode=startup
 if [[ ${1:-} == details || ${1:-} == processes || ${1:-} == performance || ${1:-} == budget ||
-      ${1:-} == filter ]]; then
+      ${1:-} == filter || ${1:-} == history ]]; then
     mode=$1
     shift
 fi
@@ -76,6 +80,12 @@ if [[ $mode == budget ]]; then
     rm -rf "$trace"
     ((status == 0)) && status=$rstatus
     exit $status
+elif [[ $mode == history ]]; then
+    cmake --build "$b" -j2 --target history_bench >/dev/null
+    "$root/tools/winrun" "$b/bench/history_bench.exe" "${1:-500}" "${2:-0}"
+elif [[ $mode == performance ]]; then
+    cmake --build "$b" -j2 --target perf_bench >/dev/null
+    "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"
 elif [[ $mode == filter ]]; then
     cmake --build "$b" -j2 --target filter_bench >/dev/null
     if [[ ${1:-keys} == tick ]]; then
@@ -85,9 +95,6 @@ elif [[ $mode == filter ]]; then
     else
         "$root/tools/winrun" "$b/bench/filter_bench.exe" keys "${2:-500}"
     fi
-elif [[ $mode == performance ]]; then
-    cmake --build "$b" -j2 --target perf_bench >/dev/null
-    "$root/tools/winrun" "$b/bench/perf_bench.exe" "$w\\Veyra.exe" "$w\\bench\\floor_perf.exe" "${1:-10}"
 elif [[ $mode == details || $mode == processes ]]; then
     cmake --build "$b" -j2 --target ${mode}_bench >/dev/null
     seconds=${1:-10}

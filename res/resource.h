@@ -413,3 +413,16 @@
 #define IDS_START_DEMAND                272
 #define IDS_START_DISABLED              273
 #define IDS_START_UNKNOWN               274
+
+// ---- Process history window (240) and its row menu (241) ------------------------------
+#define IDD_HISTORY                     240
+#define IDR_HISTORY                     241
+#define IDC_HISTORY_SPAN                1100
+#define IDC_HISTORY_LIST                1101
+#define IDC_HISTORY_COPY_ALL            1102
+#define IDC_HISTORY_GRAPH               1103
+#define ID_VIEW_HISTORY                 33001
+#define ID_HISTORY_GO_TO_DETAILS        33002
+#define ID_HISTORY_OPEN_LOCATION        33003
+#define ID_HISTORY_PROPERTIES           33004
+#define ID_HISTORY_COPY                 33005

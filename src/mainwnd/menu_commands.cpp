@@ -9,6 +9,7 @@
 #include "mainwnd/update_speed.h"
 #include "mainwnd/veyra_dlg.h"
 #include "views/details/details_view.h"
+#include "views/history/history_dlg.h"
 #include "views/processes/processes_view.h"
 #include "views/tab_view.h"
 #include "resource.h"
@@ -25,6 +26,8 @@ using RunFileDialogFn = void(WINAPI*)(HWND owner, HICON icon, LPCWSTR directory,
                                       LPCWSTR description, UINT flags);
 constexpr WORD kRunFileDialogOrdinal = 61;
 
+// Selects and shows the Details row of `pid`, for the history window's
+// "转到详细信息"; nothing when the process has no row.
 bool FindEncoder(const wchar_t* mimeType, CLSID& clsid) {
     UINT count = 0, bytes = 0;
     if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
@@ -99,6 +102,13 @@ void CVeyraDlg::RegisterCommands() {
     OnUpdateCommand(ID_VIEW_GROUP, [&s](fw::CmdUi& ui) {
         ui.Enable(s.selectedTab == kTabProcesses);
         ui.SetCheck(s.groupByType != 0);
+    });
+    OnCommand(ID_VIEW_HISTORY, [this] {
+        CHistoryDlg::Show(hwnd_, [this](uint32_t pid) {
+            if (::IsIconic(hwnd_) || !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
+            ::SetForegroundWindow(hwnd_);
+            if (details_) details_->ShowProcess(pid);
+        });
     });
     OnCommand(ID_VIEW_EXPAND_ALL, [this] { OnExpandAll(true); });
     OnCommand(ID_VIEW_COLLAPSE_ALL, [this] { OnExpandAll(false); });

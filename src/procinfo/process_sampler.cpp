@@ -5,6 +5,7 @@
 #include "framework/com.h"
 #include "framework/window.h"
 #include "framework/worker.h"
+#include "procinfo/history_recorder.h"
 #include "procinfo/process_format.h"
 #include "procinfo/wmi_query.h"
 
@@ -218,6 +219,7 @@ std::unique_ptr<StaticFacts> ProcessSampler::Gather(State& state, const RecordRe
         depFlags = flags;
     facts->depText = veyra::DepPolicyText(bits, depFlags);
     facts->priorityText = info.GetPriorityClassName(handle);
+    if (auto* history = veyra::HistoryRecorder::Instance()) history->OnFacts(pid, facts->path, facts->commandLine);
     return facts;
 }
 
@@ -305,7 +307,9 @@ void ProcessSampler::RemoveProcess(State& state, uint32_t pid) {
         std::lock_guard lock(state.table.Lock());
         record = state.table.Remove(pid);
     }
-    if (record) PostRecord(state.view, kMsgSamplerRemoved, std::move(record));
+    if (!record) return;
+    if (auto* history = veyra::HistoryRecorder::Instance()) history->OnEnded(pid, record->handle);
+    PostRecord(state.view, kMsgSamplerRemoved, std::move(record));
 }
 
 void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
@@ -352,6 +356,7 @@ void ProcessSampler::EnumerationLoop(std::shared_ptr<State> state) {
             state->offered.reset();
         }
         if (haveList || ReadProcessList(entries, buffer)) {
+            if (auto* history = veyra::HistoryRecorder::Instance()) history->OnPass(entries);
             std::set<uint32_t> known;
             std::map<uint32_t, HANDLE> handles;
             std::map<uint32_t, const CProcessRecord*> recordOf;

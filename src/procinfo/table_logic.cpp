@@ -62,6 +62,12 @@ constexpr size_t kThreadCount = 4;
 constexpr size_t kHandleCount = 96;
 constexpr size_t kSessionId = 100;
 constexpr size_t kEntryMinimum = 104;  // through the session id
+constexpr size_t kPeakWorkingSet = 136;
+constexpr size_t kWorkingSet = 144;
+constexpr size_t kReadTransfer = 232;
+constexpr size_t kWriteTransfer = 240;
+constexpr size_t kOtherTransfer = 248;
+constexpr size_t kEntryWithTransfers = 256;
 
 template <typename T>
 T LoadAt(const uint8_t* at) {
@@ -85,6 +91,13 @@ std::vector<ListedProcess> ParseProcessList(std::span<const uint8_t> list, uintp
         p.threads = LoadAt<uint32_t>(entry + kThreadCount);
         p.handles = LoadAt<uint32_t>(entry + kHandleCount);
         p.sessionId = LoadAt<uint32_t>(entry + kSessionId);
+        if (list.size() - offset >= kEntryWithTransfers) {
+            p.peakWorkingSet = LoadAt<uint64_t>(entry + kPeakWorkingSet);
+            p.workingSet = LoadAt<uint64_t>(entry + kWorkingSet);
+            p.hasTransfers = true;
+            p.transferBytes = LoadAt<uint64_t>(entry + kReadTransfer) + LoadAt<uint64_t>(entry + kWriteTransfer) +
+                              LoadAt<uint64_t>(entry + kOtherTransfer);
+        }
         const size_t nameBytes = LoadAt<uint16_t>(entry + kImageNameLength);
         const uint64_t nameAt = LoadAt<uint64_t>(entry + kImageNameBuffer);
         if (nameBytes > 0 && nameAt >= base && nameAt - base <= list.size() &&

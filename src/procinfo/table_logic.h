@@ -61,6 +61,12 @@ struct ListedProcess {
     // where asking the process needs rights over it.
     uint32_t sessionId = 0;
     std::wstring imageName;
+    // Where the entry is long enough to hold them: the working set and its
+    // peak, bytes, and the bytes read, written and otherwise transferred.
+    uint64_t workingSet = 0;
+    uint64_t peakWorkingSet = 0;
+    bool hasTransfers = false;
+    uint64_t transferBytes = 0;
 };
 
 // The entries of a 64-bit SystemProcessInformation list in their order.

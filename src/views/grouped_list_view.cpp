@@ -227,22 +227,7 @@ void CGroupedListView::EndTask(int row) {
 }
 
 void CGroupedListView::GoToDetails(uint32_t pid) {
-    if (!detailsView_) return;
-    // Shown first: the Details list takes the search filter when it shows.
-    ShowTab(kTabDetails);
-    // A row can match here by what Details does not search (a publisher, a
-    // window's title); the process asked for is then shown with every other.
-    if (detailsView_->HidesProcess(pid)) ClearSearch();
-    CQueltListCtrl& list = detailsView_->list();
-    const int count = list.ItemCount();
-    for (int i = 0; i < count; ++i) {
-        const auto* r = reinterpret_cast<const CProcessRecord*>(list.ItemData(i));
-        if (!r || r->pid != pid) continue;
-        ListView_SetItemState(list.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_SetItemState(list.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(list.hwnd(), i, FALSE);
-        break;
-    }
+    if (detailsView_) detailsView_->ShowProcess(pid);
 }
 
 // ---- messages -------------------------------------------------------------------------------

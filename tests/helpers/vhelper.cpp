@@ -24,6 +24,7 @@
 //                        thread that waits for ever
 //   --hang-after MS      stop pumping messages after MS ms, so the windows stop responding
 //   --exit-after MS      end with exit code 0 after MS ms, also while hanging
+//   --exit-code N        with --exit-after: end with exit code N instead of 0
 //   --ready-event NAME   signal this named event once everything above is set up, children
 //                        included (may be given more than once)
 //   --deny-terminate     give the process a security descriptor that refuses PROCESS_TERMINATE
@@ -79,6 +80,7 @@ struct Options {
     std::wstring threadEvent;
     int hangAfterMs = -1;
     int exitAfterMs = -1;
+    int exitCode = 0;
     std::vector<std::wstring> readyEvents;
     bool denyTerminate = false;
     bool pendingPipeRead = false;
@@ -145,6 +147,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             ok = takeInt(0, 0x7fffffff, o.hangAfterMs);
         } else if (arg == L"--exit-after") {
             ok = takeInt(0, 0x7fffffff, o.exitAfterMs);
+        } else if (arg == L"--exit-code") {
+            ok = takeInt(0, 0x7fffffff, o.exitCode);
         } else if (arg == L"--deny-terminate") {
             o.denyTerminate = true;
         } else if (arg == L"--pending-pipe-read") {
@@ -274,9 +278,11 @@ DWORD WINAPI ThreadStarterProc(LPVOID param) {
     return 0;
 }
 
+UINT g_exitCode = 0;
+
 DWORD WINAPI ExitThreadProc(LPVOID param) {
     Sleep(static_cast<DWORD>(reinterpret_cast<INT_PTR>(param)));
-    ExitProcess(0);
+    ExitProcess(g_exitCode);
 }
 
 int g_liveWindows = 0;
@@ -457,6 +463,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&icc);
 
     if (o.exitAfterMs >= 0) {
+        g_exitCode = static_cast<UINT>(o.exitCode);
         HANDLE t =
             CreateThread(nullptr, 0, ExitThreadProc,
                          reinterpret_cast<LPVOID>(static_cast<INT_PTR>(o.exitAfterMs)), 0, nullptr);

@@ -307,6 +307,7 @@ TEST(MainMenuResource, HasTheExpectedCommandsAndTexts) {
         {32791, L"查看(&V) > 按类型分组(&G)"},
         {32792, L"查看(&V) > 全部展开(&E)"},
         {32794, L"查看(&V) > 全部收起"},
+        {33001, L"查看(&V) > 进程历史记录(&H)..."},
         {0, L"帮助(&H)"},
         {32775, L"帮助(&H) > Task Manager 帮助主题\tF1"},
         {32774, L"帮助(&H) > 关于 Quelt Task Manager"},

@@ -168,5 +168,28 @@ TEST(CreatedSince, OnlyTwoKnownDifferentTimesMeanANewProcess) {
     EXPECT_FALSE(CreatedSince(5, 0));
 }
 
+
+TEST(ProcessListFigures, WorkingSetAndTransfersOnlyFromAnEntryLongEnoughToHoldThem) {
+    std::vector<uint8_t> entry(256, 0);
+    const auto put = [&](size_t at, uint64_t value) { std::memcpy(entry.data() + at, &value, 8); };
+    put(80, 44);                   // pid
+    put(136, 9 << 20);             // peak working set
+    put(144, 5 << 20);             // working set
+    put(232, 1000);                // read
+    put(240, 200);                 // written
+    put(248, 30);                  // other
+    const auto whole = ParseProcessList({entry.data(), entry.size()}, 0);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].pid, 44u);
+    EXPECT_EQ(whole[0].workingSet, uint64_t{5} << 20);
+    EXPECT_EQ(whole[0].peakWorkingSet, uint64_t{9} << 20);
+    EXPECT_TRUE(whole[0].hasTransfers);
+    EXPECT_EQ(whole[0].transferBytes, 1230u);
+    const auto cut = ParseProcessList({entry.data(), 200}, 0);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_FALSE(cut[0].hasTransfers);
+    EXPECT_EQ(cut[0].workingSet, 0u);
+}
+
 }  // namespace
 }  // namespace veyra

@@ -227,12 +227,25 @@ std::wstring_view CDetailsView::SearchKeyOf(const CProcessRecord* record) {
     return cells.key;
 }
 
-bool CDetailsView::HidesProcess(uint32_t pid) const {
+void CDetailsView::ShowProcess(uint32_t pid) {
+    // Shown first: the list takes the search filter when it shows.
+    ShowTab(kTabDetails);
+    // A row can match on another tab by what Details does not search (a
+    // publisher, a window's title); the process asked for is then shown with
+    // every other.
     bool hidden = false;
     rowFilter_.ForEachHeld([&](LPARAM data) {
         if (reinterpret_cast<const CProcessRecord*>(data)->pid == pid) hidden = true;
     });
-    return hidden;
+    if (hidden) ClearSearch();
+    for (int i = 0, count = list_.ItemCount(); i < count; ++i) {
+        const auto* r = reinterpret_cast<const CProcessRecord*>(list_.ItemData(i));
+        if (!r || r->pid != pid) continue;
+        ListView_SetItemState(list_.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list_.hwnd(), i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list_.hwnd(), i, FALSE);
+        return;
+    }
 }
 
 void CDetailsView::ApplyFilter(const veyra::SearchFilter& filter) {

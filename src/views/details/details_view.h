@@ -45,8 +45,9 @@ public:
     void RefreshNow() override;
     void ApplyFilter(const veyra::SearchFilter& filter) override;
     HWND FilteredList() const override { return list_.hwnd(); }
-    // The row of `pid` is kept out of the list by the search filter.
-    bool HidesProcess(uint32_t pid) const;
+    // Shows the Details tab with the row of `pid` selected and in view (the
+    // other tabs' "go to details").
+    void ShowProcess(uint32_t pid);
     // Every process in the list whatever the filter (true), as for an
     // export, or the filter's rows again (false).
     void ShowEveryRow(bool every);
