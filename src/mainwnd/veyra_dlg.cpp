@@ -552,9 +552,10 @@ bool CVeyraDlg::DeferInitialize(CTabView* view) {
     // folders) and the first picture does not show them: they are made right
     // after it, and before the first refresh tick.
     if (view != performance_.get() && view != services_.get() && view != startup_.get()) return false;
+    // Only the lists that tell when their first rows are drawn wait so: the
+    // compact list and the Processes tab.
     const CVeyraApp& app = theApp();
-    if (app.settings.moreDetails && tabs_[std::min<size_t>(app.settings.selectedTab, tabs_.size() - 1)] == view)
-        return false;
+    if (app.settings.moreDetails && app.settings.selectedTab != kTabProcesses) return false;
     if (deferredViews_.empty()) {
         const auto ready = [owner = hwnd_] { ::PostMessageW(owner, kMsgInitDeferredViews, 0, 0); };
         processes_->list().onFirstRowsDrawn = ready;
@@ -592,8 +593,12 @@ void CVeyraDlg::InitDeferredViews() {
     taskList_.onFirstRowsDrawn = nullptr;
     const std::vector<CTabView*> views = std::move(deferredViews_);
     deferredViews_.clear();
+    // A child dialog made visible takes the focus for its first control: the
+    // user may already be typing somewhere else.
+    const HWND focus = ::GetFocus();
     for (CTabView* view : views) view->Initialize();
     Layout();
     SetSpanLabels();
+    if (focus && ::IsWindow(focus) && ::GetFocus() != focus) ::SetFocus(focus);
     fw::StartMark("dialog: deferred views made");
 }
