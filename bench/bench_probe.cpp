@@ -15,6 +15,9 @@
 //       finds the window, creates <ready file>, sends WM_NULL every 50 ms for
 //       <seconds> and prints the longest round trip; then the process's private
 //       bytes, handle count and GDI objects as the system reports them
+//   bench_probe wheel
+//       with Veyra on its Processes tab: turns the wheel over the list notch by
+//       notch from the top to the bottom and prints the longest frame
 //   bench_probe newrows <vhelper.exe> <count>
 //       with Veyra on its Details tab: starts helpers one by one and prints the
 //       delay from each start to a new row in the Details list
@@ -186,6 +189,71 @@ int NewRows(wchar_t** argv) {
     return status;
 }
 
+constexpr int kProcessesListId = 1000;
+
+// With Veyra on its Processes tab: turns the mouse wheel over the list, one
+// notch at a time, from the top row to the bottom, and times each frame: from
+// the notch to the list showing its new top row with nothing left to paint.
+int Wheel() {
+    HWND main = WaitForTarget(L"veyra");
+    HWND list = main ? FindChildById(main, kProcessesListId) : nullptr;
+    if (!list || !IsWindowVisible(list)) {
+        std::fwprintf(stderr, L"no Processes list\n");
+        return 1;
+    }
+    auto send = [list](UINT msg, WPARAM wp = 0) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(list, msg, wp, 0, SMTO_NORMAL, 5000, &r);
+        return static_cast<int>(r);
+    };
+    SetForegroundWindow(main);
+    PostMessageW(list, WM_VSCROLL, SB_TOP, 0);
+    Sleep(300);
+    RECT r;
+    GetWindowRect(list, &r);
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    const int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = x * 65535 / std::max(sx - 1, 1);
+    move.mi.dy = y * 65535 / std::max(sy - 1, 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof move);
+    Sleep(200);
+    const int rows = send(LVM_GETITEMCOUNT);
+    std::vector<double> frames;
+    bool end = false;
+    for (int notch = 0; notch < 5000 && !end; ++notch) {
+        const int top = send(LVM_GETTOPINDEX);
+        INPUT wheel{};
+        wheel.type = INPUT_MOUSE;
+        wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+        const double start = NowMs();
+        SendInput(1, &wheel, sizeof wheel);
+        double frame = -1;
+        while (NowMs() - start < 2000) {
+            if (send(LVM_GETTOPINDEX) != top) {
+                // The rows moved; the frame is done once nothing is left to paint.
+                while (NowMs() - start < 2000 && GetUpdateRect(list, nullptr, FALSE)) Sleep(1);
+                frame = NowMs() - start;
+                break;
+            }
+            Sleep(1);
+        }
+        if (frame < 0) {
+            end = top + send(LVM_GETCOUNTPERPAGE) >= send(LVM_GETITEMCOUNT);
+            break;
+        }
+        frames.push_back(frame);
+    }
+    std::sort(frames.begin(), frames.end());
+    std::wprintf(L"rows %d\nframes %d\nreached_end %d\n", rows, static_cast<int>(frames.size()), end ? 1 : 0);
+    if (!frames.empty())
+        std::wprintf(L"median_frame_ms %.1f\nlongest_frame_ms %.1f\n", frames[frames.size() / 2], frames.back());
+    return end ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -197,6 +265,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (command == L"minimise") status = Minimise();
     else if (command == L"watch" && argc > 4) status = Watch(argv + 2);
     else if (command == L"newrows" && argc > 3) status = NewRows(argv + 2);
+    else if (command == L"wheel") status = Wheel();
     else std::fwprintf(stderr, L"usage: see the head of bench/bench_probe.cpp\n");
     std::fflush(stdout);
     return status;

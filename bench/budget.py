@@ -26,9 +26,11 @@ round. A window in which the host took processor time from this machine is
 measured again (--steal-limit, --steal-retries).
 """
 import argparse
+import json
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -410,6 +412,79 @@ class Bench:
         words = self.args.subjects
         return not words or any(w.lower() in subject.lower() for w in words)
 
+    # ---- wineserver requests ----------------------------------------------------------
+
+    def request_counts(self):
+        """The request counts so far by Unix pid, from the trace filter
+        (bench/request_trace.py), which writes them on SIGUSR1."""
+        dump = self.args.trace_dump
+        seq = -1
+        try:
+            with open(dump) as f:
+                seq = json.load(f)["seq"]
+        except (OSError, ValueError):
+            pass
+        os.kill(self.args.trace_filter_pid, signal.SIGUSR1)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            try:
+                with open(dump) as f:
+                    data = json.load(f)
+                if data["seq"] > seq:
+                    return data["counts"]
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.05)
+        raise RuntimeError("the request trace filter did not answer")
+
+    def veyra_requests(self, name, tab, more, settle):
+        """Requests per second by name from Veyra's own threads over
+        --request-seconds, on the given tab or in compact mode."""
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder, exist_ok=True)
+        exe = os.path.join(folder, "Veyra.exe")
+        if not os.path.exists(exe):
+            shutil.copy(os.path.join(self.build, "Veyra.exe"), exe)
+        rc, _ = self.probe_run("settings", "C:\\veyra_budget\\" + name, str(tab), str(more), "0")
+        if rc != 0:
+            raise RuntimeError("settings not written")
+        self.wine("C:\\veyra_budget\\" + name + "\\Veyra.exe", cwd=folder)
+        unix_pid = self.find_unix_pid("\\veyra_budget\\" + name + "\\veyra.exe")
+        try:
+            time.sleep(settle)
+            self.settle(unix_pid)
+            self.xdo("mousemove", *POINTER_REST)
+            c0, t0 = self.request_counts().get(str(unix_pid), {}), time.time()
+            time.sleep(self.args.request_seconds)
+            c1, t1 = self.request_counts().get(str(unix_pid), {}), time.time()
+            return {k: (c1.get(k, 0) - c0.get(k, 0)) / (t1 - t0) for k in c1}, t1 - t0
+        finally:
+            self.kill(unix_pid)
+            self.reap()
+
+    def run_requests(self):
+        """The request phase: a session whose wineserver traces every request.
+        For each N the Veyra subjects run one after another; their request
+        rates by name are compared between the counts."""
+        subjects = [("Veyra Processes", "processes", 0, 1), ("Veyra Details", "details", 3, 1),
+                    ("Veyra compact", "compact", 0, 0)]
+        subjects = [s for s in subjects if self.wanted(s[0])]
+        rates = {}
+        alive = 0
+        for n in self.args.counts:
+            if n > alive:
+                rc, _ = self.probe_run("helpers", self.helper, str(n - alive), "3600", timeout=900)
+                if rc != 0:
+                    raise RuntimeError(f"could not start {n} helpers")
+                alive = n
+                self.reap()
+                self.settle_server()
+            settle = self.args.settle + n * self.args.settle_per_process
+            for name, folder, tab, more in subjects:
+                print(f"requests: N = {n}, {name} ({load()})", file=sys.stderr, flush=True)
+                rates[(name, n)] = self.veyra_requests(folder, tab, more, settle)
+        print_requests(rates, [s[0] for s in subjects], self.args.counts, self.args.request_seconds)
+
     def run(self):
         results = {}
         extra = {}
@@ -464,13 +539,20 @@ class Bench:
             _, figures = self.probe_run("newrows", self.helper, str(self.args.new_rows), timeout=600)
             return {"newrows": figures}
 
+        def wheel():
+            # With many processes only, where the list is long; first round only.
+            if n < 500 or k != 0:
+                return {}
+            _, figures = self.probe_run("wheel", timeout=600)
+            return {"wheel": figures}
+
         subjects = [
             ("floor (a)", lambda: self.floor("floor_ntquery.exe", ["500"], "VeyraFloorNtQuery")),
             ("floor (b)", lambda: self.floor("floor_snapshot.exe", ["20", "500"], "FloorSnapshotWindow")),
             ("peer Processes", lambda: self.peer("Processes")),
             ("peer Performance", lambda: self.peer("Performance")),
             ("Veyra compact", lambda: self.veyra("compact", 0, 0, 0, settle)),
-            ("Veyra Processes", lambda: self.veyra("processes", 0, 1, 0, settle)),
+            ("Veyra Processes", lambda: self.veyra("processes", 0, 1, 0, settle, after=wheel)),
             ("Veyra Performance", lambda: self.veyra("performance", 1, 1, 0, settle)),
             # Wine's taskmgr refreshes once a second at its High speed: the
             # same tab at that period compares the work of one refresh.
@@ -503,18 +585,17 @@ class Bench:
                           winpath(os.path.join(self.build, "Veyra.exe")),
                           winpath(os.path.join(self.build, "bench", "minimal_window.exe")),
                           str(self.args.startup_runs), out=out)
-            p.wait(timeout=600)
+            p.wait(timeout=900)
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
         figures = {}
+        keys = {"Veyra compact rows": "compact_ms", "Veyra Processes rows": "processes_ms",
+                "Veyra window": "window_ms", "minimal window": "minimal_ms"}
         for line in text.splitlines():
             line = line.strip()
-            if line.startswith("Veyra "):
-                figures["veyra_ms"] = float(line.split()[1])
-            elif line.startswith("minimal window "):
-                figures["minimal_ms"] = float(line.split()[2])
-            elif line.startswith("ratio"):
-                figures["ratio"] = float(line.split(":")[1])
+            for prefix, key in keys.items():
+                if line.startswith(prefix + " "):
+                    figures[key] = float(line[len(prefix):].split()[0])
         return p.returncode, figures
 
 
@@ -557,8 +638,9 @@ def median_round(rounds):
         figures["round_load"] = [(f.get("others", 0.0), f.get("steal", 0.0)) for f in taken]
         figures["again"] = sum(f.get("windows", 1) - 1 for f in taken)
         # The new-row delays are taken in the first round only.
-        if "newrows" in taken[0]:
-            figures["newrows"] = taken[0]["newrows"]
+        for key in ("newrows", "wheel"):
+            if key in taken[0]:
+                figures[key] = taken[0][key]
         combined[name] = figures
     return combined
 
@@ -661,6 +743,30 @@ def print_summary(results, extra):
 
     lines = []
     for n, r in results.items():
+        if n >= 500:
+            # Many processes: the tabs against the peer, the window's answers,
+            # the new rows and the wheel through the whole Processes list.
+            for tab in ("Processes", "Details"):
+                if "Veyra " + tab in r and "peer Processes" in r:
+                    judged, text = compare(r, "Veyra " + tab, "peer Processes")
+                    lines.append((f"N={n} {tab} <= peer Processes ({text})", judged <= 1))
+            measured = [k for k in r if k.startswith("Veyra")]
+            if measured:
+                worst = max(float(r[k]["probe"].get("longest_ms", "inf")) for k in measured)
+                lines.append((f"N={n} longest WM_NULL <= 100 ms ({worst:.0f} ms)", worst <= 100))
+            d = r.get("Veyra Details", {}).get("newrows")
+            if d and "p95_ms" in d:
+                p95 = float(d["p95_ms"])
+                lines.append((f"N={n} new row p95 <= 1200 ms ({p95:.0f} ms)",
+                              p95 <= 1200 and d.get("missed") == "0"))
+            w = r.get("Veyra Processes", {}).get("wheel")
+            if w and "longest_frame_ms" in w:
+                frame = float(w["longest_frame_ms"])
+                lines.append((f"N={n} wheel through the Processes list, every frame < 50 ms"
+                              f" (longest {frame:.0f} ms, median {w.get('median_frame_ms')} ms,"
+                              f" {w.get('frames')} frames, {w.get('rows')} rows)",
+                              frame < 50 and w.get("reached_end") == "1"))
+            continue
         if n not in (100, 200):
             continue
         for tab in ("Processes", "Details"):
@@ -689,7 +795,10 @@ def print_summary(results, extra):
             lines.append((f"N={n} minimised RSS with history - without ({rss:.1f} MB)", True))
         if "Veyra Processes" in r and "peer Processes" in r:
             rss = ratio(r["Veyra Processes"]["rss"], r["peer Processes"]["rss"])
-            lines.append((f"N={n} RSS <= 1.5x peer ({rss:.2f})", rss <= 1.5))
+            lines.append((f"N={n} RSS Processes <= 1.0x peer Processes ({rss:.2f})", rss <= 1.0))
+        if "Veyra compact" in r and "peer Processes" in r:
+            rss = ratio(r["Veyra compact"]["rss"], r["peer Processes"]["rss"])
+            lines.append((f"N={n} RSS compact <= 0.8x peer Processes ({rss:.2f})", rss <= 0.8))
         d = r.get("Veyra Details", {}).get("newrows")
         if d and "p95_ms" in d:
             p95 = float(d["p95_ms"])
@@ -698,33 +807,6 @@ def print_summary(results, extra):
         if measured:
             worst = max(float(r[k]["probe"].get("longest_ms", "inf")) for k in measured)
             lines.append((f"N={n} longest WM_NULL <= 100 ms ({worst:.0f} ms)", worst <= 100))
-    if 100 in results and 200 in results:
-        for name in veyras:
-            if name in results[100] and name in results[200]:
-                g = ratio(results[200][name]["total"], results[100][name]["total"])
-                lines.append((f"{name} N=200 / N=100 <= 1.3 ({g:.2f})", g <= 1.3))
-        # Under Wine one walk of the system's process list costs about twice
-        # as much at N = 200 as at N = 100, and every tab that shows live
-        # figures walks it on its ticks. What Veyra spends beyond its walks
-        # (its walks/s times what floor (a) spends on one walk) is the part
-        # that should not grow.
-        for name in veyras:
-            if name not in results[100] or name not in results[200]:
-                continue
-            beyond = []
-            for n in (100, 200):
-                f = results[n][name]
-                walks = f.get("lists")
-                beyond.append(f["total"] - walks * walk_cost(results[n]) if walks is not None else float("nan"))
-            if any(b != b for b in beyond):
-                continue
-            if beyond[1] <= 0:
-                lines.append((f"{name} beyond its list walks, N=200 / N=100 <= 1.3 (none left at N=200:"
-                              f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", True))
-                continue
-            g = ratio(beyond[1], beyond[0]) if beyond[0] > 0 else float("inf")
-            lines.append((f"{name} beyond its list walks, N=200 / N=100 <= 1.3 ({g:.2f};"
-                          f" {beyond[0]:.1f} -> {beyond[1]:.1f} ms/s)", g <= 1.3))
     for text, ok in lines:
         print(f"  {verdict(ok):<8} {text}")
     if 100 in results and 200 in results:
@@ -733,10 +815,82 @@ def print_summary(results, extra):
             print(f"  (one walk of the process list, floor (a): {costs[0]:.2f} -> {costs[1]:.2f} ms,"
                   f" N=200 / N=100 {ratio(costs[1], costs[0]):.2f})")
     s = extra.get("startup")
-    if s:
-        print(f"\nStart-up to a visible window (N = {list(results)[-1]}): Veyra {s.get('veyra_ms')} ms,"
-              f" minimal window {s.get('minimal_ms')} ms, ratio {s.get('ratio')}")
+    if s and s.get("minimal_ms"):
+        m = s["minimal_ms"]
+        print(f"\nStart-up (N = {list(results)[-1]}), median of the runs: minimal window {m:.0f} ms;"
+              f" Veyra's window {s.get('window_ms', float('nan')):.0f} ms"
+              f" ({ratio(s.get('window_ms', float('nan')), m):.2f}x)")
+        for key, what in (("compact_ms", "first start, compact list"), ("processes_ms", "Processes tab")):
+            if key in s:
+                q = ratio(s[key], m)
+                print(f"  {verdict(q <= 2.5):<8} start-up to the rows on the screen, {what} <= 2.5x minimal window"
+                      f" ({s[key]:.0f} ms, {q:.2f}x)")
     print(load())
+
+
+# The requests of a walk of the system's process list (one call, or a toolhelp
+# snapshot stepped through process by process), which grows with the number of
+# processes however little a task manager does.
+WALK_REQUESTS = {"list_processes", "create_snapshot", "next_process", "next_thread"}
+# A request that is asked once per row shown in a list, for the rows on the screen.
+ROW_REQUESTS = {"open_process", "get_process_info", "get_process_vm_counters", "read_process_memory",
+                "get_process_image_name", "close_handle", "get_thread_times", "dup_handle",
+                "get_handle_fd"}
+
+
+def print_requests(rates, subjects, counts, seconds):
+    """Table of request rates by name, per subject and N, and the line: apart
+    from the walk of the process list and the per-row requests of the rows on
+    screen, no request's rate grows by more than 5 % from the first N to each
+    later one. A rate of a few requests over the window would turn one
+    request more or less into more than 5 %; a growth counts only when it is
+    also more than two requests over the measured window."""
+    print(f"\nWineserver requests per second from Veyra's threads, by request name"
+          f" (traced over {seconds:.0f} s each; walk = walk of the process list,"
+          f" row = per-row request of the rows on screen)")
+    lines = []
+    for subject in subjects:
+        have = [n for n in counts if (subject, n) in rates]
+        if not have:
+            continue
+        names = set()
+        for n in have:
+            names |= set(rates[(subject, n)][0])
+        base = have[0]
+        table = []
+        for name in names:
+            values = [rates[(subject, n)][0].get(name, 0.0) for n in have]
+            if max(values) < 0.05:
+                continue
+            table.append((name, values))
+        table.sort(key=lambda t: -max(t[1]))
+        print(f"  {subject}")
+        print(f"    {'request':<30} " + " ".join(f"{'N=' + str(n):>10}" for n in have) + "   growth")
+        worst = None
+        for name, values in table:
+            kind = "walk" if name in WALK_REQUESTS else "row" if name in ROW_REQUESTS else ""
+            cells = " ".join(f"{v:10.2f}" for v in values)
+            growth = [ratio(v, values[0]) - 1 if values[0] > 0 else (float("inf") if v > 0 else 0.0)
+                      for v in values[1:]]
+            text = " ".join(f"{g * 100:+7.1f}%" if g != float("inf") else "    new" for g in growth)
+            print(f"    {name:<30} {cells}   {text} {kind}")
+            if kind:
+                continue
+            for n, v, g in zip(have[1:], values[1:], growth):
+                window = rates[(subject, n)][1]
+                grew = g > 0.05 and (v - values[0]) * window > 2
+                if grew and (worst is None or g > worst[1]):
+                    worst = (name, g, n)
+        if len(have) > 1:
+            if worst:
+                text = f"{worst[0]} {worst[1] * 100:+.1f}% at N={worst[2]}"
+            else:
+                text = "none grew"
+            lines.append((f"{subject}: no request beyond the walk and the rows grows > 5 %,"
+                          f" N={base} -> {'/'.join(str(n) for n in have[1:])} ({text})", worst is None))
+    for text, ok in lines:
+        print(f"  {verdict(ok):<8} {text}")
+    sys.stdout.flush()
 
 
 def main():
@@ -751,7 +905,7 @@ def main():
                          " before the window is measured again (default 2)")
     ap.add_argument("--steal-retries", type=int, default=2,
                     help="how often a window with more stolen time is measured again (default 2)")
-    ap.add_argument("--counts", type=int, nargs="+", default=[0, 100, 200])
+    ap.add_argument("--counts", type=int, nargs="+", default=[0, 100, 200, 500])
     ap.add_argument("--rounds", type=int, default=1,
                     help="measure every subject this many times, one round after another, and"
                          " take each subject's median round (each round has its own idle rate)")
@@ -765,12 +919,23 @@ def main():
     ap.add_argument("--threads", action="store_true",
                     help="also print each Veyra thread's run time, to see where it goes")
     ap.add_argument("--keep", action="store_true", help=argparse.SUPPRESS)
+    ap.add_argument("--requests", action="store_true",
+                    help="the request phase only: the wineserver traces its requests (run.sh starts"
+                         " it so after the main run) and the Veyra subjects' request rates are compared")
+    ap.add_argument("--no-requests", action="store_true",
+                    help="leave out the request phase (run.sh reads it)")
+    ap.add_argument("--request-seconds", type=float, default=16)
+    ap.add_argument("--trace-dump", default="")
+    ap.add_argument("--trace-filter-pid", type=int, default=0)
     args = ap.parse_args()
     global THREADS
     THREADS = args.threads
     bench = Bench(args)
     try:
-        bench.run()
+        if args.requests:
+            bench.run_requests()
+        else:
+            bench.run()
     finally:
         bench.reap()
         shutil.rmtree(bench.work, ignore_errors=True)

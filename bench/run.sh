@@ -8,9 +8,11 @@
 #   bench/run.sh performance [seconds]    one sampling tick of the Performance tab,
 #                                         shown and hidden, against its floor program
 #   bench/run.sh budget [options]         Veyra's own cost against the floor programs
-#                                         and Wine's taskmgr, N = 0, 100 and 200 idle
+#                                         and Wine's taskmgr, N = 0, 100, 200 and 500 idle
 #                                         helpers, with the budget lines met or not
-#                                         (bench/budget.py --help for the options)
+#                                         (bench/budget.py --help for the options);
+#                                         then Veyra's wineserver requests by name at
+#                                         each N, in a session whose server traces them
 #   bench/run.sh filter [keys|tick] [...]   the search box: one keystroke's re-filtering of
 #                                         500 rows, or Veyra's tick with an empty box and with
 #                                         a filter (bench/filter_bench.cpp for the options)
@@ -53,7 +55,31 @@ if [[ $mode == budget ]]; then
     veyra_start_session || exit 1
     timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
     python3 "$root/bench/budget.py" --build "$b" "$@"
-    exit $?
+    status=$?
+    if [[ " $* " == *" --no-requests "* || " $* " == *" --help "* || " $* " == *" -h "* ]]; then
+        exit $status
+    fi
+    # The request phase runs in a session of its own, whose wineserver traces
+    # every request (which slows it: the processor figures above come from the
+    # untraced one). The trace goes through a filter that only counts.
+    veyra_cleanup
+    veyra_use_private_prefix && veyra_start_display || exit 1
+    trace=$(mktemp -d)
+    mkfifo "$trace/fifo"
+    python3 "$root/bench/request_trace.py" "$trace/counts.json" <"$trace/fifo" &
+    filter=$!
+    wineserver -f -p -d2 >/dev/null 2>"$trace/fifo" </dev/null &
+    VEYRA_WINESERVER_PID=$!
+    export VEYRA_WINE_SESSION=1
+    timeout 120 wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+    python3 "$root/bench/budget.py" --build "$b" "$@" --requests \
+        --trace-dump "$trace/counts.json" --trace-filter-pid "$filter"
+    rstatus=$?
+    veyra_cleanup
+    wait "$filter" 2>/dev/null
+    rm -rf "$trace"
+    ((status == 0)) && status=$rstatus
+    exit $status
 elif [[ $mode == history ]]; then
     cmake --build "$b" -j2 --target history_bench >/dev/null
     "$root/tools/winrun" "$b/bench/history_bench.exe" "${1:-500}" "${2:-0}"

@@ -173,8 +173,9 @@ veyra_start_display() {
     local numfile log pid num= deadline=$((SECONDS + 30))
     numfile=$(mktemp) && log=$(mktemp) || return 1
     # -displayfd lets the server pick a free number itself, so two runs
-    # starting at once cannot race for the same one.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >"$log" 2>&1 </dev/null &
+    # starting at once cannot race for the same one. Every Wine process that
+    # touches the display is a client: hundreds of helpers need more than 256.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -maxclients 2048 3>"$numfile" >"$log" 2>&1 </dev/null &
     pid=$!
     while ((SECONDS < deadline)); do
         if ! kill -0 "$pid" 2>/dev/null; then

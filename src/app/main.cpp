@@ -2,6 +2,7 @@
 // object is given the main dialog to run.
 #include "app/elevation.h"
 #include "app/veyra_app.h"
+#include "framework/slow_log.h"
 #include "mainwnd/veyra_dlg.h"
 
 // The one application object of the process.
@@ -11,6 +12,7 @@ static CVeyraApp g_app{[] {
 }};
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    fw::StartMark("wWinMain");
     // The elevated copy that only changes the registry never becomes the task manager.
     if (const auto code = veyra::RunPrivateStart()) return *code;
     return g_app.Run(instance);

@@ -84,7 +84,9 @@ bool CVeyraApp::InitInstance() {
     EnableDebugPrivilege();
     LoadSettings();
     listViewTheme.Open(nullptr, L"Explorer::ListView");
-    PrepareSystemImageList();
+    // The shell builds its image list in well over 50 ms under Wine; nothing
+    // reads it before the main window's icons, so it is made meanwhile.
+    imageListWorker_ = std::thread([this] { PrepareSystemImageList(); });
     getProcessDepPolicy = Resolve<GetProcessDepPolicyFn>(L"kernel32.dll", "GetProcessDEPPolicy");
     themeActive = ::IsThemeActive() ? 1 : 0;
     gdiplus_ = std::make_unique<fw::GdiplusSession>();
@@ -97,13 +99,22 @@ bool CVeyraApp::InitInstance() {
     uptime = {};
     MakeUiFont(fw::SystemDpi());
 
-    if (settings.singleInstance && IsAnotherInstanceRunning()) return false;
+    if (settings.singleInstance && IsAnotherInstanceRunning()) {
+        WaitForSystemImageList();
+        return false;
+    }
 
     if (runMainDialog_) runMainDialog_();
+    WaitForSystemImageList();
     return false;
 }
 
+void CVeyraApp::WaitForSystemImageList() {
+    if (imageListWorker_.joinable()) imageListWorker_.join();
+}
+
 int CVeyraApp::ExitInstance() {
+    WaitForSystemImageList();
     SaveSettings();
     if (com_) com_->Uninitialize();
     if (gdiplus_) gdiplus_->Shutdown();

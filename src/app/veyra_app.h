@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace veyra {
@@ -83,6 +84,10 @@ public:
     void SaveSettings();
     // A start-up text (strings 200-250), loaded once.
     const std::wstring& Text(UINT id);
+    // Waits until the system image list (prepared on a worker from start-up
+    // on, while the main window is made) is in systemImageList; the window
+    // thread calls it before its first use.
+    void WaitForSystemImageList();
 
 protected:
     bool InitInstance() override;
@@ -94,6 +99,7 @@ private:
 
     std::function<void()> runMainDialog_;
     std::unique_ptr<fw::ComApartment> com_;
+    std::thread imageListWorker_;
     std::unique_ptr<fw::GdiplusSession> gdiplus_;
     fw::UniqueHandle instanceSemaphore_;
     fw::UniqueBrush ownWindowBrush_;

@@ -6,6 +6,7 @@
 #include "controls/theme_rects.h"
 #include "framework/dpi.h"
 #include "framework/resources.h"
+#include "framework/slow_log.h"
 
 #include <algorithm>
 #include <optional>
@@ -458,9 +459,16 @@ LRESULT CCoolListCtrl::OnCustomDraw(NMLVCUSTOMDRAW& cd) {
             return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
         case CDDS_POSTPAINT:
             spansForPaint_ = false;
+            if (rowsDrawn_ && onFirstRowsDrawn) {
+                fw::StartMark("list: first rows drawn");
+                auto first = std::move(onFirstRowsDrawn);
+                onFirstRowsDrawn = nullptr;
+                first();
+            }
             return CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT: {
             const int row = static_cast<int>(cd.nmcd.dwItemSpec);
+            rowsDrawn_ = true;
             const bool selected = ListView_GetItemState(hwnd_, row, LVIS_SELECTED) != 0;
             DrawRow(cd.nmcd.hdc, row, selected);
             return CDRF_SKIPDEFAULT;

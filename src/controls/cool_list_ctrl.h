@@ -30,6 +30,7 @@
 #include "framework/theme.h"
 #include "procinfo/process_record.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,9 @@ public:
     veyra::ColumnSetting* columns = nullptr;
     int columnCount = 0;
     HIMAGELIST imageList = nullptr;
+    // Called once, after the first paint that drew rows: the list's first
+    // picture with content is on the screen.
+    std::function<void()> onFirstRowsDrawn;
     int hotRow = -1;
     CCoolheaderCtrl header;
     // At 96 DPI; the band is HeaderBandHeight() pixels high on the screen.
@@ -158,4 +162,5 @@ private:
     };
     std::vector<ColumnSpan> spans_;
     bool spansForPaint_ = false;
+    bool rowsDrawn_ = false;  // a paint has drawn a row
 };

@@ -91,4 +91,27 @@ SlowMessageTimer::~SlowMessageTimer() {
     Write(line);
 }
 
+void StartMark(const char* what) {
+    static const char* const path = [] {
+        const char* p = std::getenv("VEYRA_START_TRACE");
+        return p && *p ? p : nullptr;
+    }();
+    if (!path) return;
+    FILETIME created, exited, kernel, user, now;
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return;
+    ::GetSystemTimePreciseAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    char line[192];
+    std::snprintf(line, sizeof line, "%8.1f ms  tick %lu  thread %lu  %s\n", (ticks(now) - ticks(created)) / 1e4,
+                  ::GetTickCount(), ::GetCurrentThreadId(), what);
+    HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    ::CloseHandle(file);
+}
+
 }  // namespace fw

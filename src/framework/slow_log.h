@@ -37,4 +37,9 @@ private:
     LONGLONG start_ = 0;
 };
 
+// A point of the start-up, written with the milliseconds since the process was
+// created and the calling thread to the file VEYRA_START_TRACE names; nothing
+// when that is not set. For finding what the first picture waits on.
+void StartMark(const char* what);
+
 }  // namespace fw

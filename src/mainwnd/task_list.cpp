@@ -7,6 +7,7 @@
 #include "framework/app.h"
 #include "framework/dpi.h"
 #include "framework/handles.h"
+#include "framework/slow_log.h"
 #include "framework/worker.h"
 #include "mainwnd/layout_math.h"
 #include "mainwnd/menu_logic.h"
@@ -97,6 +98,7 @@ void CTaskList::OnFilled(std::unique_ptr<std::vector<FilledTask>> tasks) {
     ::SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     FitColumns();
     ::InvalidateRect(hwnd_, nullptr, TRUE);
+    PaintFirstRowsNow();
 }
 
 void CTaskList::AddApp(RecordRef record) {
@@ -104,6 +106,16 @@ void CTaskList::AddApp(RecordRef record) {
     CProcessInfo info;
     AddTask(record, DescribeTask(info, *record));
     FitColumns();
+    PaintFirstRowsNow();
+}
+
+void CTaskList::PaintFirstRowsNow() {
+    // At start-up the news of every process follows in a stream of posted
+    // messages, and a window paints only once its queue is empty: the first
+    // rows are put on the screen now instead of after the stream.
+    if (shownOnce_ || ItemCount() == 0 || !::IsWindowVisible(hwnd_)) return;
+    shownOnce_ = true;
+    ::RedrawWindow(::GetAncestor(hwnd_, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void CTaskList::OnSamplingDone() {
@@ -321,6 +333,12 @@ bool CTaskList::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
 bool CTaskList::OnReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     if (msg == WM_DRAWITEM) {
         DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+        if (onFirstRowsDrawn) {
+            fw::StartMark("compact list: first row drawn");
+            auto first = std::move(onFirstRowsDrawn);
+            onFirstRowsDrawn = nullptr;
+            first();
+        }
         result = TRUE;
         return true;
     }

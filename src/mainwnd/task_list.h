@@ -9,6 +9,7 @@
 #include "framework/controls.h"
 #include "procinfo/process_record.h"
 
+#include <functional>
 #include <memory>
 
 #include <string>
@@ -22,6 +23,8 @@ public:
     int hotRow = -1;
     // False while a refresh rearranges the rows, so additions do not sort.
     bool compactSortEnabled = true;
+    // Called once, after the first row has been drawn.
+    std::function<void()> onFirstRowsDrawn;
 
     // The text a task is listed under: its image's description, or its name
     // without the extension.
@@ -44,6 +47,9 @@ public:
     // A sampling pass ended: the order and the icons may have changed.
     void OnSamplingDone();
     void AddTask(const RecordRef& record, const std::wstring& text);
+    // The first time the list has rows on a visible window, paints the window
+    // now rather than once its queue has run dry.
+    void PaintFirstRowsNow();
     // Removes the first row of the record's process.
     void RemoveTask(uint32_t pid);
     void SortTasks();
@@ -69,4 +75,5 @@ private:
     void DrawRow(const DRAWITEMSTRUCT& dis);
     CProcessRecord* RecordAt(int row) const;
     bool trackingLeave_ = false;
+    bool shownOnce_ = false;  // the first rows were painted at once
 };

@@ -35,6 +35,12 @@ namespace {
 using namespace veyra;
 
 constexpr UINT_PTR kTimerThemeRefresh = 1;
+// The first list has drawn its rows: the views left for later are made now.
+constexpr UINT kMsgInitDeferredViews = WM_APP + 21;
+constexpr UINT_PTR kTimerDeferredViews = 2;
+// Should no list draw rows (the window starts hidden), the views left for
+// later are made after this time, and before anything else uses them.
+constexpr UINT kDeferredViewsLatestMs = 1500;
 constexpr UINT kThemeRefreshDelayMs = 6000;
 constexpr DWORD kRecordGraceMs = 2000;
 const wchar_t kNotResponding[] = L"Not Responding";
@@ -140,6 +146,7 @@ void CVeyraDlg::SetUpToggleButton() {
 // non-null icon is used.
 void CVeyraDlg::MakeFallbackIcon() {
     CVeyraApp& app = theApp();
+    app.WaitForSystemImageList();
     HICON fallback = nullptr;
     if (::ExtractIconExW(L"imageres.dll", 207, nullptr, &fallback, 1) <= 0 || !fallback) return;
     // As large as the shell's icons it stands in for.
@@ -170,7 +177,7 @@ void CVeyraDlg::WireViews() {
                            static_cast<CTabView*>(services_.get()),
                            static_cast<CTabView*>(users_.get()),
                            static_cast<CTabView*>(startup_.get())})
-        view->Initialize();
+        if (!DeferInitialize(view)) view->Initialize();
 }
 
 void CVeyraDlg::ShowFirstTab() {
@@ -227,6 +234,7 @@ bool CVeyraDlg::PreTranslateMessage(MSG& msg) {
 }
 
 bool CVeyraDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (!deferredViews_.empty() && NeedsDeferredViews(msg, wp)) InitDeferredViews();
     switch (msg) {
         case WM_SYSCOMMAND:
             if ((wp & 0xFFF0) != kAboutSysCommand) return false;
@@ -404,6 +412,8 @@ void CVeyraDlg::OnSize(UINT type) {
 }
 
 void CVeyraDlg::OnTabChange() {
+    // A tab the user comes to is whole.
+    if (initialized_ && !deferredViews_.empty()) InitDeferredViews();
     CVeyraApp& app = theApp();
     int index = tab_.CurSel();
     if (index < 0 || index >= kTabCount) index = kTabProcesses;
@@ -542,3 +552,59 @@ const float* CVeyraDlg::CpuHistory() const {
     return graph && graph->hwnd() ? graph->historyA : nullptr;
 }
 
+bool CVeyraDlg::DeferInitialize(CTabView* view) {
+    // The Performance, Services and Startup views are slow to make (hardware,
+    // adapters, graphs; the service manager; the registry and the startup
+    // folders) and the first picture does not show them: they are made right
+    // after it, and before the first refresh tick.
+    if (view != performance_.get() && view != services_.get() && view != startup_.get()) return false;
+    // Only the lists that tell when their first rows are drawn wait so: the
+    // compact list and the Processes tab.
+    const CVeyraApp& app = theApp();
+    if (app.settings.moreDetails && app.settings.selectedTab != kTabProcesses) return false;
+    if (deferredViews_.empty()) {
+        const auto ready = [owner = hwnd_] { ::PostMessageW(owner, kMsgInitDeferredViews, 0, 0); };
+        processes_->list().onFirstRowsDrawn = ready;
+        taskList_.onFirstRowsDrawn = ready;
+        ::SetTimer(hwnd_, kTimerDeferredViews, kDeferredViewsLatestMs, nullptr);
+    }
+    deferredViews_.push_back(view);
+    return true;
+}
+
+bool CVeyraDlg::NeedsDeferredViews(UINT msg, WPARAM wp) const {
+    switch (msg) {
+        case WM_TIMER:
+            return wp == kTimerRefresh || wp == kTimerDeferredViews;
+        case WM_NOTIFY:  // a tab change
+            return wp == IDC_TAB;
+        case kMsgInitDeferredViews:
+        case WM_SYSCOMMAND:
+        case WM_INITMENUPOPUP:
+        case WM_DEVICECHANGE:
+        case WM_DPICHANGED:
+        case kMsgToggleSummaryView:
+        case kMsgSwitchMode:
+        case kMsgReloadColors:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CVeyraDlg::InitDeferredViews() {
+    fw::StartMark("dialog: deferred views");
+    ::KillTimer(hwnd_, kTimerDeferredViews);
+    processes_->list().onFirstRowsDrawn = nullptr;
+    taskList_.onFirstRowsDrawn = nullptr;
+    const std::vector<CTabView*> views = std::move(deferredViews_);
+    deferredViews_.clear();
+    // A child dialog made visible takes the focus for its first control: the
+    // user may already be typing somewhere else.
+    const HWND focus = ::GetFocus();
+    for (CTabView* view : views) view->Initialize();
+    Layout();
+    SetSpanLabels();
+    if (focus && ::IsWindow(focus) && ::GetFocus() != focus) ::SetFocus(focus);
+    fw::StartMark("dialog: deferred views made");
+}

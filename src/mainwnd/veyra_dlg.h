@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class CAdminCommands;
 class CProcessesView;
@@ -78,6 +79,10 @@ private:
     void OnReloadColors();
     void OnToggleSummaryView(WPARAM sender);
     void OnProcessEnded(RecordRef record);
+    // Views the first picture does not need are made right after it.
+    bool DeferInitialize(CTabView* view);
+    bool NeedsDeferredViews(UINT msg, WPARAM wp) const;
+    void InitDeferredViews();
     // File, Options and Help commands that belong to no view (menu_commands.cpp).
     void OnRunNewTask();
     void OnSaveScreenshot();
@@ -119,4 +124,5 @@ private:
     bool firstPaint_ = true;
     int dpi_ = 0;  // the density of the monitor the window was last laid out for
     bool initialized_ = false;
+    std::vector<CTabView*> deferredViews_;
 };

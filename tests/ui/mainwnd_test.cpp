@@ -19,6 +19,9 @@ using std::chrono::milliseconds;
 constexpr int kTabControlId = 1001;
 constexpr int kToggleButtonId = 1025;
 constexpr int kCompactListId = 1028;
+constexpr int kPerformanceItemListId = 1010;
+constexpr int kPerformanceCaptionId = 1007;
+constexpr int kServiceListId = 1003;
 constexpr UINT kMainMenuId = 129;
 constexpr UINT kMsgReloadColors = WM_USER + 116;
 constexpr UINT kCmdSpeedHigh = 32783;
@@ -211,6 +214,43 @@ TEST_F(MainWindowTest, ToggleSwitchesBetweenCompactAndFullMode) {
 }
 
 // Ctrl+Tab and Ctrl+Shift+Tab walk the tabs, wrapping at both ends, from the keyboard alone.
+// A start in compact mode with the Performance tab selected makes that tab and the Services
+// tab after the first picture; both are whole once the user comes to them.
+TEST_F(MainWindowTest, TabsMadeAfterTheFirstPictureAreWholeWhenShown) {
+    veyra::SettingsRecord record = veyra::MakeDefaultSettings();
+    record.moreDetails = 0;
+    record.selectedTab = 1;  // Performance
+    HWND main = Start(record);
+    ASSERT_NE(main, nullptr);
+    ASSERT_FALSE(InFullMode(main));
+    ASSERT_TRUE(SwitchMode(main)) << "the tab control did not appear after pressing the toggle";
+    HWND tab = FindControl(main, kTabControlId);
+    ASSERT_EQ(TabSelection(tab), 1);
+
+    // The item list holds the processor and memory rows, and the page draws its graph.
+    HWND items = FindControl(main, kPerformanceItemListId);
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(items) && ListRowCount(items) >= 2; }))
+        << "the Performance tab's item list has no rows";
+    HWND caption = FindControl(main, kPerformanceCaptionId);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(caption) && !WindowText(caption).empty(); }));
+    const RECT page = WindowRect(GetParent(caption));
+    EXPECT_TRUE(WaitFor([&] { return InkPixelCount(page) > 200; })) << "the Performance page shows nothing";
+    SaveWindowPng(main, JoinPath(OutputDir(L"MainWindowTest"), L"deferred_performance.png"));
+
+    // The Services tab, chosen with a click, lists the system's services.
+    ASSERT_TRUE(ClickTab(tab, 4));
+    HWND services = FindControl(main, kServiceListId);
+    ASSERT_NE(services, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(services) && ListRowCount(services) > 0; }))
+        << "the Services tab lists nothing";
+    RECT rows = WindowRect(services);
+    rows.top += 40;  // below the heading
+    EXPECT_TRUE(WaitFor([&] { return InkPixelCount(rows) > 200; })) << "no service row is drawn";
+    SaveWindowPng(main, JoinPath(OutputDir(L"MainWindowTest"), L"deferred_services.png"));
+}
+
 TEST_F(MainWindowTest, CtrlTabWalksTheTabs) {
     veyra::SettingsRecord record = veyra::MakeDefaultSettings();
     record.moreDetails = 1;

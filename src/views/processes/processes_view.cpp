@@ -21,6 +21,10 @@ namespace {
 
 // Facts of a worker, handed to the window thread; wParam: FactsUse.
 constexpr UINT kMsgFactsReady = WM_APP + 30;
+// The tick's process list, read on a worker: lParam owns a TimesRead.
+constexpr UINT kMsgTimesRead = WM_APP + 31;
+// A walk of the process list this long goes off the window thread.
+constexpr ULONGLONG kSlowWalkMs = 20;
 
 constexpr int kStripHeight = 50;
 constexpr int kButtonGap = 13;
@@ -163,6 +167,13 @@ void CProcessesView::OnRebuild() {
     ::InvalidateRect(list_.hwnd(), nullptr, TRUE);
     ::InvalidateRect(list_.header.hwnd(), nullptr, TRUE);
     StartFactsWorker(FactsUse::kFill);
+    // At start-up the news of every process follows in a stream of posted
+    // messages, and a window paints only once its queue is empty: the first
+    // rows are put on the screen now instead of after the stream.
+    if (!shownOnce_ && list_.ItemCount() > 0 && ::IsWindowVisible(list_.hwnd())) {
+        shownOnce_ = true;
+        ::RedrawWindow(::GetAncestor(hwnd_, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
 }
 
 void CProcessesView::AddRow(const RecordRef& record, int position, bool bulk) {
@@ -405,6 +416,9 @@ void CProcessesView::ShowMemoryCell(int row, ProcessRow& data, CProcessRecord& r
 
 void CProcessesView::PeriodicUpdate() {
     if (!ready_ || !list_.hwnd() || !detailsView_) return;
+    // The previous tick's process list is still being read (a loaded
+    // machine, many processes): this tick's rows follow with it.
+    if (snapshotInFlight_) return;
     const int count = list_.ItemCount();
     if (count > 0 && IsHeader(list_.Row(count - 1))) {
         fw::SlowScope scope("processes: header last, sort");
@@ -421,24 +435,67 @@ void CProcessesView::PeriodicUpdate() {
         // Reclassification needs every window's process; nothing else does.
         if (changed) windows = ReadTopWindows();
     }
-
-    RECT client;
     {
         fw::SlowScope scope("processes: columns in view");
-        client = list_.UpdateColumnsInView();
+        list_.UpdateColumnsInView();
     }
-    std::optional<ProcessTimesMap> times;
-    if (ProcessTimesFromList(detailsView_->table())) {
-        // The process list that carries the times also serves the process
-        // pass, which then reads none of its own: one list per tick.
+    if (!ProcessTimesFromList(detailsView_->table())) {
+        UpdateRows(changed, windows, nullptr);
+        return;
+    }
+    // The process list that carries the times also serves the process pass,
+    // which then reads none of its own: one list per tick. A short walk is
+    // read here; once a walk takes long (hundreds of processes) the list is
+    // read off the window thread and the rows follow when it arrives, which
+    // costs a thread per tick.
+    if (!walkOffThread_) {
         fw::SlowScope scope("processes: times snapshot");
+        const ULONGLONG start = ::GetTickCount64();
         auto list = std::make_shared<std::vector<ListedProcess>>();
-        times.emplace();
+        ProcessTimesMap times;
         if (ProcessSampler::ReadProcessList(*list, listBuffer_)) {
-            for (const ListedProcess& p : *list) (*times)[p.pid] = {p.kernelTime, p.userTime};
+            for (const ListedProcess& p : *list) times[p.pid] = {p.kernelTime, p.userTime};
             detailsView_->OfferProcessList(std::move(list));
         }
+        walkOffThread_ = ::GetTickCount64() - start >= kSlowWalkMs;
+        UpdateRows(changed, windows, &times);
+        return;
     }
+    snapshotInFlight_ = true;
+    pendingChanged_ = changed;
+    pendingWindows_ = std::move(windows);
+    // The worker owns the read until the window thread adopts it from the message.
+    auto* read = new TimesRead;
+    read->buffer = std::move(listBuffer_);
+    const HWND view = hwnd_;
+    fw::StartWorker([view, read] {
+        const ULONGLONG start = ::GetTickCount64();
+        read->list = std::make_shared<std::vector<ListedProcess>>();
+        read->ok = ProcessSampler::ReadProcessList(*read->list, read->buffer);
+        read->ms = ::GetTickCount64() - start;
+        if (!::PostMessageW(view, kMsgTimesRead, 0, reinterpret_cast<LPARAM>(read))) delete read;
+    });
+}
+
+void CProcessesView::OnTimesRead(std::unique_ptr<TimesRead> read) {
+    snapshotInFlight_ = false;
+    // Well below the limit the walk comes back to the window thread.
+    walkOffThread_ = read->ms >= kSlowWalkMs / 2;
+    listBuffer_ = std::move(read->buffer);
+    if (!list_.hwnd() || !detailsView_) return;
+    ProcessTimesMap times;
+    if (read->ok) {
+        for (const ListedProcess& p : *read->list) times[p.pid] = {p.kernelTime, p.userTime};
+        detailsView_->OfferProcessList(std::move(read->list));
+    }
+    std::vector<TopWindow> windows = std::move(pendingWindows_);
+    pendingWindows_.clear();
+    UpdateRows(pendingChanged_, windows, &times);
+}
+
+void CProcessesView::UpdateRows(bool changed, const std::vector<TopWindow>& windows, const ProcessTimesMap* times) {
+    RECT client;
+    ::GetClientRect(list_.hwnd(), &client);
     // The rows on screen follow from the scroll position and the page height
     // (plus the partly shown row below it); asking every row for its rectangle
     // would be one message per process on every tick.
@@ -452,7 +509,7 @@ void CProcessesView::PeriodicUpdate() {
         // A row off screen only needs a look when the windows changed: its
         // group may change, which can collapse or expand rows.
         if (!shown && !changed) continue;
-        UpdateRow(i, shown, changed, windows, times ? &*times : nullptr);
+        UpdateRow(i, shown, changed, windows, times);
         if (changed) rows = list_.ItemCount();
     }
     // Reading every row's key is a message per row: when no text of the sort
@@ -826,6 +883,9 @@ bool CProcessesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
             return fw::Handled(result);
         case kMsgRowClicked:
             UpdateEndTaskButton();
+            return fw::Handled(result);
+        case kMsgTimesRead:
+            OnTimesRead(std::unique_ptr<TimesRead>(reinterpret_cast<TimesRead*>(lp)));
             return fw::Handled(result);
         case kMsgFactsReady:
             OnFacts(static_cast<FactsUse>(wp),

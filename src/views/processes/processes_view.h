@@ -110,10 +110,29 @@ private:
     // The folded titles of each process's top-level windows, by pid.
     std::map<uint32_t, std::vector<std::wstring>> titleKeys_;
     bool titlesRead_ = false;
+    bool shownOnce_ = false;  // the first rows were painted at once
     int appCount_ = 0, backgroundCount_ = 0, windowsCount_ = 0;
     std::wstring windowFingerprint_;
     bool ready_ = false;
     int serviceHostIcon_ = -1;
-    // The buffer of the tick's process list, kept from tick to tick.
+    // The tick's process list, read off the window thread.
+    struct TimesRead {
+        std::shared_ptr<std::vector<veyra::ListedProcess>> list;
+        std::vector<ULONG_PTR> buffer;
+        bool ok = false;
+        unsigned long long ms = 0;  // how long the walk took
+    };
+    void OnTimesRead(std::unique_ptr<TimesRead> read);
+    // The rows' part of the tick: the rows on screen, and every row when the
+    // windows changed; `times` from the tick's process list, if it has one.
+    void UpdateRows(bool changed, const std::vector<veyra::TopWindow>& windows, const veyra::ProcessTimesMap* times);
+
+    // The buffer of the tick's process list, kept from tick to tick (with the
+    // worker while it reads).
     std::vector<ULONG_PTR> listBuffer_;
+    bool snapshotInFlight_ = false;
+    bool walkOffThread_ = false;  // the last walk was slow
+    // What the tick found before its process list was read.
+    bool pendingChanged_ = false;
+    std::vector<veyra::TopWindow> pendingWindows_;
 };

@@ -17,6 +17,12 @@ namespace {
 constexpr UINT_PTR kTimerRefreshRows = 0;
 // lParam: a StatusAnswers the view takes over.
 constexpr UINT kMsgStatusesRead = WM_APP + 41;
+// The service manager's listing, read on a worker: lParam owns a Listings.
+constexpr UINT kMsgListingsRead = WM_APP + 42;
+
+struct Listings {
+    std::vector<veyra::ServiceListing> services;
+};
 
 struct StatusAnswers {
     std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>> statuses;
@@ -135,13 +141,20 @@ void CServicesView::Initialize() {
                            fw::DpiScaleOf(hwnd_)(kColumnWidth));
     list_.SetColumnWidth(veyra::kServiceColName, fw::DpiScaleOf(hwnd_)(kNameColumnWidth));
 
-    Fill();
     rowFilter_.columnCount = veyra::kServiceColumnCount;
     // Name, description, PID, group and state are searched; the start type is not.
     rowFilter_.keyColumns = (1u << veyra::kServiceColName) | (1u << veyra::kServiceColDescription) |
                             (1u << veyra::kServiceColPid) | (1u << veyra::kServiceColGroup) |
                             (1u << veyra::kServiceColStatus);
     emptyNote_.Create(list_.hwnd(), fw::LoadStr(IDS_SEARCH_NO_MATCH));
+    // The service manager answers slowly (a round trip to another process per
+    // question): the listing is read off the window thread.
+    const HWND view = hwnd_;
+    fw::StartWorker([view] {
+        auto listings = std::make_unique<Listings>();
+        listings->services = veyra::ReadServiceListings();
+        if (::PostMessageW(view, kMsgListingsRead, 0, reinterpret_cast<LPARAM>(listings.get()))) listings.release();
+    });
 
     // Where the system has no filemgmt.dll the call fails and may leave junk
     // behind: only a counted, non-null icon is taken.
@@ -151,8 +164,7 @@ void CServicesView::Initialize() {
     ::SetTimer(hwnd_, kTimerRefreshRows, kRefreshPeriodMs, nullptr);
 }
 
-void CServicesView::Fill() {
-    const std::vector<veyra::ServiceListing> services = veyra::ReadServiceListings();
+void CServicesView::Fill(const std::vector<veyra::ServiceListing>& services) {
     ::SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0);
     for (const veyra::ServiceListing& s : services) {
         // Every row goes to the top, so the list starts in the reverse of the
@@ -378,6 +390,12 @@ bool CServicesView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
             if (wp != kTimerRefreshRows) return false;
             if (IsShown()) RefreshRowsInView();
             return fw::Handled(result);
+        case kMsgListingsRead: {
+            const std::unique_ptr<Listings> listings(reinterpret_cast<Listings*>(lp));
+            if (listings) Fill(listings->services);
+            if (listings && !filter_.Empty()) Refilter();
+            return fw::Handled(result);
+        }
         case kMsgStatusesRead: {
             const std::unique_ptr<StatusAnswers> answers(reinterpret_cast<StatusAnswers*>(lp));
             refreshing_ = false;

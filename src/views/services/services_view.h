@@ -56,7 +56,7 @@ protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
-    void Fill();
+    void Fill(const std::vector<veyra::ServiceListing>& services);
     // Writes the answers of a refresh to the rows on screen that they name.
     void ApplyStatuses(const std::vector<std::pair<std::wstring, veyra::ServiceLiveStatus>>& statuses);
     std::pair<int, int> RowsInView() const;
