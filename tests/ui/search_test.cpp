@@ -9,6 +9,7 @@
 #include <cctype>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver.h"
@@ -97,18 +98,45 @@ protected:
     // Clicks into the box's text (away from the clear button) and types `text`.
     bool TypeIntoBox(const std::wstring& text) {
         const RECT r = WindowRect(box_);
-        if (!RealClick({r.left + 20, (r.top + r.bottom) / 2})) return false;
-        if (!WaitFor([&] { return FocusOf(main_) == box_; })) return false;
+        // Under Wine the activation a click brings can arrive after the click itself, and the
+        // dialog then gives the focus back to the control it had before (the list): the click
+        // is given again until the focus stays in the box.
+        bool inBox = false;
+        for (int attempt = 0; attempt < 3 && !inBox; ++attempt) {
+            if (!RealClick({r.left + 20, (r.top + r.bottom) / 2})) return false;
+            inBox = WaitFor([&] { return FocusOf(main_) == box_; }, Millis(3000)) && WaitUntilIdle(main_) &&
+                    GetForegroundWindow() == main_ && FocusOf(main_) == box_;
+        }
+        if (!inBox) {
+            ADD_FAILURE() << "the focus does not stay in the box";
+            return false;
+        }
         // Typed keys go to the window in front: the click must have brought it there.
         if (!WaitFor([&] { return GetForegroundWindow() == main_; })) {
             ADD_FAILURE() << "Veyra's window is not in front";
             return false;
         }
         if (!WaitUntilIdle(main_)) return false;
-        if (!RealType(text)) return false;
-        if (WaitFor([&] { return WindowText(box_).find(text) != std::wstring::npos; })) return true;
+        // A loaded Wine now and then drops typed keys while a helper's windows
+        // come and go; they are typed again only while the box is still empty.
+        const std::wstring before = WindowText(box_);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0 && WindowText(box_) != before) break;
+            // The late activation took the focus back to the list, with the keys.
+            if (attempt > 0 && FocusOf(main_) != box_) {
+                if (!RealClick({r.left + 20, (r.top + r.bottom) / 2})) return false;
+                if (!WaitFor([&] { return FocusOf(main_) == box_; }) || !WaitUntilIdle(main_)) return false;
+            }
+            if (!RealType(text)) return false;
+            if (WaitFor([&] { return WindowText(box_).find(text) != std::wstring::npos; }, Millis(3000)))
+                return true;
+        }
+        HWND front = GetForegroundWindow();
+        DWORD frontPid = 0;
+        GetWindowThreadProcessId(front, &frontPid);
         ADD_FAILURE() << "the box holds \"" << Narrow(WindowText(box_)) << "\" after typing \""
-                      << Narrow(text) << "\"";
+                      << Narrow(text) << "\"; in front: \"" << Narrow(WindowText(front)) << "\" of pid "
+                      << frontPid << " (Veyra " << veyra_.Pid() << "), focus " << (FocusOf(main_) == box_ ? "in the box" : "elsewhere: " + Narrow(ClassName(FocusOf(main_))) + " " + std::to_string(GetDlgCtrlID(FocusOf(main_))));
         return false;
     }
 
@@ -499,11 +527,22 @@ TEST_F(SearchBoxTest, ProcessesShowAnAppByItsWindowTitleAndLetItGoWhenTheWindowI
     ASSERT_TRUE(rowRect);
     POINT glyph{rowRect->left + 12, (rowRect->top + rowRect->bottom) / 2};
     ClientToScreen(list_, &glyph);
-    ASSERT_TRUE(RealClick(glyph));
-    EXPECT_TRUE(WaitFor([&] {
-        rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
-        return rows.size() == 2 && CellText(list_, rows[1], kProcessesColName) == L"Juliet8";
-    })) << rows.size() << " rows of the app";
+    // A click a loaded Wine drops is given again only while the app is still collapsed,
+    // after the pointer has left, so that no two make a double-click.
+    bool expanded = false;
+    for (int attempt = 0; attempt < 3 && !expanded; ++attempt) {
+        if (attempt > 0) {
+            if (RowsOfPid(list_, kProcessesColPid, app.Pid()).size() != 1) break;
+            RealMove({glyph.x, glyph.y + 60});
+            std::this_thread::sleep_for(Millis(GetDoubleClickTime()));
+        }
+        ASSERT_TRUE(RealClick(glyph));
+        expanded = WaitFor([&] {
+            rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
+            return rows.size() == 2 && CellText(list_, rows[1], kProcessesColName) == L"Juliet8";
+        }, Millis(4000));
+    }
+    EXPECT_TRUE(expanded) << rows.size() << " rows of the app";
 
     // Retitled out of the filter: the app leaves at a following refresh, and the list says so.
     ASSERT_TRUE(SetWindowTextW(first, L"Kilo"));
