@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cwctype>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -151,6 +152,11 @@ protected:
                      Millis timeout = kAnnounce + kDiagnosticWait) {
         return WaitFor([&] { return (RowWithText(list, column, text) >= 0) == present; }, timeout);
     }
+
+    // Veyra on the Processes tab with a helper of `windows` windows, its first retitled to
+    // `title` (which nothing else of the helper holds), and the box holding the title in lower
+    // case: the app is the one process row shown.
+    void FindAppByItsWindowTitle(Process& app, int windows, const std::wstring& title, HWND& first);
 
     // The clear button at the right end of the box.
     POINT ClearButton() const {
@@ -458,6 +464,24 @@ int CountProcessRows(HWND list) {
     return n;
 }
 
+void SearchBoxTest::FindAppByItsWindowTitle(Process& app, int windows, const std::wstring& title, HWND& first) {
+    ASSERT_TRUE(StartHelper(app, {L"--windows", std::to_wstring(windows)}));
+    ASSERT_TRUE(Start(kTabProcesses, kProcessesListId));
+    list_ = ProcessesList(main_);
+    ASSERT_TRUE(list_);
+    ASSERT_TRUE(WaitFor([&] { return !RowsOfPid(list_, kProcessesColPid, app.Pid()).empty(); },
+                        kAnnounce + kDiagnosticWait));
+    for (HWND w : TopLevelWindows(app.Pid(), true))
+        if (WindowText(w) == L"vhelper 1") first = w;
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(SetWindowTextW(first, title.c_str()));
+    std::wstring query = title;
+    for (wchar_t& c : query) c = static_cast<wchar_t>(std::towlower(c));
+    ASSERT_TRUE(TypeIntoBox(query));
+    ASSERT_TRUE(WaitFor([&] { return CountProcessRows(list_) == 1; }, kAnnounce + kDiagnosticWait))
+        << CountProcessRows(list_) << " rows shown";
+}
+
 TEST_F(SearchBoxTest, ProcessesFindAChineseDescriptionAPublisherAndKeepTheirGroupHeaders) {
     Process zh, plain;
     ASSERT_TRUE(StartHelperExe(zh, ChineseHelperExePath(), {L"--windows", L"1", L"--title", L"Hotel3"}));
@@ -505,21 +529,8 @@ TEST_F(SearchBoxTest, ProcessesFindAChineseDescriptionAPublisherAndKeepTheirGrou
 
 TEST_F(SearchBoxTest, ProcessesShowAnAppByItsWindowTitleAndLetItGoWhenTheWindowIsRetitled) {
     Process app;
-    ASSERT_TRUE(StartHelper(app, {L"--windows", L"2"}));
-    ASSERT_TRUE(Start(kTabProcesses, kProcessesListId));
-    list_ = ProcessesList(main_);
-    ASSERT_TRUE(list_);
-    ASSERT_TRUE(WaitFor([&] { return !RowsOfPid(list_, kProcessesColPid, app.Pid()).empty(); },
-                        kAnnounce + kDiagnosticWait));
     HWND first = nullptr;
-    for (HWND w : TopLevelWindows(app.Pid(), true))
-        if (WindowText(w) == L"vhelper 1") first = w;
-    ASSERT_TRUE(first);
-    ASSERT_TRUE(SetWindowTextW(first, L"Juliet8"));
-
-    ASSERT_TRUE(TypeIntoBox(L"juliet8"));
-    ASSERT_TRUE(WaitFor([&] { return CountProcessRows(list_) == 1; }, kAnnounce + kDiagnosticWait))
-        << CountProcessRows(list_) << " rows shown";
+    ASSERT_NO_FATAL_FAILURE(FindAppByItsWindowTitle(app, 2, L"Juliet8", first));
     std::vector<int> rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
     ASSERT_EQ(rows.size(), 1u);
     // Expanded (a click in the glyph area), the app lists the matching window only.
@@ -562,20 +573,8 @@ TEST_F(SearchBoxTest, ProcessesShowAnAppByItsWindowTitleAndLetItGoWhenTheWindowI
 // the box empties, so that the process asked for shows there, selected.
 TEST_F(SearchBoxTest, GoToDetailsOfARowTheDetailsFilterHidesEmptiesTheBox) {
     Process app;
-    ASSERT_TRUE(StartHelper(app, {L"--windows", L"1"}));
-    ASSERT_TRUE(Start(kTabProcesses, kProcessesListId));
-    list_ = ProcessesList(main_);
-    ASSERT_TRUE(list_);
-    ASSERT_TRUE(WaitFor([&] { return !RowsOfPid(list_, kProcessesColPid, app.Pid()).empty(); },
-                        kAnnounce + kDiagnosticWait));
     HWND window = nullptr;
-    for (HWND w : TopLevelWindows(app.Pid(), true))
-        if (WindowText(w) == L"vhelper 1") window = w;
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(SetWindowTextW(window, L"Lima5"));
-    ASSERT_TRUE(TypeIntoBox(L"lima5"));
-    ASSERT_TRUE(WaitFor([&] { return CountProcessRows(list_) == 1; }, kAnnounce + kDiagnosticWait))
-        << CountProcessRows(list_) << " rows shown";
+    ASSERT_NO_FATAL_FAILURE(FindAppByItsWindowTitle(app, 1, L"Lima5", window));
     const std::vector<int> rows = RowsOfPid(list_, kProcessesColPid, app.Pid());
     ASSERT_EQ(rows.size(), 1u);
     const std::optional<POINT> at = RowScreenPoint(list_, rows[0]);
