@@ -391,12 +391,8 @@ TEST_F(DetailsTabTest, GoToServiceFromTheRowMenuShowsTheServicesTab) {
     ASSERT_TRUE(Start());
     const int row = RowOfPid(list_, veyra_.Pid());
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
-    SetForegroundWindow(main_);
-    ASSERT_TRUE(WaitUntilIdle(main_));
-    const std::optional<POINT> at = RowScreenPoint(list_, row);
-    ASSERT_TRUE(at);
-    ASSERT_TRUE(RightClickForMenu(veyra_.Pid(), *at)) << "no row menu";
+    POINT at{};
+    ASSERT_TRUE(OpenRowMenu(veyra_.Pid(), main_, list_, row, &at)) << "no row menu";
     EXPECT_TRUE(ChooseMenuKey(veyra_.Pid(), 'S')) << "the menu did not take its key";
 
     HWND tab = FindControl(main_, kTabControlId);
@@ -407,7 +403,7 @@ TEST_F(DetailsTabTest, GoToServiceFromTheRowMenuShowsTheServicesTab) {
         << "the Services list is not the one shown";
     // Where the user clicked, the Services list is now the window on the screen.
     ASSERT_TRUE(WaitUntilIdle(main_));
-    const HWND hit = WindowFromPoint(*at);
+    const HWND hit = WindowFromPoint(at);
     EXPECT_TRUE(hit == services || IsChild(services, hit));
     SaveWindowPng(main_, JoinPath(OutputDir(CurrentTestName()), L"details_go_to_service.png"));
 }

@@ -1579,6 +1579,16 @@ bool ChooseMenuKey(DWORD pid, WORD key, int attempts) {
     return false;
 }
 
+HWND OpenRowMenu(DWORD pid, HWND main, HWND list, int row, POINT* at) {
+    if (!SendWithTimeout(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE)) return nullptr;
+    SetForegroundWindow(main);
+    if (!WaitUntilIdle(main)) return nullptr;
+    const std::optional<POINT> point = RowScreenPoint(list, row);
+    if (!point) return nullptr;
+    if (at) *at = *point;
+    return RightClickForMenu(pid, *point);
+}
+
 std::optional<POINT> RowScreenPoint(HWND list, int row) {
     const std::optional<RECT> r = ListRowRect(list, row);
     if (!r) return std::nullopt;

@@ -444,6 +444,9 @@ HWND RightClickForMenu(DWORD pid, POINT at, int attempts = 3);
 // is given again (up to `attempts` in all) only while the menu is still open, so it never
 // reaches the window behind. False when the menu stayed open.
 bool ChooseMenuKey(DWORD pid, WORD key, int attempts = 3);
+// Scrolls `row` of `list` into view, brings `main` to the front and right-clicks the row's
+// label for its menu (RightClickForMenu). The menu, or nullptr; `at` gets the point clicked.
+HWND OpenRowMenu(DWORD pid, HWND main, HWND list, int row, POINT* at = nullptr);
 // A screen point in the middle of a list row's label, as a user would aim at it.
 std::optional<POINT> RowScreenPoint(HWND list, int row);
 

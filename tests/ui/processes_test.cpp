@@ -374,12 +374,7 @@ TEST_F(ProcessesTab, RowMenuShowsExpandAsItsBoldDefault) {
     PauseUpdates();
     table = StableRead();
     const int row = RowsOf(table, app.Pid()).at(0);
-    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
-    SetForegroundWindow(main_);
-    ASSERT_TRUE(WaitUntilIdle(main_));
-    const std::optional<POINT> at = RowScreenPoint(list_, row);
-    ASSERT_TRUE(at);
-    HWND popup = RightClickForMenu(veyra_.Pid(), *at);
+    HWND popup = OpenRowMenu(veyra_.Pid(), main_, list_, row);
     ASSERT_TRUE(popup) << "no row menu";
     ASSERT_TRUE(WaitUntilIdle(main_));
     std::string detail;
@@ -400,12 +395,7 @@ TEST_F(ProcessesTab, GoToDetailsFromTheRowMenuSelectsTheProcessThere) {
     PauseUpdates();
     table = StableRead();
     const int row = RowsOf(table, app.Pid()).at(0);
-    ASSERT_TRUE(SendWithTimeout(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
-    SetForegroundWindow(main_);
-    ASSERT_TRUE(WaitUntilIdle(main_));
-    const std::optional<POINT> at = RowScreenPoint(list_, row);
-    ASSERT_TRUE(at);
-    ASSERT_TRUE(RightClickForMenu(veyra_.Pid(), *at)) << "no row menu";
+    ASSERT_TRUE(OpenRowMenu(veyra_.Pid(), main_, list_, row)) << "no row menu";
     EXPECT_TRUE(ChooseMenuKey(veyra_.Pid(), 'G')) << "the menu did not take its key";
 
     HWND tab = FindControl(main_, kTabControlId);
