@@ -15,6 +15,13 @@ using namespace veyra::ui;
 
 namespace {
 
+// A PID cell as a number; a cell read while the list refills may be empty (-1 then).
+long PidText(const std::wstring& cell) {
+    wchar_t* end = nullptr;
+    const long pid = std::wcstol(cell.c_str(), &end, 10);
+    return end != cell.c_str() && *end == 0 ? pid : -1;
+}
+
 constexpr int kProcessesTab = 0;
 constexpr int kProcessListId = 1000;
 constexpr UINT kCmdHistory = 33001;
@@ -311,7 +318,7 @@ protected:
             return nullptr;
         WaitFor([&] {
             std::vector<long> pids;
-            for (const auto& r : ReadList(list_)) pids.push_back(std::stol(r[kColPid]));
+            for (const auto& r : ReadList(list_)) pids.push_back(PidText(r[kColPid]));
             return std::is_sorted(pids.begin(), pids.end());
         });
         WaitUntilIdle(dlg_);
@@ -389,7 +396,7 @@ TEST_F(HistoryWindowCommands, HeadingClicksSortAndAClickOnTheGraphPicksAMoment) 
     ASSERT_NE(header, nullptr);
     const auto pids = [&] {
         std::vector<long> out;
-        for (const auto& row : ReadList(list_)) out.push_back(std::stol(row[kColPid]));
+        for (const auto& row : ReadList(list_)) out.push_back(PidText(row[kColPid]));
         return out;
     };
     const auto clickHeading = [&](int column) {
