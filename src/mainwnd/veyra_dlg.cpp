@@ -346,9 +346,13 @@ void CVeyraDlg::OnFirstPaint() {
     // Nudging the height once makes the compact layout settle.
     RECT r;
     ::GetWindowRect(hwnd_, &r);
+    // The first paint can come after the user has moved the window; Exit must
+    // still keep the loaded place, so the nudge stores nothing.
     const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    nudging_ = true;
     ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top - 1, flags);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags);
+    nudging_ = false;
 }
 
 void CVeyraDlg::OnDestroy() {
@@ -404,7 +408,7 @@ void CVeyraDlg::OnSize(UINT type) {
             break;
         case SIZE_RESTORED:
             app.windowState = 0;
-            StoreWindowRect();
+            if (!nudging_) StoreWindowRect();
             break;
         default:
             break;

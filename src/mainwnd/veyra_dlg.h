@@ -122,6 +122,7 @@ private:
     // The window the graph summary view replaced, given back when it ends.
     RECT summaryRestoreRect_{};
     bool firstPaint_ = true;
+    bool nudging_ = false;  // the first paint's own resize is no place the user chose
     int dpi_ = 0;  // the density of the monitor the window was last laid out for
     bool initialized_ = false;
     std::vector<CTabView*> deferredViews_;
