@@ -421,6 +421,7 @@ TEST_F(ConfTest, ColourBoxIgnoresAPressThatBeganOutsideIt) {
     ASSERT_GE(widths.size(), 3u);
     POINT cell{rowRect->left + widths[0] + widths[1] + widths[2] / 2, (rowRect->top + rowRect->bottom) / 2};
     ClientToScreen(list, &cell);
+    ASSERT_TRUE(SettlePointer(cell));
     ASSERT_TRUE(RealMouse(cell, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN}));
     HWND color = WaitForTopLevelWindow(conf_.Pid(), kColorTitle);
     ASSERT_NE(color, nullptr) << "no colour dialog";
@@ -433,6 +434,7 @@ TEST_F(ConfTest, ColourBoxIgnoresAPressThatBeganOutsideIt) {
     for (int step = 1; step <= 4; ++step)
         ASSERT_TRUE(RealMouse({cell.x + (square.x - cell.x) * step / 4, cell.y + (square.y - cell.y) * step / 4},
                               {MOUSEEVENTF_MOVE}));
+    ASSERT_TRUE(SettlePointer(square));
     ASSERT_TRUE(RealMouse(square, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTUP}));
     ASSERT_TRUE(WaitUntilIdle(color));
     EXPECT_FALSE(WaitFor([&] { return EditTexts(color) != opened; }, Millis(1500)))
@@ -443,8 +445,10 @@ TEST_F(ConfTest, ColourBoxIgnoresAPressThatBeganOutsideIt) {
     // A press in the square and a drag across it pick the colour where the button is let go.
     const POINT from{boxRect.left + 1 + 10, boxRect.top + 1 + 10};
     const POINT to{boxRect.left + 1 + 100, boxRect.top + 1 + 50};
+    ASSERT_TRUE(SettlePointer(from));
     ASSERT_TRUE(RealMouse(from, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN}));
     ASSERT_TRUE(RealMouse({(from.x + to.x) / 2, (from.y + to.y) / 2}, {MOUSEEVENTF_MOVE}));
+    ASSERT_TRUE(SettlePointer(to));
     ASSERT_TRUE(RealMouse(to, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTUP}));
     // Blue = x - 1, green = 256 - y at the box's client point (101, 51).
     using Edits = std::array<std::wstring, 4>;

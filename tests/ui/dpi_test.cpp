@@ -430,8 +430,7 @@ TEST_F(DpiTest, PropertySheetAndAboutBoxAt150Percent) {
     };
     HWND sheet = nullptr;
     for (int attempt = 0; attempt < 3 && !sheet; ++attempt) {
-        ASSERT_TRUE(RealMouse(at, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
-                                   MOUSEEVENTF_LEFTUP}));
+        ASSERT_TRUE(RealDoubleClick(at));
         WaitFor([&] { return sheetShown(sheet); }, Millis(4000));
     }
     ASSERT_TRUE(sheet) << "no property sheet after a double-click on Veyra's row";

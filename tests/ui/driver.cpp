@@ -1197,17 +1197,36 @@ bool RealMove(POINT screen) {
     return RealMouse(screen, {MOUSEEVENTF_MOVE});
 }
 
+// Under Wine a pointer move by SendInput also moves the X pointer, and the X
+// server's answer, a motion event at the place moved to, reaches the window
+// under it later and through that window's own process. One that comes in after
+// the next press, from a move before it, turns a click into a drag back to the
+// old place. So a press waits until the pointer stays where it was sent and the
+// window under it has taken in every motion on the way.
+bool SettlePointer(POINT screen) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!RealMove(screen)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        if (HWND under = WindowFromPoint(screen)) WaitUntilIdle(under, Millis(2000));
+        POINT now{};
+        if (GetCursorPos(&now) && now.x == screen.x && now.y == screen.y) return true;
+    }
+    // The window under the pointer may move it itself; the press goes ahead.
+    return true;
+}
+
 bool RealClick(POINT screen) {
-    return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    return SettlePointer(screen) && RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
 }
 
 bool RealDoubleClick(POINT screen) {
-    return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
+    return SettlePointer(screen) &&
+           RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
                               MOUSEEVENTF_LEFTUP});
 }
 
 bool RealDrag(POINT from, POINT to) {
-    if (!RealMove(from) || !RealMouse(from, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN})) return false;
+    if (!SettlePointer(from) || !RealMouse(from, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN})) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     constexpr int kSteps = 10;
     for (int i = 1; i <= kSteps; ++i) {
@@ -1215,12 +1234,12 @@ bool RealDrag(POINT from, POINT to) {
         if (!RealMove(p)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return RealMouse(to, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP});
+    // The release where the drag ends, after the last motion on the way there.
+    return SettlePointer(to) && RealMouse(to, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP});
 }
 
 bool RealWheel(POINT screen, int notches, bool horizontal) {
-    if (!RealMove(screen)) return false;
+    if (!SettlePointer(screen)) return false;
     INPUT in{};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = horizontal ? MOUSEEVENTF_HWHEEL : MOUSEEVENTF_WHEEL;
@@ -1229,7 +1248,7 @@ bool RealWheel(POINT screen, int notches, bool horizontal) {
 }
 
 bool RealRightClick(POINT screen) {
-    return RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
+    return SettlePointer(screen) && RealMouse(screen, {MOUSEEVENTF_MOVE, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
 }
 
 bool RealResizeFrame(HWND window, int dx, int dy) {

@@ -356,6 +356,9 @@ bool ClickButton(HWND button);
 bool RealMouse(POINT screen, std::initializer_list<DWORD> events);
 // Moves the pointer to a screen point, without a click.
 bool RealMove(POINT screen);
+// Moves the pointer to a screen point and waits until it stays there and the window under it
+// has taken in the motion; every press and release below does this first.
+bool SettlePointer(POINT screen);
 // Moves the pointer to a screen point and clicks there, with the left or the right button.
 bool RealClick(POINT screen);
 bool RealRightClick(POINT screen);
