@@ -25,6 +25,8 @@ inline constexpr UINT kMsgReloadColors = WM_USER + 116;       // 1140, from Veyr
 inline constexpr UINT kMsgShowTab = WM_USER + 117;            // 1141, wParam: tab index
 // Sent by a view to the main window: empty the search box, every row shows again.
 inline constexpr UINT kMsgClearSearch = WM_USER + 118;        // 1142
+// Posted to a view: lay yourself out again at the size you have when this arrives.
+inline constexpr UINT kMsgRelayout = WM_USER + 119;           // 1143
 
 inline constexpr UINT_PTR kTimerRefresh = 0;
 

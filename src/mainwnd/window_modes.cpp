@@ -3,6 +3,7 @@
 // mode keeps.
 #include "mainwnd/veyra_dlg.h"
 
+#include "app/messages.h"
 #include "app/veyra_app.h"
 #include "framework/dpi.h"
 #include "framework/resources.h"
@@ -58,12 +59,9 @@ void CVeyraDlg::Layout() {
     const Rect32 viewRect = ViewRect(cw, ch, app.viewTop);
     for (CTabView* view : tabs_)
         fw::PlaceControl(view->hwnd(), viewRect.left, viewRect.top, viewRect.Width(), viewRect.Height());
-    // The client size, as the view's own size changes report it: its border
-    // is not room for the list and the page.
-    RECT performanceClient{};
-    ::GetClientRect(performance_->hwnd(), &performanceClient);
-    ::PostMessageW(performance_->hwnd(), WM_SIZE, SIZE_RESTORED,
-                   MAKELPARAM(performanceClient.right, performanceClient.bottom));
+    // At the client size, as the view's own size changes report it: its
+    // border is not room for the list and the page.
+    ::PostMessageW(performance_->hwnd(), veyra::kMsgRelayout, 0, 0);
 
     const Rect32 listRect = CompactListRect(cw, ch, dpi);
     fw::PlaceControl(taskList_.hwnd(), listRect.left, listRect.top, listRect.Width(), listRect.Height());
@@ -132,9 +130,7 @@ void CVeyraDlg::EnterFullMode(bool resize) {
     }
     Layout();
     if (app.currentView) {
-        RECT client;
-        ::GetClientRect(app.currentView, &client);
-        ::PostMessageW(app.currentView, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+        ::PostMessageW(app.currentView, veyra::kMsgRelayout, 0, 0);
         ::ShowWindow(app.currentView, SW_SHOW);
     }
     ::InvalidateRect(hwnd_, nullptr, TRUE);

@@ -9,6 +9,14 @@ bool CTabView::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_SIZE:
             PlaceToggleButton(LOWORD(lp), HIWORD(lp));
             return false;
+        case veyra::kMsgRelayout: {
+            // A size posted with the message would be stale by the time a busy
+            // queue gets to it, and the view would be laid out narrower than it is.
+            RECT client{};
+            ::GetClientRect(hwnd_, &client);
+            ::SendMessageW(hwnd_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+            return fw::Handled(result);
+        }
         case veyra::kMsgProcessAdded:
             // The message carries a reference; it is ours now.
             OnProcessAdded(RecordRef::Adopt(reinterpret_cast<CProcessRecord*>(lp)));
