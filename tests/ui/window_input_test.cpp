@@ -43,14 +43,18 @@ void Screenshot(HWND window, const std::wstring& name) {
 // inside the frame counts, where the text is: a control drawn only along its top edge, or only
 // its frame, shows none there.
 int TextPixelsShown(HWND control) {
-    RECT r = WindowRect(control);
-    const int band = (r.bottom - r.top) / 4;
-    InflateRect(&r, -4, 0);
-    r.top += band;
-    r.bottom -= band;
     int ink = 0;
     // A paint that never comes stays away however long one waits: the wait is generous for a busy machine.
-    WaitFor([&] { return (ink = InkPixelCount(r)) >= kMinTextPixels; }, Millis(5000));
+    // The place is read at every look: the last size of a frame drag can still be on its way in the
+    // window's input queue when its thread answers as idle, and the control moves after that.
+    WaitFor([&] {
+        RECT r = WindowRect(control);
+        const int band = (r.bottom - r.top) / 4;
+        InflateRect(&r, -4, 0);
+        r.top += band;
+        r.bottom -= band;
+        return (ink = InkPixelCount(r)) >= kMinTextPixels;
+    }, Millis(5000));
     return ink;
 }
 
@@ -769,10 +773,17 @@ TEST(FewerDetailsButton, SitsInTheProcessesStripAfterTheWindowIsResized) {
     ASSERT_TRUE(toggle);
     HWND view = GetParent(toggle);
     ASSERT_EQ(view, GetParent(list));
-    RECT r = WindowRect(toggle);
-    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
-    RECT l = WindowRect(list);
-    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&l), 2);
+    RECT r{}, l{};
+    // The drag's last size can still be in the window's input queue when its thread answers as
+    // idle: the strip is read until it has followed.
+    const auto read = [&] {
+        r = WindowRect(toggle);
+        MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
+        l = WindowRect(list);
+        MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&l), 2);
+        return r.top == l.bottom + 13;
+    };
+    WaitFor(read);
     EXPECT_EQ(r.left, 15);
     EXPECT_EQ(r.top, l.bottom + 13);
     EXPECT_EQ(r.right - r.left, 95);
