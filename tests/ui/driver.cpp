@@ -1252,10 +1252,33 @@ bool RealRightClick(POINT screen) {
 }
 
 bool RealResizeFrame(HWND window, int dx, int dy) {
-    const RECT r = WindowRect(window);
-    // Two pixels inside the corner: on the sizing border whatever its width.
-    const POINT corner{r.right - 2, r.bottom - 2};
-    return RealDrag(corner, {corner.x + dx, corner.y + dy});
+    const RECT start = WindowRect(window);
+    const LONG right = start.right + dx, bottom = start.bottom + dy;
+    const auto atTarget = [&](const RECT& now) { return now.right == right && now.bottom == bottom; };
+    // A loaded machine now and then ends a drag short of where the pointer was let go: the rest
+    // is dragged again, as a user would, while the frame still follows.
+    RECT before = start;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Two pixels inside the corner: on the sizing border whatever its width.
+        const POINT corner{before.right - 2, before.bottom - 2};
+        if (!RealDrag(corner, {corner.x + (right - before.right), corner.y + (bottom - before.bottom)})) return false;
+        // The last sizes can still be in the window's input queue when its thread answers as
+        // idle: wait until the frame has its new size, or has come to rest (where its smallest or
+        // largest size holds it, or short of the target).
+        RECT last = WindowRect(window);
+        int still = 0;
+        WaitFor([&] {
+            const RECT now = WindowRect(window);
+            if (atTarget(now)) return true;
+            still = EqualRect(&now, &last) ? still + 1 : 0;
+            last = now;
+            return still >= 10;
+        }, Millis(3000), Millis(30));
+        const RECT now = WindowRect(window);
+        if (atTarget(now) || EqualRect(&now, &before)) break;
+        before = now;
+    }
+    return true;
 }
 
 bool RealDoubleClickCaption(HWND window) {

@@ -182,11 +182,17 @@ TEST(PropertySheetGrowth, OkAndCancelAreDrawnAfterTheFrameIsDraggedLarger) {
         EXPECT_GE(TextPixelsShown(button), kMinTextPixels) << Narrow(WindowText(button)) << " blank";
         // The push button's frame shades its right and bottom edges: a button drawn only in part
         // lacks them.
-        const RECT r = WindowRect(button);
-        const RECT right{r.right - 3, r.top + 2, r.right, r.bottom - 2};
-        const RECT bottom{r.left + 2, r.bottom - 3, r.right - 2, r.bottom};
-        EXPECT_GE(InkPixelCount(right), (r.bottom - r.top) / 2) << Narrow(WindowText(button)) << " right edge";
-        EXPECT_GE(InkPixelCount(bottom), (r.right - r.left) / 2) << Narrow(WindowText(button)) << " bottom edge";
+        // Read where the button is at every look, as the text is.
+        RECT r{};
+        int rightInk = 0, bottomInk = 0;
+        WaitFor([&] {
+            r = WindowRect(button);
+            rightInk = InkPixelCount({r.right - 3, r.top + 2, r.right, r.bottom - 2});
+            bottomInk = InkPixelCount({r.left + 2, r.bottom - 3, r.right - 2, r.bottom});
+            return rightInk >= (r.bottom - r.top) / 2 && bottomInk >= (r.right - r.left) / 2;
+        }, Millis(5000));
+        EXPECT_GE(rightInk, (r.bottom - r.top) / 2) << Narrow(WindowText(button)) << " right edge";
+        EXPECT_GE(bottomInk, (r.right - r.left) / 2) << Narrow(WindowText(button)) << " bottom edge";
     }
     Screenshot(sheet, L"sheet_grown.png");
     PostMessageW(sheet, WM_CLOSE, 0, 0);
