@@ -145,8 +145,11 @@ TEST_F(PerformanceWidgetsTest, DraggingTheSplitterMovesListAndPageSidewaysOnly) 
     const POINT from{(screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2};
     const POINT to{from.x + 60, from.y + 40};  // a hand never drags straight
     ASSERT_TRUE(RealDrag(from, to));
+    // The drag's last motions can still be in the window's input queue when its thread answers
+    // as idle: the splitter is given until it gets where the pointer was let go.
     ASSERT_TRUE(WaitFor([&] { return RectInParent(splitter).left != s0.left; }))
         << "the splitter did not follow the mouse";
+    WaitFor([&] { return std::abs(RectInParent(splitter).left - s0.left - 60) <= 3; });
     WaitUntilIdle(main_);
     const RECT s1 = RectInParent(splitter), l1 = RectInParent(list_), p1 = RectInParent(page_);
     EXPECT_NEAR(s1.left - s0.left, 60, 3);
@@ -171,6 +174,15 @@ TEST_F(PerformanceWidgetsTest, DraggingTheSplitterMovesListAndPageSidewaysOnly) 
     const POINT from2{(screen1.left + screen1.right) / 2, (screen1.top + screen1.bottom) / 2};
     ASSERT_TRUE(RealDrag(from2, {from2.x - 90, from2.y - 30}));
     ASSERT_TRUE(WaitFor([&] { return RectInParent(splitter).left < s0.left; }));
+    // Where it stops may be the list's narrowest: given until it comes to rest.
+    LONG lastLeft = RectInParent(splitter).left;
+    int still = 0;
+    WaitFor([&] {
+        const LONG now = RectInParent(splitter).left;
+        still = now == lastLeft ? still + 1 : 0;
+        lastLeft = now;
+        return still >= 6;
+    }, Millis(5000), Millis(50));
     WaitUntilIdle(main_);
     const RECT s2 = RectInParent(splitter), l2 = RectInParent(list_), p2 = RectInParent(page_);
     EXPECT_EQ(s2.top, s1.top);
