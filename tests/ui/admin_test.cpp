@@ -38,21 +38,10 @@ std::wstring CurrentTestName() {
 }
 
 std::optional<std::wstring> ReadDebugger() {
-    wchar_t value[1024] = {};
-    DWORD bytes = sizeof value;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, L"Debugger", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
-                     nullptr, value, &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(value);
+    return RegistryString(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, L"Debugger");
 }
 
-bool OptionsKeyExists() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
+bool OptionsKeyExists() { return RegistryKeyExists(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey); }
 
 bool WriteOption(const wchar_t* name, const std::wstring& text) {
     return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, name, REG_SZ, text.c_str(),
@@ -178,17 +167,7 @@ protected:
             [&] {
                 for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
                     if (ClassName(w) != L"#32770" || GetWindow(w, GW_OWNER) != main_) continue;
-                    MessageBoxInfo info;
-                    info.hwnd = w;
-                    info.caption = WindowText(w);
-                    for (HWND child : Descendants(w)) {
-                        if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
-                        const std::wstring text = WindowText(child);
-                        if (text.empty()) continue;
-                        if (!info.text.empty()) info.text += L"\n";
-                        info.text += text;
-                    }
-                    found = info;
+                    found = ReadMessageBox(w);
                     return true;
                 }
                 return false;

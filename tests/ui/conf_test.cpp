@@ -90,17 +90,7 @@ std::optional<MessageBoxInfo> FindConfBox(DWORD pid, Millis timeout = kDefaultTi
         [&] {
             for (HWND hwnd : TopLevelWindows(pid, true)) {
                 if (ClassName(hwnd) != L"#32770" || WindowText(hwnd) != kBoxCaption) continue;
-                MessageBoxInfo info;
-                info.hwnd = hwnd;
-                info.caption = kBoxCaption;
-                for (HWND child : Descendants(hwnd)) {
-                    if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
-                    const std::wstring text = WindowText(child);
-                    if (text.empty()) continue;
-                    if (!info.text.empty()) info.text += L"\n";
-                    info.text += text;
-                }
-                found = info;
+                found = ReadMessageBox(hwnd);
                 return true;
             }
             return false;

@@ -802,7 +802,41 @@ std::vector<HWND> VeyraMainWindows() {
     return out;
 }
 
+// ---- registry ----------------------------------------------------------------------------
+
+std::optional<std::wstring> RegistryString(HKEY root, const wchar_t* key, const wchar_t* name) {
+    wchar_t value[1024] = {};
+    DWORD bytes = sizeof value;
+    if (RegGetValueW(root, key, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, value, &bytes) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(value);
+}
+
+bool RegistryKeyExists(HKEY root, const wchar_t* key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
 // ---- message boxes -----------------------------------------------------------------------
+
+MessageBoxInfo ReadMessageBox(HWND box) {
+    MessageBoxInfo info;
+    info.hwnd = box;
+    info.caption = WindowText(box);
+    for (HWND child : Descendants(box)) {
+        if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
+        const LONG_PTR type = GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK;
+        if (type == SS_ICON || type == SS_BITMAP) continue;
+        std::wstring text = WindowText(child);
+        if (text.empty()) continue;
+        if (!info.text.empty()) info.text += L"\n";
+        info.text += text;
+    }
+    return info;
+}
 
 std::optional<MessageBoxInfo> FindMessageBox(DWORD pid, Millis timeout) {
     std::optional<MessageBoxInfo> found;
@@ -810,26 +844,38 @@ std::optional<MessageBoxInfo> FindMessageBox(DWORD pid, Millis timeout) {
         [&] {
             for (HWND hwnd : TopLevelWindows(pid, true)) {
                 if (ClassName(hwnd) != L"#32770") continue;
-                MessageBoxInfo info;
-                info.hwnd = hwnd;
-                info.caption = WindowText(hwnd);
-                for (HWND child : Descendants(hwnd)) {
-                    if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
-                    const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
-                    const LONG_PTR type = style & SS_TYPEMASK;
-                    if (type == SS_ICON || type == SS_BITMAP) continue;
-                    std::wstring text = WindowText(child);
-                    if (text.empty()) continue;
-                    if (!info.text.empty()) info.text += L"\n";
-                    info.text += text;
-                }
-                found = info;
+                found = ReadMessageBox(hwnd);
                 return true;
             }
             return false;
         },
         timeout);
     return found;
+}
+
+std::optional<std::wstring> AnswerSaveDialog(DWORD pid, const std::wstring& path, HWND except) {
+    HWND dialog = nullptr, nameEdit = nullptr;
+    WaitFor([&] {
+        for (HWND w : TopLevelWindows(pid, true)) {
+            if (w == except || ClassName(w) != L"#32770") continue;
+            // The file name box: the edit of combo box cmb13 (0x47c), or edt1 (0x480).
+            for (HWND c : Descendants(w)) {
+                const int id = GetDlgCtrlID(c);
+                if ((id == 0x47c || id == 0x480) && ClassName(c) == L"Edit") {
+                    dialog = w;
+                    nameEdit = c;
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    if (!dialog) return std::nullopt;
+    const std::wstring proposed = WindowText(nameEdit);
+    SendWithTimeout(nameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PressDialogButton(dialog, IDOK);
+    if (!WaitFor([&] { return !IsWindow(dialog) || !IsVisible(dialog); })) return std::nullopt;
+    return proposed;
 }
 
 bool PressDialogButton(HWND dialog, int id) {

@@ -277,6 +277,12 @@ bool WaitUntilIdle(HWND hwnd, Millis timeout = kDefaultTimeout);
 bool SendWithTimeout(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result = nullptr,
                      Millis timeout = Millis(5000));
 
+// ---- registry (the 64-bit view) -----------------------------------------------------------
+
+// A REG_SZ value; nothing when the key or the value is not there.
+std::optional<std::wstring> RegistryString(HKEY root, const wchar_t* key, const wchar_t* name);
+bool RegistryKeyExists(HKEY root, const wchar_t* key);
+
 // ---- message boxes -----------------------------------------------------------------------
 
 struct MessageBoxInfo {
@@ -285,8 +291,14 @@ struct MessageBoxInfo {
     std::wstring text;  // the texts of its static controls, joined by '\n'
 };
 
+// A dialog's caption and the texts of its static controls (icons and pictures left out).
+MessageBoxInfo ReadMessageBox(HWND box);
 // A top-level dialog (class "#32770") of `pid`, polled until `timeout`.
 std::optional<MessageBoxInfo> FindMessageBox(DWORD pid, Millis timeout = kDefaultTimeout);
+// Answers a save dialog of `pid` (any top-level dialog but `except` with a file name box) with
+// `path`: typed into the box, then OK, and waits for the dialog to go. The name the dialog
+// proposed; nothing when no such dialog came or it stayed.
+std::optional<std::wstring> AnswerSaveDialog(DWORD pid, const std::wstring& path, HWND except = nullptr);
 // Presses a button of a dialog as a click would (WM_COMMAND with BN_CLICKED to the dialog).
 bool PressDialogButton(HWND dialog, int id);
 // Same, by the button's text; '&' mnemonics are ignored on both sides.

@@ -197,26 +197,7 @@ protected:
 
     // The save dialog a command opened, answered with `path`.
     bool AnswerSaveDialog(const std::wstring& path) const {
-        HWND dialog = nullptr, nameEdit = nullptr;
-        WaitFor([&] {
-            for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
-                if (w == main_ || ClassName(w) != L"#32770") continue;
-                // The file name box: the edit of combo box cmb13 (0x47c), or edt1 (0x480).
-                for (HWND c : Descendants(w)) {
-                    const int id = GetDlgCtrlID(c);
-                    if ((id == 0x47c || id == 0x480) && ClassName(c) == L"Edit") {
-                        dialog = w;
-                        nameEdit = c;
-                        return true;
-                    }
-                }
-            }
-            return false;
-        });
-        if (!dialog) return false;
-        SendWithTimeout(nameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-        PressDialogButton(dialog, IDOK);
-        return WaitFor([&] { return !IsWindow(dialog) || !IsVisible(dialog); });
+        return veyra::ui::AnswerSaveDialog(veyra_.Pid(), path, main_).has_value();
     }
 
     // A message box of Veyra other than its main window, within `timeout`.

@@ -34,30 +34,14 @@ std::wstring ProgramFilesFolder() {
 }
 
 std::optional<std::wstring> UninstallValue(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    DWORD bytes = sizeof value;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kUninstallKey, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
-                     nullptr, value, &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(value);
+    return RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, name);
 }
 
 std::optional<std::wstring> TaskmgrDebugger() {
-    wchar_t value[1024] = {};
-    DWORD bytes = sizeof value;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, L"Debugger", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
-                     nullptr, value, &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(value);
+    return RegistryString(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, L"Debugger");
 }
 
-bool TaskmgrOptionsKeyExists() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
+bool TaskmgrOptionsKeyExists() { return RegistryKeyExists(HKEY_LOCAL_MACHINE, kTaskmgrOptionsKey); }
 
 bool Install(const std::wstring& dir) {
     Process setup;

@@ -247,31 +247,8 @@ protected:
 
     // Answers the dialog that a save command opened with `path`. Returns the name it proposed.
     std::optional<std::wstring> AnswerSaveDialog(const std::wstring& path) const {
-        HWND dialog = nullptr;
-        HWND nameEdit = nullptr;
-        WaitFor([&] {
-            for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
-                if (ClassName(w) != L"#32770") continue;
-                // The file name box: the edit of the combo box cmb13 (0x47c), or edt1 (0x480).
-                for (HWND c : Descendants(w)) {
-                    const int id = GetDlgCtrlID(c);
-                    if ((id == 0x47c || id == 0x480) && ClassName(c) == L"Edit") {
-                        dialog = w;
-                        nameEdit = c;
-                        return true;
-                    }
-                }
-            }
-            return false;
-        });
-        if (!dialog) {
-            ADD_FAILURE() << "no save dialog";
-            return std::nullopt;
-        }
-        const std::wstring proposed = WindowText(nameEdit);
-        SendWithTimeout(nameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-        PressDialogButton(dialog, IDOK);
-        EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsVisible(dialog); }));
+        std::optional<std::wstring> proposed = veyra::ui::AnswerSaveDialog(veyra_.Pid(), path);
+        if (!proposed) ADD_FAILURE() << "no save dialog, or it did not close";
         return proposed;
     }
 

@@ -379,30 +379,6 @@ TEST_F(SearchBoxTest, OneFilterForEveryListTabHiddenOnPerformanceAndInCompactMod
     EXPECT_EQ(WindowText(box_), L"zzzz-none");
 }
 
-// The save dialog Veyra opened, answered with `path`.
-bool AnswerSaveDialog(DWORD pid, HWND main, const std::wstring& path) {
-    HWND dialog = nullptr, nameEdit = nullptr;
-    WaitFor([&] {
-        for (HWND w : TopLevelWindows(pid, true)) {
-            if (w == main || ClassName(w) != L"#32770") continue;
-            // The file name box: the edit of combo box cmb13 (0x47c), or edt1 (0x480).
-            for (HWND c : Descendants(w)) {
-                const int id = GetDlgCtrlID(c);
-                if ((id == 0x47c || id == 0x480) && ClassName(c) == L"Edit") {
-                    dialog = w;
-                    nameEdit = c;
-                    return true;
-                }
-            }
-        }
-        return false;
-    });
-    if (!dialog) return false;
-    SendWithTimeout(nameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PressDialogButton(dialog, IDOK);
-    return WaitFor([&] { return !IsWindow(dialog) || !IsVisible(dialog); });
-}
-
 // Whether the bytes hold `number` in decimal, with no digit right before or after it.
 bool HoldsNumber(const std::vector<uint8_t>& bytes, DWORD number) {
     const std::string digits = std::to_string(number);
@@ -428,7 +404,7 @@ TEST_F(SearchBoxTest, FileSaveWritesEveryProcessWhileFiltered) {
     constexpr UINT kCmdSave = 32942;
     ASSERT_TRUE(SendCommand(main_, kCmdSave));
     const std::wstring path = dir_.File(L"all.txt");
-    ASSERT_TRUE(AnswerSaveDialog(veyra_.Pid(), main_, path)) << "no save dialog";
+    ASSERT_TRUE(AnswerSaveDialog(veyra_.Pid(), path, main_)) << "no save dialog";
     ASSERT_TRUE(WaitFor([&] { return FileExists(path); }, Millis(30000)));
     ASSERT_TRUE(WaitUntilIdle(main_, Millis(60000)));
     const std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(path);
