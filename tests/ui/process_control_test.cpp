@@ -213,18 +213,7 @@ protected:
             [&] {
                 for (HWND w : TopLevelWindows(veyra_.Pid(), true)) {
                     if (w == main_ || ClassName(w) != L"#32770" || !GetDlgItem(w, 0xFFFF)) continue;
-                    MessageBoxInfo info;
-                    info.hwnd = w;
-                    info.caption = WindowText(w);
-                    for (HWND child : Descendants(w)) {
-                        if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
-                        const LONG_PTR type = GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK;
-                        const std::wstring text = WindowText(child);
-                        if (type == SS_ICON || text.empty()) continue;
-                        if (!info.text.empty()) info.text += L"\n";
-                        info.text += text;
-                    }
-                    found = info;
+                    found = ReadMessageBox(w);
                     return true;
                 }
                 return false;

@@ -439,7 +439,7 @@ TEST_F(TrayTest, HiddenWhenMinimisedAndBackByDoubleClickAtItsPlace) {
 
     // A double-click on the icon shows it in its normal size at its previous place.
     const POINT at = Centre(*icon);
-    ASSERT_TRUE(RealMove(at));
+    ASSERT_TRUE(SettlePointer(at));
     INPUT clicks[4]{};
     for (INPUT& in : clicks) in.type = INPUT_MOUSE;
     clicks[0].mi.dwFlags = clicks[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
